@@ -1,0 +1,54 @@
+# Build helpers shared by every folder: one library per folder, one GoogleTest
+# binary per folder's tests/, registered with CTest.
+
+if(CMAKE_CROSSCOMPILING)
+  # Debian ships GoogleTest as source; the host's static libraries are x86-64.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  if(NOT TARGET GTest::gtest_main)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+    add_library(GTest::gmock ALIAS gmock)
+  endif()
+else()
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+
+set(ZEM_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+
+# zem_folder_library(<target> [LINK <libs>...])
+# Globs the folder's *.cpp and *.c (not tests/); a folder with no sources yet
+# gives an interface library so that others can already link against it.
+function(zem_folder_library target)
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${ZEM_SOURCE_ROOT})
+    target_link_libraries(${target} PUBLIC ${ARG_LINK} Threads::Threads)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${ZEM_SOURCE_ROOT})
+    target_link_libraries(${target} INTERFACE ${ARG_LINK} Threads::Threads)
+  endif()
+endfunction()
+
+# zem_folder_tests(<target> [LINK <libs>...] [LABELS <labels>...])
+function(zem_folder_tests target)
+  cmake_parse_arguments(ARG "" "" "LINK;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.c)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${target} PRIVATE
+    ZEM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
