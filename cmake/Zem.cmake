@@ -17,12 +17,14 @@ include(GoogleTest)
 set(ZEM_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
 
 # zem_folder_library(<target> [LINK <libs>...])
-# Globs the folder's *.cpp and *.c (not tests/); a folder with no sources yet
+# Globs the folder's *.cpp and *.c (not tests/, not *_main.cpp); a folder with no sources yet
 # gives an interface library so that others can already link against it.
 function(zem_folder_library target)
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  # A program's entry (<program>_main.cpp) is not part of the folder's library.
+  list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${ZEM_SOURCE_ROOT})
@@ -34,11 +36,14 @@ function(zem_folder_library target)
   endif()
 endfunction()
 
-# zem_folder_tests(<target> [LINK <libs>...] [LABELS <labels>...])
+# zem_folder_tests(<target> [LINK <libs>...] [LABELS <labels>...] [EXCLUDE <regex>...])
 function(zem_folder_tests target)
-  cmake_parse_arguments(ARG "" "" "LINK;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;LABELS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.c)
+  foreach(pattern ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
   if(NOT sources)
     return()
   endif()
