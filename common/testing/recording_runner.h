@@ -69,10 +69,21 @@ public:
 			if (Reply_Function)
 				result = Reply_Function(request);
 			block = Blocking.count(text) != 0;
-			if (block)
+			if (block) {
 				++Blocked_Count;
+				++Waiting_Count;
+			}
 		}
 		if (block) {
+			// Counts the wait as over also when the caller is cancelled in it.
+			struct Wait_End_t {
+				Recording_Runner_t &R;
+				~Wait_End_t()
+				{
+					std::lock_guard<std::mutex> lock(R.Mutex);
+					--R.Waiting_Count;
+				}
+			} wait_end{*this};
 			// read() is a cancellation point: a cancelled caller unwinds from here.
 			char c;
 			while (::read(Gate[0], &c, 1) < 0 && errno == EINTR) {
@@ -105,16 +116,22 @@ public:
 		std::lock_guard<std::mutex> lock(Mutex);
 		Blocking[text] = true;
 	}
-	// Lets every command blocked so far (and count - 1 later ones) go on.
+	// Lets count blocked commands go on, one each (a command blocking later takes a release left over).
 	void Release(int count = 1)
 	{
 		for (int i = 0; i < count; ++i)
 			(void)!::write(Gate[1], "x", 1);
 	}
+	// Commands that blocked so far, and those still blocked now.
 	int Blocked() const
 	{
 		std::lock_guard<std::mutex> lock(Mutex);
 		return Blocked_Count;
+	}
+	int Waiting() const
+	{
+		std::lock_guard<std::mutex> lock(Mutex);
+		return Waiting_Count;
 	}
 
 	std::vector<Command_Request_t> Requests() const
@@ -144,5 +161,6 @@ private:
 	std::function<Command_Result_t(const Command_Request_t &)> Reply_Function;
 	int Default_Status = 0;
 	int Blocked_Count = 0;
+	int Waiting_Count = 0;
 	int Gate[2] = {-1, -1};
 };
