@@ -1,4 +1,5 @@
 #include "common/enum_families.h"
+#include "common/socket_cmd.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,38 @@ struct Family_Case {
 template <auto From_Text>
 int32_t From(const char *text)
 {
-	return From_Text(text);
+	return static_cast<int32_t>(From_Text(text));
 }
 
 std::vector<Family_Case> Families()
 {
 	return {
+		{"ZEM_SOCKET_CMD_ENUM", ZEM_SOCKET_CMD_ENUM_Name, ZEM_SOCKET_CMD_ENUM_Short_Name,
+		 From<ZEM_SOCKET_CMD_ENUM_From_Text>, "ZEM_SOCKET_CMD_ENUM_", "ZEM_SOCKET_CMD_ENUM_UNDEFINED",
+		 78,
+		 {"NO", "zem_ack", "zem_nack", "zem_exit", "zem_reboot", "zem_settings", "zem_status",
+		  "zem_settings_default", "zem_settings_apply", "zem_settings_save",
+		  "zem_settings_apply_and_save", "zem_settings_reload", "zem_altera_reload",
+		  "zem_status_to_socket", "zem_settings_to_socket", "zem_settings_from_socket",
+		  "zem_settings_from_socket_and_save", "zem_start", "zem_stop", "zem_log_on_off",
+		  "zem_loopback_unset", "zem_loopback_isr_raw", "zem_loopback_isr_e1", "zem_loopback_ioctl_e1",
+		  "zem_loopback_application_e1", "zem_registers_read", "zem_raw_buffer_read",
+		  "zem_event_set_debug", "zem_event_clear_debug", "zem_statistic", "zem_statistic_clear_full",
+		  "zem_events_get", "zem_packets_statistic", "zem_packets_statistic_clear",
+		  "zem_packets_statistic_clear_channel", "zem_packet_skip_set", "zem_packet_double_set",
+		  "zem_packet_rearrange_set", "zem_packet_retransmit_set", "zem_errors_clear_all",
+		  "zem_errors_clear_channel", "zem_e1_time_get", "zem_app_version_get",
+		  "zem_channel_statistics_clear", "zem_snmp_start", "zem_snmp_stop", "zem_snmp_restart",
+		  "zem_e1_channels_get", "zem_syslog_message", "zem_syslog_system_started",
+		  "zem_syslog_system_stopped", "zem_syslog_system_reboot", "zem_syslog_clear",
+		  "zem_settings_saved", "zem_loopback_mode_get", "zem_drv_packet_statistics",
+		  "zem_drv_packet_statistics_clear_channel", "zem_drv_monitor_counts", "zem_switch_config_set",
+		  "zem_switch_config_save", "zem_switch_config_get", "zem_switch_config_remove_tmp_file",
+		  "zem_switch_state_get", "zem_dscp_set", "zem_dscp_get", "zem_web_server_enable_set",
+		  "zem_web_server_enable_get", "zem_time_from_socket", "zem_crc32_get", "zem_reload_time_set",
+		  "zem_reload_time_get", "zem_settings_default_with_users", "zem_version_info_get",
+		  "zem_sfp_data_info_get", "zem_sfp_data_diag_get", "zem_test_hwtx_set", "zem_test_hwtx_get",
+		  "LAST"}},
 		{"ZEM_Command", ZEM_Command_Name, ZEM_Command_Short_Name, From<ZEM_Command_From_Text>,
 		 "ZEM_Command_", "ZEM_Command_UNDEFINED", 21,
 		 {"NO", "CONFIG_RD", "CONFIG_WR", "STATUS_RD", "STATUS_WR", "TEST_RD", "TEST_WR",
@@ -149,6 +176,9 @@ TEST(Enum_Family_Edges, Cases_The_System_Relies_On)
 	EXPECT_STREQ(AT91_IRQ_Test_Main_Arg_Enum_Name(28), "AT91_IRQ_Test_Main_Arg_ENUM_UNDEFINED");
 	EXPECT_EQ(IRQ_Test_Mode_From_Text("TX_RX_BY_WAIT_INT_DATA"), 21);
 	EXPECT_EQ(IRQ_Test_Mode_From_Text("LAST"), IRQ_Test_Mode_LAST);
+	EXPECT_STREQ(ZEM_SOCKET_CMD_ENUM_Short_Name(77), "LAST");
+	EXPECT_STREQ(ZEM_SOCKET_CMD_ENUM_Short_Name(78), "UNDEFINED");
+	EXPECT_STREQ(ZEM_SOCKET_CMD_ENUM_Name(78), "ZEM_SOCKET_CMD_ENUM_UNDEFINED");
 }
 
 } // namespace
