@@ -1,0 +1,120 @@
+#pragma once
+// The vocabulary of the configuration file: sections, keys and the two flag
+// words in one family, and the character classes and states of its reader.
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/enum_families.h"
+#include "common/enum_text.h"
+
+#define ZEM_CONFIG_KEYWORD_LIST(X)                                                                  \
+	X(ZEM_CONFIG_KEYWORD, NO) X(ZEM_CONFIG_KEYWORD, YES) X(ZEM_CONFIG_KEYWORD, DEVICE_IP)        \
+	X(ZEM_CONFIG_KEYWORD, HOSTNAME) X(ZEM_CONFIG_KEYWORD, DEVICE_MASK)                           \
+	X(ZEM_CONFIG_KEYWORD, DEVICE_GATEWAY) X(ZEM_CONFIG_KEYWORD, DEVICE_GATEWAY_USE)              \
+	X(ZEM_CONFIG_KEYWORD, DEVICE_MAC) X(ZEM_CONFIG_KEYWORD, DEVICE_MAC_USE)                      \
+	X(ZEM_CONFIG_KEYWORD, DHCP_ENABLE) X(ZEM_CONFIG_KEYWORD, FTP_SERVER_ENABLE)                  \
+	X(ZEM_CONFIG_KEYWORD, TELNET_SERVER_ENABLE) X(ZEM_CONFIG_KEYWORD, SSH_ENABLE)                \
+	X(ZEM_CONFIG_KEYWORD, ENABLE) X(ZEM_CONFIG_KEYWORD, CHANNEL_DESCRIPTION)                     \
+	X(ZEM_CONFIG_KEYWORD, LOCAL_PORT) X(ZEM_CONFIG_KEYWORD, REMOTE_IP)                           \
+	X(ZEM_CONFIG_KEYWORD, REMOTE_PORT) X(ZEM_CONFIG_KEYWORD, E0) X(ZEM_CONFIG_KEYWORD, AMI)      \
+	X(ZEM_CONFIG_KEYWORD, OMC) X(ZEM_CONFIG_KEYWORD, COMMON)                                     \
+	X(ZEM_CONFIG_KEYWORD, CH1) X(ZEM_CONFIG_KEYWORD, CH2) X(ZEM_CONFIG_KEYWORD, CH3)             \
+	X(ZEM_CONFIG_KEYWORD, CH4) X(ZEM_CONFIG_KEYWORD, CH5) X(ZEM_CONFIG_KEYWORD, CH6)             \
+	X(ZEM_CONFIG_KEYWORD, CH7) X(ZEM_CONFIG_KEYWORD, CH8) X(ZEM_CONFIG_KEYWORD, CH9)             \
+	X(ZEM_CONFIG_KEYWORD, CH10) X(ZEM_CONFIG_KEYWORD, CH11) X(ZEM_CONFIG_KEYWORD, CH12)          \
+	X(ZEM_CONFIG_KEYWORD, CH13) X(ZEM_CONFIG_KEYWORD, CH14) X(ZEM_CONFIG_KEYWORD, CH15)          \
+	X(ZEM_CONFIG_KEYWORD, CH16) X(ZEM_CONFIG_KEYWORD, CH17) X(ZEM_CONFIG_KEYWORD, CH18)          \
+	X(ZEM_CONFIG_KEYWORD, CH19) X(ZEM_CONFIG_KEYWORD, CH20) X(ZEM_CONFIG_KEYWORD, CH21)          \
+	X(ZEM_CONFIG_KEYWORD, CH22) X(ZEM_CONFIG_KEYWORD, CH23) X(ZEM_CONFIG_KEYWORD, CH24)          \
+	X(ZEM_CONFIG_KEYWORD, CH25) X(ZEM_CONFIG_KEYWORD, CH26) X(ZEM_CONFIG_KEYWORD, CH27)          \
+	X(ZEM_CONFIG_KEYWORD, CH28) X(ZEM_CONFIG_KEYWORD, CH29) X(ZEM_CONFIG_KEYWORD, CH30)          \
+	X(ZEM_CONFIG_KEYWORD, CH31) X(ZEM_CONFIG_KEYWORD, CH32)                                      \
+	X(ZEM_CONFIG_KEYWORD, VLAN_ENABLE) X(ZEM_CONFIG_KEYWORD, CONTROL_VLAN_ID)                    \
+	X(ZEM_CONFIG_KEYWORD, CONTROL_VLAN_IP) X(ZEM_CONFIG_KEYWORD, CONTROL_VLAN_IP_USE)            \
+	X(ZEM_CONFIG_KEYWORD, CONTROL_VLAN_MASK) X(ZEM_CONFIG_KEYWORD, CONTROL_VLAN_MASK_USE)        \
+	X(ZEM_CONFIG_KEYWORD, CONTROL_VLAN_GATEWAY) X(ZEM_CONFIG_KEYWORD, CONTROL_VLAN_GATEWAY_USE)  \
+	X(ZEM_CONFIG_KEYWORD, CONTROL_VLAN_MAC) X(ZEM_CONFIG_KEYWORD, CONTROL_VLAN_MAC_USE)          \
+	X(ZEM_CONFIG_KEYWORD, TDM_VLAN_ID) X(ZEM_CONFIG_KEYWORD, TDM_VLAN_IP)                        \
+	X(ZEM_CONFIG_KEYWORD, TDM_VLAN_IP_USE) X(ZEM_CONFIG_KEYWORD, TDM_VLAN_MASK)                  \
+	X(ZEM_CONFIG_KEYWORD, TDM_VLAN_MASK_USE) X(ZEM_CONFIG_KEYWORD, TDM_VLAN_GATEWAY)             \
+	X(ZEM_CONFIG_KEYWORD, TDM_VLAN_GATEWAY_USE) X(ZEM_CONFIG_KEYWORD, TDM_VLAN_MAC)              \
+	X(ZEM_CONFIG_KEYWORD, TDM_VLAN_MAC_USE) X(ZEM_CONFIG_KEYWORD, TDM_VLAN_QOS)                  \
+	X(ZEM_CONFIG_KEYWORD, SNMP_ENABLE) X(ZEM_CONFIG_KEYWORD, SNMP_VERSION)                       \
+	X(ZEM_CONFIG_KEYWORD, SNMP_READ_COMMUNITY) X(ZEM_CONFIG_KEYWORD, SNMP_WRITE_COMMUNITY)       \
+	X(ZEM_CONFIG_KEYWORD, SNMP_TRAP_ENABLE) X(ZEM_CONFIG_KEYWORD, SNMP_TRAP_VERSION)             \
+	X(ZEM_CONFIG_KEYWORD, SNMP_TRAP_COMMUNITY) X(ZEM_CONFIG_KEYWORD, SNMP_TRAP_DESTINATION_IP)   \
+	X(ZEM_CONFIG_KEYWORD, SNMP_TRAP_DESTINATION_PORT)                                            \
+	X(ZEM_CONFIG_KEYWORD, SNMP_TRAP_INFORM_MODE_ENABLE)                                          \
+	X(ZEM_CONFIG_KEYWORD, SNMP_TRAP_INFORM_TIMEOUT)                                              \
+	X(ZEM_CONFIG_KEYWORD, SNMP_TRAP_INFORM_RETRY_TIMES)                                          \
+	X(ZEM_CONFIG_KEYWORD, EVENT_LINK_UP) X(ZEM_CONFIG_KEYWORD, EVENT_LINK_DOWN)                  \
+	X(ZEM_CONFIG_KEYWORD, EVENT_LOS_UP) X(ZEM_CONFIG_KEYWORD, EVENT_LOS_DOWN)                    \
+	X(ZEM_CONFIG_KEYWORD, EVENT_AIS_UP) X(ZEM_CONFIG_KEYWORD, EVENT_AIS_DOWN)                    \
+	X(ZEM_CONFIG_KEYWORD, EVENT_LOF_UP) X(ZEM_CONFIG_KEYWORD, EVENT_LOF_DOWN)                    \
+	X(ZEM_CONFIG_KEYWORD, EVENT_LOMF_UP) X(ZEM_CONFIG_KEYWORD, EVENT_LOMF_DOWN)                  \
+	X(ZEM_CONFIG_KEYWORD, EVENT_RAI_UP) X(ZEM_CONFIG_KEYWORD, EVENT_RAI_DOWN)                    \
+	X(ZEM_CONFIG_KEYWORD, EVENT_MRAI_UP) X(ZEM_CONFIG_KEYWORD, EVENT_MRAI_DOWN)                  \
+	X(ZEM_CONFIG_KEYWORD, EVENT_10E3_UP) X(ZEM_CONFIG_KEYWORD, EVENT_10E3_DOWN)                  \
+	X(ZEM_CONFIG_KEYWORD, EVENT_CODE_ERROR_COUNT_LEVEL)                                          \
+	X(ZEM_CONFIG_KEYWORD, EVENT_SLIP_ERROR_COUNT_LEVEL) X(ZEM_CONFIG_KEYWORD, MASTER)            \
+	X(ZEM_CONFIG_KEYWORD, OMC_CODE_IN) X(ZEM_CONFIG_KEYWORD, OMC_CODE_OUT)                       \
+	X(ZEM_CONFIG_KEYWORD, RESET_MODE) X(ZEM_CONFIG_KEYWORD, BUF_SIZE)                            \
+	X(ZEM_CONFIG_KEYWORD, SYSLOG_ENABLE) X(ZEM_CONFIG_KEYWORD, SYSLOG_LOCAL_PORT)                \
+	X(ZEM_CONFIG_KEYWORD, SYSLOG_REMOTE_IP) X(ZEM_CONFIG_KEYWORD, SYSLOG_REMOTE_PORT)            \
+	X(ZEM_CONFIG_KEYWORD, NTP_ENABLE) X(ZEM_CONFIG_KEYWORD, NTP_REMOTE_SERVER)                   \
+	X(ZEM_CONFIG_KEYWORD, NTP_TIME_ZONE) X(ZEM_CONFIG_KEYWORD, NTP_FORCE_UPDATE_TIME)            \
+	X(ZEM_CONFIG_KEYWORD, ETH1) X(ZEM_CONFIG_KEYWORD, ETH2) X(ZEM_CONFIG_KEYWORD, ETH3)          \
+	X(ZEM_CONFIG_KEYWORD, ETH4) X(ZEM_CONFIG_KEYWORD, HWTX)                                      \
+	X(ZEM_CONFIG_KEYWORD, CODE_ERROR_COUNT_LEVEL) X(ZEM_CONFIG_KEYWORD, SLIP_ERROR_COUNT_LEVEL)  \
+	X(ZEM_CONFIG_KEYWORD, WEB_ENABLE) X(ZEM_CONFIG_KEYWORD, DSCP)                                \
+	X(ZEM_CONFIG_KEYWORD, INTERVALS) X(ZEM_CONFIG_KEYWORD, LAST)                                 \
+	X(ZEM_CONFIG_KEYWORD, UNDEFINED)
+
+enum ZEM_CONFIG_KEYWORD : int32_t { ZEM_CONFIG_KEYWORD_LIST(ZEM_ENUM_VALUE) };
+struct ZEM_CONFIG_KEYWORD_Texts {
+	static constexpr std::string_view Type = "ZEM_CONFIG_KEYWORD";
+	static constexpr std::string_view Names[] = {ZEM_CONFIG_KEYWORD_LIST(ZEM_ENUM_NAME)};
+};
+using ZEM_CONFIG_KEYWORD_Text = Enum_Text_t<ZEM_CONFIG_KEYWORD_Texts>;
+static_assert(ZEM_CONFIG_KEYWORD_Text::Count == 129);
+static_assert(ZEM_CONFIG_KEYWORD_COMMON == 21 && ZEM_CONFIG_KEYWORD_CH32 == 53 &&
+	      ZEM_CONFIG_KEYWORD_TDM_VLAN_ID == 64 && ZEM_CONFIG_KEYWORD_EVENT_LINK_UP == 86 &&
+	      ZEM_CONFIG_KEYWORD_BUF_SIZE == 108 && ZEM_CONFIG_KEYWORD_ETH1 == 117 &&
+	      ZEM_CONFIG_KEYWORD_INTERVALS == 126 && ZEM_CONFIG_KEYWORD_UNDEFINED == 128);
+
+const char *ZEM_CONFIG_KEYWORD_Name(int32_t value);
+const char *ZEM_CONFIG_KEYWORD_Short_Name(int32_t value);
+ZEM_CONFIG_KEYWORD ZEM_CONFIG_KEYWORD_From_Text(const char *text);
+
+#define ZEM_CONFIG_CHAR_TYPE_LIST(X)                                                                \
+	X(ZEM_Config_Char_Type, NO) X(ZEM_Config_Char_Type, END) X(ZEM_Config_Char_Type, SPACE)     \
+	X(ZEM_Config_Char_Type, NEWLINE) X(ZEM_Config_Char_Type, QL) X(ZEM_Config_Char_Type, QR)    \
+	X(ZEM_Config_Char_Type, ALPHA) X(ZEM_Config_Char_Type, DIGIT)                               \
+	X(ZEM_Config_Char_Type, POINT) X(ZEM_Config_Char_Type, EQU)                                 \
+	X(ZEM_Config_Char_Type, COLON) X(ZEM_Config_Char_Type, QUOT) X(ZEM_Config_Char_Type, LAST)  \
+	X(ZEM_Config_Char_Type, UNDEFINED)
+
+enum ZEM_Config_Char_Type : int32_t { ZEM_CONFIG_CHAR_TYPE_LIST(ZEM_ENUM_VALUE) };
+struct ZEM_Config_Char_Type_Texts {
+	static constexpr std::string_view Type = "ZEM_Config_Char_Type";
+	static constexpr std::string_view Names[] = {ZEM_CONFIG_CHAR_TYPE_LIST(ZEM_ENUM_NAME)};
+};
+using ZEM_Config_Char_Type_Text = Enum_Text_t<ZEM_Config_Char_Type_Texts>;
+
+#define ZEM_CONFIG_PARSER_STATE_LIST(X)                                                             \
+	X(ZEM_Config_Parser_State, NO) X(ZEM_Config_Parser_State, SECTION_BEG)                      \
+	X(ZEM_Config_Parser_State, SECTION_TEXT) X(ZEM_Config_Parser_State, SECTION_END)            \
+	X(ZEM_Config_Parser_State, VAR_NAME) X(ZEM_Config_Parser_State, VAR_NAME_END)               \
+	X(ZEM_Config_Parser_State, VAR_VALUE) X(ZEM_Config_Parser_State, STR_VAR_VALUE)             \
+	X(ZEM_Config_Parser_State, VAR_VALUE_END) X(ZEM_Config_Parser_State, LAST)
+
+enum ZEM_Config_Parser_State : int32_t { ZEM_CONFIG_PARSER_STATE_LIST(ZEM_ENUM_VALUE) };
+struct ZEM_Config_Parser_State_Texts {
+	static constexpr std::string_view Type = "ZEM_Config_Parser_State";
+	static constexpr std::string_view Names[] = {ZEM_CONFIG_PARSER_STATE_LIST(ZEM_ENUM_NAME)};
+};
+using ZEM_Config_Parser_State_Text = Enum_Text_t<ZEM_Config_Parser_State_Texts>;
+
+// The class of one byte of the file.
+ZEM_Config_Char_Type ZEM_Config_Char_Class(char c);
