@@ -1,0 +1,465 @@
+#include "common/zem_client.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "common/config_compare.h"
+#include "common/socket_cmd.h"
+#include "common/unix_address.h"
+
+namespace {
+
+constexpr int Receive_Tries = 3;
+
+std::mutex Setup_Mutex;
+ZEM_Client_Setup_t Setup;
+
+class Socket_t {
+public:
+	Socket_t() : Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+	~Socket_t()
+	{
+		if (Fd >= 0)
+			::close(Fd);
+	}
+	Socket_t(const Socket_t &) = delete;
+	Socket_t &operator=(const Socket_t &) = delete;
+
+	bool Connect(const std::string &path) const
+	{
+		sockaddr_un address;
+		socklen_t length = 0;
+		if (Fd < 0 || !Unix_Address_Make(path, address, length))
+			return false;
+		int rc;
+		do
+			rc = ::connect(Fd, reinterpret_cast<const sockaddr *>(&address), length);
+		while (rc != 0 && errno == EINTR);
+		return rc == 0;
+	}
+
+	// The whole request in one send.
+	bool Send(const void *data, std::size_t length) const
+	{
+		ssize_t n;
+		do
+			n = ::send(Fd, data, length, MSG_NOSIGNAL);
+		while (n < 0 && errno == EINTR);
+		return n == static_cast<ssize_t>(length);
+	}
+
+	// One receive; 0 at the end of the connection, -1 on an error.
+	ssize_t Receive(void *data, std::size_t length) const
+	{
+		ssize_t n;
+		do
+			n = ::recv(Fd, data, length, 0);
+		while (n < 0 && errno == EINTR);
+		return n;
+	}
+
+	// Collects up to length bytes until they are all there or the peer stops sending.
+	std::size_t Receive_Up_To(uint8_t *data, std::size_t length) const
+	{
+		std::size_t got = 0;
+		while (got < length) {
+			const ssize_t n = Receive(data + got, length - got);
+			if (n <= 0)
+				break;
+			got += static_cast<std::size_t>(n);
+		}
+		return got;
+	}
+
+private:
+	int Fd;
+};
+
+void Retry_Pause(const ZEM_Client_Setup_t &setup)
+{
+	if (setup.Retry_Wait)
+		setup.Retry_Wait();
+	else
+		std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+int32_t First_Int(const uint8_t *bytes)
+{
+	int32_t value;
+	std::memcpy(&value, bytes, sizeof(value));
+	return value;
+}
+
+bool Daemon_Read(int32_t code, void *destination, std::size_t expected)
+{
+	return ZEM_Client_Request(destination, expected, &code, sizeof(code),
+				  ZEM_Client_Setup_Get().Daemon_Path, false);
+}
+
+bool Daemon_Read_Int(int32_t code, int32_t *output)
+{
+	int32_t value = output ? *output : 0;
+	if (!Daemon_Read(code, &value, sizeof(value)))
+		return false;
+	if (output)
+		*output = value;
+	return true;
+}
+
+bool Daemon_Cmd(int32_t code)
+{
+	return ZEM_Client_Cmd(ZEM_Client_Setup_Get().Daemon_Path, code);
+}
+
+bool Daemon_Cmd_Int(int32_t code, int32_t value)
+{
+	return ZEM_Client_Cmd_Int(ZEM_Client_Setup_Get().Daemon_Path, code, value);
+}
+
+bool SFP_Data_Get(int32_t code, int32_t port, void *output, std::size_t length)
+{
+	const int32_t request[2] = {code, port};
+	std::vector<uint8_t> reply(length);
+	if (output)
+		std::memcpy(reply.data(), output, length);
+	if (!ZEM_Client_Request(reply.data(), length, request, sizeof(request),
+				ZEM_Client_Setup_Get().Daemon_Path, false))
+		return false;
+	if (output)
+		std::memcpy(output, reply.data(), length);
+	return true;
+}
+
+} // namespace
+
+ZEM_Client_Setup_t ZEM_Client_Setup_Get()
+{
+	std::lock_guard lock(Setup_Mutex);
+	return Setup;
+}
+
+ZEM_Client_Setup_t ZEM_Client_Setup_Set(ZEM_Client_Setup_t setup)
+{
+	std::lock_guard lock(Setup_Mutex);
+	std::swap(Setup, setup);
+	return setup;
+}
+
+bool ZEM_Client_Request(void *destination, std::size_t expected, const void *request,
+			std::size_t request_length, const std::string &path, bool exact)
+{
+	const ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
+	Socket_t socket;
+	if (!socket.Connect(path) || !socket.Send(request, request_length))
+		return false;
+
+	// One byte more than expected in exact mode, so that a longer reply shows.
+	std::vector<uint8_t> reply(expected + (exact ? 1 : 0));
+	std::size_t got = 0;
+	for (int tries = 1; !reply.empty(); tries++) {
+		const ssize_t n = socket.Receive(reply.data(), reply.size());
+		if (n > 0) {
+			got = static_cast<std::size_t>(n);
+			got += socket.Receive_Up_To(reply.data() + got, reply.size() - got);
+			break;
+		}
+		if (tries >= Receive_Tries)
+			break;
+		Retry_Pause(setup);
+	}
+	if (got == 0)
+		return false;
+	if (exact && got != expected)
+		return false;
+	if (destination)
+		std::memcpy(destination, reply.data(), got < expected ? got : expected);
+	return true;
+}
+
+bool ZEM_Client_Cmd(const std::string &path, int32_t code)
+{
+	uint8_t reply[4] = {};
+	return ZEM_Client_Request(reply, sizeof(reply), &code, sizeof(code), path, false) &&
+	       First_Int(reply) == ZEM_SOCKET_CMD_ENUM_zem_ack;
+}
+
+bool ZEM_Client_Cmd_Int(const std::string &path, int32_t code, int32_t value)
+{
+	const int32_t request[2] = {code, value};
+	uint8_t reply[4] = {};
+	return ZEM_Client_Request(reply, sizeof(reply), request, sizeof(request), path, false) &&
+	       First_Int(reply) == ZEM_SOCKET_CMD_ENUM_zem_ack;
+}
+
+bool ZEM_Client_Two_Phase_Send(const std::string &path, int32_t code, const void *payload,
+			       std::size_t length)
+{
+	Socket_t socket;
+	if (!socket.Connect(path) || !socket.Send(&code, sizeof(code)))
+		return false;
+	uint8_t reply[4] = {};
+	if (socket.Receive_Up_To(reply, sizeof(reply)) == 0 ||
+	    First_Int(reply) != ZEM_SOCKET_CMD_ENUM_zem_ack)
+		return false;
+	if (!socket.Send(payload, length))
+		return false;
+	std::memset(reply, 0, sizeof(reply));
+	return socket.Receive_Up_To(reply, sizeof(reply)) > 0 &&
+	       First_Int(reply) == ZEM_SOCKET_CMD_ENUM_zem_ack;
+}
+
+bool ZEM_Client_Settings_From_Socket(const ZEM_Config_Record_t &record)
+{
+	return ZEM_Client_Two_Phase_Send(ZEM_Client_Setup_Get().Daemon_Path,
+					 ZEM_SOCKET_CMD_ENUM_zem_settings_from_socket, &record,
+					 sizeof(record));
+}
+
+bool ZEM_Client_Time_From_Socket(const char (&text)[ZEM_Client_Time_Text_Size])
+{
+	return ZEM_Client_Two_Phase_Send(ZEM_Client_Setup_Get().Daemon_Path,
+					 ZEM_SOCKET_CMD_ENUM_zem_time_from_socket, text,
+					 sizeof(text));
+}
+
+bool ZEM_Client_Settings_Default() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_settings_default); }
+bool ZEM_Client_Settings_Apply_Cmd() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_settings_apply); }
+bool ZEM_Client_Settings_Save() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_settings_save); }
+bool ZEM_Client_Settings_Apply_And_Save()
+{
+	return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_settings_apply_and_save);
+}
+bool ZEM_Client_Settings_Reload() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_settings_reload); }
+bool ZEM_Client_Start() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_start); }
+bool ZEM_Client_Stop() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_stop); }
+bool ZEM_Client_Log_On_Off() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_log_on_off); }
+bool ZEM_Client_Loopback_Unset() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_loopback_unset); }
+bool ZEM_Client_Loopback_ISR_Raw() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_loopback_isr_raw); }
+bool ZEM_Client_Loopback_ISR_E1() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_loopback_isr_e1); }
+bool ZEM_Client_Loopback_IOCTL_E1()
+{
+	return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_loopback_ioctl_e1);
+}
+bool ZEM_Client_Loopback_Application_E1()
+{
+	return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_loopback_application_e1);
+}
+bool ZEM_Client_Event_Set_Debug() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_event_set_debug); }
+bool ZEM_Client_Event_Clear_Debug()
+{
+	return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_event_clear_debug);
+}
+bool ZEM_Client_Statistic_Clear_Full()
+{
+	return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_statistic_clear_full);
+}
+bool ZEM_Client_Packets_Statistic_Clear()
+{
+	return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_packets_statistic_clear);
+}
+bool ZEM_Client_Packets_Statistic_Clear_Channel(int32_t channel)
+{
+	return Daemon_Cmd_Int(ZEM_SOCKET_CMD_ENUM_zem_packets_statistic_clear_channel, channel);
+}
+bool ZEM_Client_Errors_Clear_All() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_errors_clear_all); }
+bool ZEM_Client_Errors_Clear_Channel(int32_t channel)
+{
+	return Daemon_Cmd_Int(ZEM_SOCKET_CMD_ENUM_zem_errors_clear_channel, channel);
+}
+bool ZEM_Client_SNMP_Start() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_snmp_start); }
+bool ZEM_Client_SNMP_Stop() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_snmp_stop); }
+bool ZEM_Client_SNMP_Restart() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_snmp_restart); }
+bool ZEM_Client_Drv_Packet_Statistics_Clear_Channel(int32_t channel)
+{
+	return Daemon_Cmd_Int(ZEM_SOCKET_CMD_ENUM_zem_drv_packet_statistics_clear_channel, channel);
+}
+bool ZEM_Client_Switch_Config_Set() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_switch_config_set); }
+bool ZEM_Client_Switch_Config_Save()
+{
+	return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_switch_config_save);
+}
+bool ZEM_Client_Switch_Config_Get() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_switch_config_get); }
+bool ZEM_Client_Switch_Config_Remove_Tmp_File()
+{
+	return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_switch_config_remove_tmp_file);
+}
+bool ZEM_Client_DSCP_Set(int32_t value) { return Daemon_Cmd_Int(ZEM_SOCKET_CMD_ENUM_zem_dscp_set, value); }
+bool ZEM_Client_Web_Server_Enable_Set(int32_t enable)
+{
+	return Daemon_Cmd_Int(ZEM_SOCKET_CMD_ENUM_zem_web_server_enable_set, enable);
+}
+bool ZEM_Client_Reload_Time_Set(int32_t seconds)
+{
+	return Daemon_Cmd_Int(ZEM_SOCKET_CMD_ENUM_zem_reload_time_set, seconds);
+}
+bool ZEM_Client_Test_HWTX_Set(int32_t enable)
+{
+	return Daemon_Cmd_Int(ZEM_SOCKET_CMD_ENUM_zem_test_hwtx_set, enable);
+}
+
+bool ZEM_Client_Packet_Test_Set(int32_t code, int32_t first, int32_t second)
+{
+	const int32_t request[3] = {code, first, second};
+	uint8_t reply[4] = {};
+	return ZEM_Client_Request(reply, sizeof(reply), request, sizeof(request),
+				  ZEM_Client_Setup_Get().Daemon_Path, false);
+}
+
+bool ZEM_Client_Settings_Get(ZEM_Config_Record_t *record)
+{
+	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_settings, record, sizeof(ZEM_Config_Record_t));
+}
+
+bool ZEM_Client_Settings_Saved_Get(ZEM_Config_Record_t *record)
+{
+	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_settings_saved, record,
+			   sizeof(ZEM_Config_Record_t));
+}
+
+bool ZEM_Client_Status_Get(ZEM_State_Record_t *state)
+{
+	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_status, state, sizeof(ZEM_State_Record_t));
+}
+
+bool ZEM_Client_Events_Get(ZEM_State_Record_t *state)
+{
+	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_events_get, state, sizeof(ZEM_State_Record_t));
+}
+
+bool ZEM_Client_Statistic_Get(ZEM_Statistic_Struct_t *statistic)
+{
+	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_statistic, statistic,
+			   sizeof(ZEM_Statistic_Struct_t));
+}
+
+bool ZEM_Client_Packets_Statistic_Get(ZEM_Packets_Statistic_Struct_t *statistic)
+{
+	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_packets_statistic, statistic,
+			   sizeof(ZEM_Packets_Statistic_Struct_t));
+}
+
+bool ZEM_Client_App_Version_Get(char *text, std::size_t length)
+{
+	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_app_version_get, text, length);
+}
+
+bool ZEM_Client_E1_Channels_Get(KELTO_E1_Channel_t *channels, int count)
+{
+	return count > 0 && Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_e1_channels_get, channels,
+					static_cast<std::size_t>(count) * sizeof(KELTO_E1_Channel_t));
+}
+
+bool ZEM_Client_Drv_Packet_Statistics_Get(Drv_Packet_Statistics_t *statistics, int count)
+{
+	return count > 0 && Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_drv_packet_statistics, statistics,
+					static_cast<std::size_t>(count) *
+						sizeof(Drv_Packet_Statistics_t));
+}
+
+bool ZEM_Client_Drv_Monitor_Counts_Get(ZEM_Monitor_Counts_t *counts, int count)
+{
+	return count > 0 && Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_drv_monitor_counts, counts,
+					static_cast<std::size_t>(count) *
+						sizeof(ZEM_Monitor_Counts_t));
+}
+
+bool ZEM_Client_Switch_State_Get(void *state)
+{
+	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_switch_state_get, state,
+			   ZEM_Client_Switch_State_Size);
+}
+
+bool ZEM_Client_CRC32_Get(void *table)
+{
+	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_crc32_get, table, ZEM_Client_CRC32_Table_Size);
+}
+
+bool ZEM_Client_Version_Info_Get(void *version)
+{
+	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_version_info_get, version,
+			   ZEM_Client_Version_Info_Size);
+}
+
+bool ZEM_Client_Loopback_Mode_Get(int32_t *mode)
+{
+	return Daemon_Read_Int(ZEM_SOCKET_CMD_ENUM_zem_loopback_mode_get, mode);
+}
+
+bool ZEM_Client_DSCP_Get(int32_t *dscp)
+{
+	return Daemon_Read_Int(ZEM_SOCKET_CMD_ENUM_zem_dscp_get, dscp);
+}
+
+bool ZEM_Client_Web_Server_Enable_Get(int32_t *enable)
+{
+	return Daemon_Read_Int(ZEM_SOCKET_CMD_ENUM_zem_web_server_enable_get, enable);
+}
+
+bool ZEM_Client_Reload_Time_Get(int32_t *seconds)
+{
+	return Daemon_Read_Int(ZEM_SOCKET_CMD_ENUM_zem_reload_time_get, seconds);
+}
+
+bool ZEM_Client_Test_HWTX_Get(int32_t *enable)
+{
+	return Daemon_Read_Int(ZEM_SOCKET_CMD_ENUM_zem_test_hwtx_get, enable);
+}
+
+bool ZEM_Client_SFP_Data_Info_Get(int32_t port, void *output, std::size_t length)
+{
+	return SFP_Data_Get(ZEM_SOCKET_CMD_ENUM_zem_sfp_data_info_get, port, output, length);
+}
+
+bool ZEM_Client_SFP_Data_Diag_Get(int32_t port, void *output, std::size_t length)
+{
+	return SFP_Data_Get(ZEM_SOCKET_CMD_ENUM_zem_sfp_data_diag_get, port, output, length);
+}
+
+bool ZEM_Client_Reboot()
+{
+	const ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
+	ZEM_Client_Cmd(setup.Syslog_Path, ZEM_SOCKET_CMD_ENUM_zem_syslog_system_reboot);
+	return ZEM_Client_Cmd(setup.Daemon_Path, ZEM_SOCKET_CMD_ENUM_zem_reboot);
+}
+
+bool Syslog_Message_Send(const char *text)
+{
+	uint8_t request[sizeof(int32_t) + ZEM_Client_Syslog_Text_Max] = {};
+	const int32_t code = ZEM_SOCKET_CMD_ENUM_zem_syslog_message;
+	std::memcpy(request, &code, sizeof(code));
+	const std::size_t length = text ? ::strnlen(text, ZEM_Client_Syslog_Text_Max - 1) : 0;
+	if (length)
+		std::memcpy(request + sizeof(code), text, length);
+	uint8_t reply[20] = {};
+	return ZEM_Client_Request(reply, sizeof(reply), request, sizeof(code) + length + 1,
+				  ZEM_Client_Setup_Get().Syslog_Path, false) &&
+	       First_Int(reply) == ZEM_SOCKET_CMD_ENUM_zem_ack;
+}
+
+bool ZEM_Client_Settings_Apply(const ZEM_Config_Record_t &record, ZEM_Config_Record_t &applied,
+			       int channels,
+			       const std::function<bool(const ZEM_Config_Record_t &)> &time_zone_set)
+{
+	if (!ZEM_Client_Settings_Apply_Cmd())
+		std::printf("<Warning: Settings Apply - Failed (main program is not running?)>\n");
+	ZEM_Config_Changes_t changes;
+	ZEM_Config_Compare(&changes, &record, &applied, channels);
+	std::memcpy(&applied, &record, sizeof(ZEM_Config_Record_t));
+	return time_zone_set ? time_zone_set(applied) : false;
+}
+
+bool File_Exists(const char *path)
+{
+	struct stat status;
+	return path && ::stat(path, &status) == 0;
+}
