@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,4 +175,19 @@ TEST_F(Service_Slot, New_Command_Takes_Slot_From_Running_One)
 	EXPECT_FALSE(Slot.Occupied());
 	EXPECT_EQ(Runner.Waiting(), 0);
 	EXPECT_EQ(Runner.Texts(), (Texts{"first", "second", "third"}));
+}
+
+// With the real runner: a command past the limit is killed and reaped with
+// its thread, not left running (harmless tools only: sh and sleep).
+TEST(Service_Slot_System, Cancelled_Command_Leaves_No_Process)
+{
+	Temp_Dir_t dir;
+	const std::string pid_file = dir.Path("pid");
+	Service_Thread_Slot_t slot{{0ms, 500ms}};
+	EXPECT_FALSE(slot.Start_Wait("echo $$ > " + pid_file + "; exec sleep 30"));
+	const std::string text = Temp_Dir_t::Read(pid_file);
+	ASSERT_FALSE(text.empty());
+	const pid_t pid = static_cast<pid_t>(std::stol(text));
+	EXPECT_NE(::kill(pid, 0), 0);
+	EXPECT_EQ(errno, ESRCH);
 }

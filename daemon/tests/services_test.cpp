@@ -24,6 +24,7 @@ bool Eventually(F f)
 }
 
 struct Service_Case {
+	const char *Name;
 	bool (*Run)();
 	const char *Text;
 };
@@ -52,20 +53,21 @@ TEST_P(Service_Commands, Run_Their_Exact_Text)
 
 INSTANTIATE_TEST_SUITE_P(
 	Table, Service_Commands,
-	testing::Values(Service_Case{DHCP_Client_Stop, "killall udhcpc"},
-			Service_Case{FTP_Server_Start, "/mnt/ftp_start.sh"},
-			Service_Case{FTP_Server_Stop, "/mnt/ftp_stop.sh"},
-			Service_Case{Telnet_Server_Start, "/mnt/telnet_start.sh"},
-			Service_Case{Telnet_Server_Stop, "/mnt/telnet_stop.sh"},
-			Service_Case{SSH_Server_Start, "/mnt/ssh_start.sh"},
-			Service_Case{SSH_Server_Stop, "/mnt/ssh_stop.sh"},
-			Service_Case{SNMP_Agent_Start, "/mnt/snmp_start.sh\n"},
-			Service_Case{SNMP_Agent_Stop, "/mnt/snmp_stop.sh\n"},
-			Service_Case{SYSLOG_Service_Start, "/mnt/syslog_start.sh\n"},
-			Service_Case{Web_Server_Start, "/mnt/web_server_start.sh &\n"},
-			Service_Case{Web_Server_Stop, "/mnt/web_server_stop.sh &\n"},
-			Service_Case{SYSLOG_Messages_Clear, "/mnt/syslog_clear_messages.sh\n"},
-			Service_Case{SYSLOG_Messages_View, "/mnt/syslog_view_messages.sh\n"}));
+	testing::Values(Service_Case{"DHCP_Client_Stop", DHCP_Client_Stop, "killall udhcpc"},
+			Service_Case{"FTP_Server_Start", FTP_Server_Start, "/mnt/ftp_start.sh"},
+			Service_Case{"FTP_Server_Stop", FTP_Server_Stop, "/mnt/ftp_stop.sh"},
+			Service_Case{"Telnet_Server_Start", Telnet_Server_Start, "/mnt/telnet_start.sh"},
+			Service_Case{"Telnet_Server_Stop", Telnet_Server_Stop, "/mnt/telnet_stop.sh"},
+			Service_Case{"SSH_Server_Start", SSH_Server_Start, "/mnt/ssh_start.sh"},
+			Service_Case{"SSH_Server_Stop", SSH_Server_Stop, "/mnt/ssh_stop.sh"},
+			Service_Case{"SNMP_Agent_Start", SNMP_Agent_Start, "/mnt/snmp_start.sh\n"},
+			Service_Case{"SNMP_Agent_Stop", SNMP_Agent_Stop, "/mnt/snmp_stop.sh\n"},
+			Service_Case{"SYSLOG_Service_Start", SYSLOG_Service_Start, "/mnt/syslog_start.sh\n"},
+			Service_Case{"Web_Server_Start", Web_Server_Start, "/mnt/web_server_start.sh &\n"},
+			Service_Case{"Web_Server_Stop", Web_Server_Stop, "/mnt/web_server_stop.sh &\n"},
+			Service_Case{"SYSLOG_Messages_Clear", SYSLOG_Messages_Clear, "/mnt/syslog_clear_messages.sh\n"},
+			Service_Case{"SYSLOG_Messages_View", SYSLOG_Messages_View, "/mnt/syslog_view_messages.sh\n"}),
+	[](const testing::TestParamInfo<Service_Case> &info) { return std::string(info.param.Name); });
 
 TEST_F(Services, Script_Exiting_With_1_Is_Success)
 {
