@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/fixed_text.h"
+
 namespace {
 bool Digit(char c)
 {
@@ -119,4 +121,51 @@ std::string MAC_Str_From_Bytes(const uint8_t bytes[6])
 	std::snprintf(text, sizeof(text), "%02X:%02X:%02X:%02X:%02X:%02X", bytes[0], bytes[1],
 		      bytes[2], bytes[3], bytes[4], bytes[5]);
 	return text;
+}
+
+bool ZEM_Config_Quoted_Char(char c)
+{
+	return c != '"' && c != '\n' && c != '\r' && c != 0;
+}
+
+bool ZEM_Config_Quoted_Text_Check(std::string_view text)
+{
+	for (char c : text)
+		if (!ZEM_Config_Quoted_Char(c))
+			return false;
+	return true;
+}
+
+bool ZEM_Config_Plain_First_Char(char c)
+{
+	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || Digit(c) || c == '-';
+}
+
+bool ZEM_Config_Plain_Char(char c)
+{
+	return ZEM_Config_Plain_First_Char(c) || c == '.' || c == ':';
+}
+
+bool ZEM_Config_Plain_Text_Check(std::string_view text)
+{
+	for (std::size_t i = 0; i < text.size(); ++i)
+		if (!(i == 0 ? ZEM_Config_Plain_First_Char(text[i]) : ZEM_Config_Plain_Char(text[i])))
+			return false;
+	return true;
+}
+
+bool ZEM_Config_Quoted_Text_Set(char (&field)[32], std::string_view text)
+{
+	if (!ZEM_Config_Quoted_Text_Check(text))
+		return false;
+	Fixed_Text_Set(field, text);
+	return true;
+}
+
+bool ZEM_Config_Plain_Text_Set(char (&field)[32], std::string_view text)
+{
+	if (!ZEM_Config_Plain_Text_Check(text))
+		return false;
+	Fixed_Text_Set(field, text);
+	return true;
 }

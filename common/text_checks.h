@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // a-f, A-F.
 bool Hex_Letter_Check(char c);
@@ -26,3 +27,19 @@ bool MAC_Str_Check(const char *text);
 bool MAC_Str_To_Bytes(uint8_t bytes[6], const char *text);
 // "%02X:%02X:%02X:%02X:%02X:%02X".
 std::string MAC_Str_From_Bytes(const uint8_t bytes[6]);
+
+// Texts of the configuration record must survive the configuration file.
+// Texts carried in double quotes (host name, communities, channel
+// descriptions) may hold neither a double quote nor a line end.
+bool ZEM_Config_Quoted_Char(char c);
+bool ZEM_Config_Quoted_Text_Check(std::string_view text);
+// The NTP server is carried without quotes: letters, digits, "_", ".", ":"
+// and "-", not starting with "." or ":"; empty is allowed.
+bool ZEM_Config_Plain_First_Char(char c);
+bool ZEM_Config_Plain_Char(char c);
+bool ZEM_Config_Plain_Text_Check(std::string_view text);
+// Setters for those fields (32 bytes): at most 31 characters are kept, the
+// rest of the field zeroed; a text that fails its check is refused and the
+// field keeps its value.
+bool ZEM_Config_Quoted_Text_Set(char (&field)[32], std::string_view text);
+bool ZEM_Config_Plain_Text_Set(char (&field)[32], std::string_view text);

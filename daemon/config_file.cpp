@@ -29,23 +29,6 @@ const ZEM_Config_Common_Struct_t &Common(const ZEM_Config_Record_t &r)
 
 // ---------------------------------------------------------------- texts
 
-bool Plain_First(char c)
-{
-	const ZEM_Config_Char_Type t = ZEM_Config_Char_Class(c);
-	return t == ZEM_Config_Char_Type_ALPHA || t == ZEM_Config_Char_Type_DIGIT || c == '-';
-}
-
-bool Plain_Next(char c)
-{
-	const ZEM_Config_Char_Type t = ZEM_Config_Char_Class(c);
-	return Plain_First(c) || t == ZEM_Config_Char_Type_POINT || t == ZEM_Config_Char_Type_COLON;
-}
-
-bool Quoted_Char(char c)
-{
-	return c != '"' && c != '\n' && c != '\r' && c != 0;
-}
-
 // The text of a field as the file can carry it. Fields normally pass their
 // check already; a record that came whole from a client may not, and the
 // file must still load, so what cannot be read back is left out.
@@ -53,7 +36,7 @@ std::string Quoted_Field(const char (&field)[ZEM_TEXT_SIZE])
 {
 	std::string out;
 	for (char c : Fixed_Text_View(field).substr(0, ZEM_TEXT_SIZE - 1))
-		if (Quoted_Char(c))
+		if (ZEM_Config_Quoted_Char(c))
 			out += c;
 	return out;
 }
@@ -62,7 +45,7 @@ std::string Plain_Field(const char (&field)[ZEM_TEXT_SIZE])
 {
 	std::string out;
 	for (char c : Fixed_Text_View(field).substr(0, ZEM_TEXT_SIZE - 1))
-		if (out.empty() ? Plain_First(c) : Plain_Next(c))
+		if (out.empty() ? ZEM_Config_Plain_First_Char(c) : ZEM_Config_Plain_Char(c))
 			out += c;
 	return out;
 }
@@ -570,38 +553,6 @@ bool Write_All(int fd, const std::string &text)
 
 } // namespace
 
-bool ZEM_Config_Quoted_Text_Check(std::string_view text)
-{
-	for (char c : text)
-		if (!Quoted_Char(c))
-			return false;
-	return true;
-}
-
-bool ZEM_Config_Plain_Text_Check(std::string_view text)
-{
-	for (std::size_t i = 0; i < text.size(); ++i)
-		if (!(i == 0 ? Plain_First(text[i]) : Plain_Next(text[i])))
-			return false;
-	return true;
-}
-
-bool ZEM_Config_Quoted_Text_Set(char (&field)[ZEM_TEXT_SIZE], std::string_view text)
-{
-	if (!ZEM_Config_Quoted_Text_Check(text))
-		return false;
-	Fixed_Text_Set(field, text);
-	return true;
-}
-
-bool ZEM_Config_Plain_Text_Set(char (&field)[ZEM_TEXT_SIZE], std::string_view text)
-{
-	if (!ZEM_Config_Plain_Text_Check(text))
-		return false;
-	Fixed_Text_Set(field, text);
-	return true;
-}
-
 bool ZEM_Config_Value_Set(ZEM_Config_Record_t &record, ZEM_CONFIG_KEYWORD section, ZEM_CONFIG_KEYWORD key,
 			  const char *value)
 {
@@ -729,9 +680,19 @@ bool ZEM_Config_File_Write(const ZEM_Config_Record_t &record, const std::string 
 	ok = ::fsync(fd) == 0 && ok;
 	ok = ::close(fd) == 0 && ok;
 	ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-	if (!ok)
+	if (!ok) {
 		::unlink(temporary.c_str());
-	return ok;
+		return false;
+	}
+	// The rename itself reaches the flash only with its directory.
+	const std::size_t slash = path.rfind('/');
+	const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+	const int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (dir_fd >= 0) {
+		::fsync(dir_fd);
+		::close(dir_fd);
+	}
+	return true;
 }
 
 bool ZEM_Config_Text_Read(ZEM_Config_Record_t &record, std::string_view text, const std::string &path)

@@ -2,12 +2,14 @@
 // The configuration record as an INI-like text file (/mnt/zem.cfg on the
 // board): sections [COMMON], [CH1]..[CH32] and [ETH1]..[ETH4] with pairs
 // KEY = VALUE. Whatever the writer writes, the reader reads back equal: texts
-// that could not be read back are refused where they enter the record.
+// that could not be read back are refused where they enter the record
+// (ZEM_Config_Quoted_Text_Set and ZEM_Config_Plain_Text_Set, common/text_checks.h).
 
 #include <string>
 #include <string_view>
 
 #include "common/config_record.h"
+#include "common/text_checks.h"
 #include "daemon/config_keywords.h"
 
 // The whole text of a record, in the writer's fixed order.
@@ -28,17 +30,6 @@ bool ZEM_Config_Text_Read(ZEM_Config_Record_t &record, std::string_view text, co
 // when the value was taken, false (field unchanged) when refused.
 bool ZEM_Config_Value_Set(ZEM_Config_Record_t &record, ZEM_CONFIG_KEYWORD section,
 			  ZEM_CONFIG_KEYWORD key, const char *value);
-
-// Texts the file carries in double quotes (host name, communities, channel
-// descriptions) may hold neither a double quote nor a line end.
-bool ZEM_Config_Quoted_Text_Check(std::string_view text);
-// The NTP server is written without quotes: letters, digits, "_", ".", ":"
-// and "-", not starting with "." or ":" (or empty).
-bool ZEM_Config_Plain_Text_Check(std::string_view text);
-// Setters for the record's text fields: at most 31 characters are kept; a
-// text that fails its check is refused and the field keeps its value.
-bool ZEM_Config_Quoted_Text_Set(char (&field)[ZEM_TEXT_SIZE], std::string_view text);
-bool ZEM_Config_Plain_Text_Set(char (&field)[ZEM_TEXT_SIZE], std::string_view text);
 
 // Reads the file at path into a record made with the factory defaults for
 // channels, switches off the channels beyond the count, and only when the read

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 struct Text_Case {
 	const char *Text;
@@ -76,4 +77,25 @@ TEST(Hex, Digit_Values)
 	EXPECT_TRUE(Hex_Letter_Check('f'));
 	EXPECT_FALSE(Hex_Letter_Check('9'));
 	EXPECT_FALSE(Hex_Letter_Check('G'));
+}
+
+// What the configuration file can carry back: no quote or line end in quoted
+// texts; the unquoted NTP server only in the reader's value characters.
+TEST(Config_Text, Checks_Follow_What_The_File_Reads_Back)
+{
+	EXPECT_TRUE(ZEM_Config_Quoted_Text_Check("site #4, rack 2 (east)"));
+	EXPECT_FALSE(ZEM_Config_Quoted_Text_Check("say \"hi\""));
+	EXPECT_FALSE(ZEM_Config_Quoted_Text_Check("a\rb"));
+	EXPECT_TRUE(ZEM_Config_Plain_Text_Check("pool-2.ntp.org"));
+	EXPECT_TRUE(ZEM_Config_Plain_Text_Check("-x:1"));
+	EXPECT_TRUE(ZEM_Config_Plain_Text_Check(""));
+	EXPECT_FALSE(ZEM_Config_Plain_Text_Check(".pool"));
+	EXPECT_FALSE(ZEM_Config_Plain_Text_Check("a b"));
+	EXPECT_FALSE(ZEM_Config_Plain_Text_Check("a/b"));
+
+	char field[32] = "old";
+	EXPECT_FALSE(ZEM_Config_Plain_Text_Set(field, "new server"));
+	EXPECT_STREQ(field, "old");
+	EXPECT_TRUE(ZEM_Config_Quoted_Text_Set(field, std::string(40, 'q')));
+	EXPECT_EQ(std::string(field), std::string(31, 'q'));
 }
