@@ -1,0 +1,245 @@
+#include "e1_line.h"
+
+#include <string.h>
+
+#define PRBS15_PERIOD 32767u
+
+/* The whole sequence, so that sources and checkers work an octet at a time:
+ * the octet that starts at each bit position, and for each generator state
+ * the position of the bit that follows it. */
+static uint8_t prbs15_octet_at[PRBS15_PERIOD];
+static uint32_t prbs15_next_pos[1u << 15];
+static int prbs15_tables_ready;
+
+static int prbs15_step(uint16_t *reg)
+{
+	int fb = ((*reg >> 14) ^ (*reg >> 13)) & 1;
+
+	*reg = (uint16_t)(((*reg << 1) | fb) & 0x7FFF);
+	return fb ^ 1;
+}
+
+static void prbs15_tables(void)
+{
+	static uint8_t bits[PRBS15_PERIOD];
+	uint16_t reg = 0x7FFF;
+	uint32_t i, j;
+
+	if (prbs15_tables_ready)
+		return;
+	for (i = 0; i < PRBS15_PERIOD; i++) {
+		bits[i] = (uint8_t)prbs15_step(&reg);
+		prbs15_next_pos[reg] = (i + 1) % PRBS15_PERIOD;
+	}
+	for (i = 0; i < PRBS15_PERIOD; i++) {
+		uint8_t v = 0;
+
+		for (j = 0; j < 8; j++)
+			v = (uint8_t)((v << 1) | bits[(i + j) % PRBS15_PERIOD]);
+		prbs15_octet_at[i] = v;
+	}
+	prbs15_tables_ready = 1;
+}
+
+void prbs15_init(struct prbs15 *p)
+{
+	prbs15_tables();
+	p->reg = 0x7FFF;
+	p->pos = 0;
+}
+
+int prbs15_next_bit(struct prbs15 *p)
+{
+	return prbs15_step(&p->reg);
+}
+
+uint8_t prbs15_next_octet(struct prbs15 *p)
+{
+	uint8_t v = prbs15_octet_at[p->pos];
+
+	/* first bit on the line is the most significant */
+	p->pos = (p->pos + 8) % PRBS15_PERIOD;
+	return v;
+}
+
+/* The lock is declared lost at a quarter of the bits of a window in error. */
+#define CHECK_SYNC_BITS 32
+#define CHECK_WINDOW 256
+#define CHECK_WINDOW_LOSS 64
+
+void prbs15_checker_init(struct prbs15_checker *c)
+{
+	prbs15_tables();
+	memset(c, 0, sizeof(*c));
+}
+
+static void checker_window(struct prbs15_checker *c, int bits, int errors)
+{
+	c->bits += (uint64_t)bits;
+	c->errors += (uint64_t)errors;
+	c->window_bits += bits;
+	c->window_errors += errors;
+	if (c->window_errors >= CHECK_WINDOW_LOSS) {
+		c->losses++;
+		c->sync = 0;
+		c->octet_mode = 0;
+		c->sync_count = 0;
+		c->reg = 0;
+		return;
+	}
+	if (c->window_bits >= CHECK_WINDOW) {
+		c->window_bits = 0;
+		c->window_errors = 0;
+	}
+}
+
+static void checker_bit(struct prbs15_checker *c, int line_bit)
+{
+	int p = line_bit ^ 1;
+	int predicted = ((c->reg >> 14) ^ (c->reg >> 13)) & 1;
+
+	if (!c->sync) {
+		/* an all-zero register predicts the all-ones idle line */
+		if (c->reg != 0 && p == predicted)
+			c->sync_count++;
+		else
+			c->sync_count = 0;
+		c->reg = (uint16_t)(((c->reg << 1) | p) & 0x7FFF);
+		if (c->sync_count >= CHECK_SYNC_BITS) {
+			c->sync = 1;
+			c->syncs++;
+			c->window_bits = 0;
+			c->window_errors = 0;
+		}
+		return;
+	}
+	c->reg = (uint16_t)(((c->reg << 1) | predicted) & 0x7FFF);
+	checker_window(c, 1, p != predicted);
+}
+
+void prbs15_checker_octet(struct prbs15_checker *c, uint8_t octet)
+{
+	int i;
+
+	if (c->octet_mode) {
+		int errors = __builtin_popcount((unsigned)(octet ^ prbs15_octet_at[c->pos]));
+
+		c->pos = (c->pos + 8) % PRBS15_PERIOD;
+		checker_window(c, 8, errors);
+		return;
+	}
+	for (i = 7; i >= 0; i--)
+		checker_bit(c, (octet >> i) & 1);
+	if (c->sync) {
+		c->octet_mode = 1;
+		c->pos = prbs15_next_pos[c->reg];
+	}
+}
+
+uint64_t e1_line_octets_at(int64_t ppb, uint64_t t_ns)
+{
+	unsigned __int128 v = (unsigned __int128)t_ns * E1_LINE_OCTETS_PER_SECOND;
+
+	v *= (unsigned __int128)(1000000000LL + ppb);
+	return (uint64_t)(v / ((unsigned __int128)1000000000ULL * 1000000000ULL));
+}
+
+void e1_source_init(struct e1_source *s, int64_t ppb, enum e1_source_kind kind)
+{
+	memset(s, 0, sizeof(*s));
+	s->ppb = ppb;
+	s->kind = kind;
+	s->fixed = 0xFF;
+	prbs15_init(&s->prbs);
+}
+
+uint64_t e1_source_ready(const struct e1_source *s, uint64_t t_ns)
+{
+	uint64_t total = e1_line_octets_at(s->ppb, t_ns);
+
+	return total > s->produced ? total - s->produced : 0;
+}
+
+unsigned e1_source_take(struct e1_source *s, uint64_t t_ns, uint8_t *out, unsigned n)
+{
+	uint64_t ready = e1_source_ready(s, t_ns);
+	unsigned i;
+
+	if (n > ready)
+		n = (unsigned)ready;
+	for (i = 0; i < n; i++)
+		out[i] = s->kind == E1_SOURCE_PRBS15 ? prbs15_next_octet(&s->prbs) : s->fixed;
+	s->produced += n;
+	return n;
+}
+
+void e1_sink_init(struct e1_sink *s, int64_t ppb, int check_prbs)
+{
+	memset(s, 0, sizeof(*s));
+	s->ppb = ppb;
+	s->check = check_prbs;
+	prbs15_checker_init(&s->checker);
+}
+
+static void sink_emit(struct e1_sink *s, uint8_t octet)
+{
+	memmove(s->last_frame, s->last_frame + 1, E1_LINE_FRAME_OCTETS - 1);
+	s->last_frame[E1_LINE_FRAME_OCTETS - 1] = octet;
+	if (s->check)
+		prbs15_checker_octet(&s->checker, octet);
+}
+
+void e1_sink_advance(struct e1_sink *s, uint64_t t_ns)
+{
+	uint64_t due;
+
+	if (!s->started)
+		return;
+	due = e1_line_octets_at(s->ppb, t_ns) - s->start_read;
+	while (s->consumed < due) {
+		if (s->len == 0) {
+			/* buffer dry: the frame just read goes out again */
+			uint8_t frame[E1_LINE_FRAME_OCTETS];
+			unsigned i;
+
+			memcpy(frame, s->last_frame, sizeof(frame));
+			s->slips_repeat++;
+			for (i = 0; i < E1_LINE_FRAME_OCTETS; i++)
+				sink_emit(s, frame[i]);
+			s->consumed += E1_LINE_FRAME_OCTETS;
+			continue;
+		}
+		sink_emit(s, s->buf[s->head]);
+		s->head = (s->head + 1) % E1_SINK_BUF;
+		s->len--;
+		s->consumed++;
+	}
+}
+
+void e1_sink_line(struct e1_sink *s, uint64_t t_ns, const uint8_t *octets, unsigned n)
+{
+	unsigned i;
+
+	e1_sink_advance(s, t_ns);
+	for (i = 0; i < n; i++) {
+		if (s->len == E1_SINK_BUF) {
+			/* buffer full: one frame is lost */
+			s->head = (s->head + E1_LINE_FRAME_OCTETS) % E1_SINK_BUF;
+			s->len -= E1_LINE_FRAME_OCTETS;
+			s->slips_drop++;
+		}
+		s->buf[(s->head + s->len) % E1_SINK_BUF] = octets[i];
+		s->len++;
+	}
+	s->received += n;
+	if (!s->started && s->len >= E1_SINK_BUF / 2) {
+		s->started = 1;
+		s->start_read = e1_line_octets_at(s->ppb, t_ns);
+		s->consumed = 0;
+	}
+}
+
+uint64_t e1_sink_slips(const struct e1_sink *s)
+{
+	return s->slips_repeat + s->slips_drop;
+}

@@ -1,0 +1,549 @@
+// SPDX-License-Identifier: GPL-2.0
+/*
+ * Staffing regulator: keeps each channel's jitter ring near its half fill by
+ * choosing how many 28-octet frames the E1 transmitter gets.
+ *
+ * Runs in the data tasklet with local interrupts off, once per pass for each
+ * enabled channel, right after the channel's write DMA fill.
+ */
+#include <linux/kernel.h>
+#include <linux/string.h>
+
+#include "kelto_internal.h"
+#include "kelto_packet.h"
+
+#define REG_DWELL		1683	/* a state acts once its counter passed this */
+#define REG_PERIOD		1684	/* measuring period in passes */
+#define REG_PERIOD_41		5611
+#define REG_SI_BASE		59600
+#define REG_SI_MIN		44000u
+#define REG_SI_MAX		90000u
+#define REG_SHIFT		65000
+#define REG_SHIFT_LIMIT		130001
+#define REG_LOW_FILL		100
+#define REG_MARGIN		1500
+#define REG_STAFF_COUNT_MAX	8000
+
+struct E1_Regulator_t E1_Regulator[ZEM_CHANNELS_MAX];
+int SI_Shift_Saved[ZEM_CHANNELS_MAX];
+int E1_V47_2_Buf_Data_Len_Max_Prev[ZEM_CHANNELS_MAX];
+int MIN_Prev[ZEM_CHANNELS_MAX];
+
+static int reg_max(int a, int b)
+{
+	return a > b ? a : b;
+}
+
+static int reg_min(int a, int b)
+{
+	return a < b ? a : b;
+}
+
+static int reg_bound(int v, int lim)
+{
+	if (v > lim)
+		return lim;
+	if (v < -lim)
+		return -lim;
+	return v;
+}
+
+void E1_Regulator_Reset(int ch)
+{
+	memset(&E1_Regulator[ch], 0, sizeof(E1_Regulator[ch]));
+	E1_Regulator[ch].Staff_Count_Max = REG_STAFF_COUNT_MAX;
+	E1_Regulator[ch].Staff_Count_Max_Prev = REG_STAFF_COUNT_MAX;
+	SI_Shift_Saved[ch] = 0;
+	E1_V47_2_Buf_Data_Len_Max_Prev[ch] = 0;
+	MIN_Prev[ch] = 0;
+}
+
+/* A channel that drops its link on overflow keeps its correction for the restart. */
+void E1_Channel_Link_Drop(int ch)
+{
+	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
+
+	SI_Corr_Saved[ch] = tx->Service_Data.SI_Corr;
+	tx->Link = 0;
+	ZEM_State.Channels[ch].Link_Status = 0;
+	ZEM_State.Channels[ch].Remote_IP = 0;
+	ZEM_State.Channels[ch].Remote_Port = 0;
+}
+
+static void reg_window_add(struct E1_Regulator_t *r, int v)
+{
+	if (r->Average_Len == E1_REG_WINDOW) {
+		r->Average_Sum -= r->Average_Buf[r->Average_Beg];
+		r->Average_Beg = (r->Average_Beg + 1) % E1_REG_WINDOW;
+		r->Average_Len--;
+	}
+	if (r->Average_Len == 0 && r->Average_End == r->Average_Beg) {
+		r->Average_Max = v;
+		r->Average_Min = v;
+	}
+	r->Average_Buf[r->Average_End] = v;
+	r->Average_Sum += v;
+	r->Average_Len++;
+	r->Average_End = (r->Average_End + 1) % E1_REG_WINDOW;
+	r->Average_Max = reg_max(r->Average_Max, v);
+	r->Average_Min = reg_min(r->Average_Min, v);
+	if (r->Average_End == 0) {
+		r->Average_Last_Max = r->Average_Max;
+		r->Average_Last_Min = r->Average_Min;
+		r->Average_Max = v;
+		r->Average_Min = v;
+	}
+}
+
+/* Master channels of payload types other than 41: follow the long-run drift
+ * of the period maxima and move the staffing interval by SI_Corr. */
+static void reg_master_adjust(int ch, int g)
+{
+	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
+	struct E1_Regulator_t *r = &E1_Regulator[ch];
+	E1_Service_Data_t *sd = &tx->Service_Data;
+	int H = E1_Channel_Buf_Half[ch];
+	int max = tx->Buf_Data_Len_Max;
+	int p = r->P;
+	int d;
+
+	if (p >= 2400) {
+		p -= 1200;
+		r->P = p;
+		r->P_Prev -= 1200;
+		r->Over_Count -= r->Over_Count_Snap;
+		r->Under_Count -= r->Under_Count_Snap;
+	}
+	if (p == 1200) {
+		r->Over_Count_Snap = r->Over_Count;
+		r->Under_Count_Snap = r->Under_Count;
+	}
+	if (p <= 5)
+		return;
+	if (g >= 11)
+		r->Over_Count++;
+	else if (g <= -11)
+		r->Under_Count++;
+	else
+		return;
+	if (p - r->P_Prev <= 19)
+		return;
+
+	r->P_Prev = p;
+	d = r->Over_Count - r->Under_Count;
+	if (d >= -2 && d <= 2) {
+		if (g > 10 && max > E1_V47_2_Buf_Data_Len_Max_Prev[ch])
+			sd->SI_Shift -= 2000;
+		if (g < -10 && max < E1_V47_2_Buf_Data_Len_Max_Prev[ch])
+			sd->SI_Shift += 2000;
+	} else {
+		sd->SI_Shift = -200000 * d / p;
+		if (max > H && max > E1_V47_2_Buf_Data_Len_Max_Prev[ch])
+			sd->SI_Corr -= 500;
+		if (max < H && max < E1_V47_2_Buf_Data_Len_Max_Prev[ch])
+			sd->SI_Corr += 500;
+	}
+	E1_V47_2_Buf_Data_Len_Max_Prev[ch] = max;
+}
+
+/* Dwell handling shared by the states: 1 when the state acts this pass. */
+static int reg_at_dwell(struct E1_Regulator_t *r)
+{
+	if (r->No_Change_Count > REG_DWELL) {
+		r->No_Change_Count = 1;
+		return 1;
+	}
+	r->No_Change_Count++;
+	return 0;
+}
+
+static void reg_slave(int ch, int pt41)
+{
+	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
+	struct E1_Regulator_t *r = &E1_Regulator[ch];
+	E1_Service_Data_t *sd = &tx->Service_Data;
+	int H = E1_Channel_Buf_Half[ch];
+	int S = E1_Channel_Buf_Size[ch];
+	int prev_max = tx->Service_Data_Buf_Data_Len_Max;
+	int prev_min = tx->Service_Data_Buf_Data_Len_Min;
+
+	switch (tx->Init) {
+	case 0:
+		sd->SI_Summ = DF + REG_SI_BASE;
+		r->Init_Prev = 0;
+		r->Init_Prev_Count = 0;
+		r->Staff_Count_Max = REG_STAFF_COUNT_MAX;
+		r->Staff_Count_Max_Prev = REG_STAFF_COUNT_MAX;
+		r->No_Change_Count = 1;
+		break;
+	case 1:
+		sd->SI_Summ = sd->SI;
+		if (!reg_at_dwell(r))
+			break;
+		if (prev_max < REG_LOW_FILL) {
+			tx->Init = 33;
+			SI_Shift_Saved[ch] = sd->SI_Shift + 1000;
+			sd->SI_Shift = REG_SHIFT;
+		} else if (prev_min > 2 * H) {
+			tx->Init = 22;
+			SI_Shift_Saved[ch] = sd->SI_Shift - 1000;
+			sd->SI_Shift = -REG_SHIFT;
+		}
+		break;
+	case 3:
+		sd->SI_Summ = REG_SI_MIN;
+		if (prev_max < S - REG_MARGIN)
+			tx->Init = 1;
+		r->No_Change_Count++;
+		break;
+	case 4:
+		sd->SI_Summ = REG_SI_MAX;
+		if (prev_min > REG_MARGIN)
+			tx->Init = 1;
+		r->No_Change_Count++;
+		break;
+	case 22:
+		sd->SI_Summ = REG_SI_MIN;
+		if (reg_at_dwell(r) && prev_min < H) {
+			tx->Init = 1;
+			sd->SI_Shift = 0;
+		}
+		break;
+	case 33:
+		sd->SI_Summ = pt41 ? REG_SI_MAX : (u32)REG_SHIFT;
+		if (reg_at_dwell(r) && prev_min > H) {
+			tx->Init = 1;
+			sd->SI_Shift = 0;
+		}
+		break;
+	default:
+		tx->Init = 1;
+		break;
+	}
+}
+
+/* Payload type 41, master, state 1: one fill sample per measuring period. */
+static void reg_master_41_sample(int ch)
+{
+	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
+	struct E1_Regulator_t *r = &E1_Regulator[ch];
+	E1_Service_Data_t *sd = &tx->Service_Data;
+	int H = E1_Channel_Buf_Half[ch];
+	int prev_max = tx->Service_Data_Buf_Data_Len_Max;
+	int v;
+
+	if (prev_max < REG_LOW_FILL) {
+		if (MIN_Prev[ch] < 3) {
+			MIN_Prev[ch]++;
+			return;
+		}
+		tx->Init = 33;
+		SI_Shift_Saved[ch] = sd->SI_Shift;
+		SI_Corr_Saved[ch] = sd->SI_Corr;
+		sd->SI_Corr = r->Average_Last_Max - r->Average_Last_Min;
+		sd->SI_Shift = REG_SHIFT;
+		return;
+	}
+	MIN_Prev[ch] = 0;
+	v = H - prev_max;
+	sd->SI_Shift = v;
+	reg_window_add(r, v);
+	sd->SI_Shift = v * 32;
+	r->P = r->Average_End;
+	sd->SI_Corr = r->Average_Last_Max - r->Average_Last_Min;
+	sd->SI_Shift = reg_bound(sd->SI_Shift, REG_SHIFT);
+	sd->SI_Summ = (u32)(DF + REG_SI_BASE + sd->SI_Shift);
+}
+
+static void reg_master(int ch, int pt41, int period_end)
+{
+	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
+	struct E1_Regulator_t *r = &E1_Regulator[ch];
+	E1_Service_Data_t *sd = &tx->Service_Data;
+	int H = E1_Channel_Buf_Half[ch];
+	int prev_max = tx->Service_Data_Buf_Data_Len_Max;
+	int prev_min = tx->Service_Data_Buf_Data_Len_Min;
+
+	switch (tx->Init) {
+	case 0:
+		sd->SI_Shift = 0;
+		SI_Shift_Saved[ch] = 0;
+		r->Init_Prev = 0;
+		r->Init_Prev_Count = 0;
+		r->No_Change_Count = 0;
+		r->P = 0;
+		r->P_Prev = 0;
+		r->Over_Count = 0;
+		r->Under_Count = 0;
+		r->Staff_Count_Max = REG_STAFF_COUNT_MAX;
+		r->Staff_Count_Max_Prev = REG_STAFF_COUNT_MAX;
+		E1_V47_2_Buf_Data_Len_Max_Prev[ch] = H;
+		sd->SI_Summ = DF + REG_SI_BASE;
+		tx->Service_Data_SI_Diff = 0;
+		sd->SI_Corr = DF;
+		break;
+	case 1:
+		if (pt41) {
+			r->No_Change_Count++;
+			if (period_end)
+				reg_master_41_sample(ch);
+			break;
+		}
+		if (!reg_at_dwell(r))
+			break;
+		r->P++;
+		if (prev_max >= REG_LOW_FILL) {
+			MIN_Prev[ch] = 0;
+		} else if (MIN_Prev[ch] < 3) {
+			MIN_Prev[ch]++;
+		} else {
+			tx->Init = 33;
+			SI_Shift_Saved[ch] = sd->SI_Shift;
+			SI_Corr_Saved[ch] = sd->SI_Corr;
+			sd->SI_Shift = REG_SHIFT;
+		}
+		break;
+	case 2:
+		if (!reg_at_dwell(r))
+			break;
+		if (prev_min > 2 * H) {
+			tx->Init = 22;
+			sd->SI_Shift = -REG_SHIFT;
+		} else if (prev_min < H) {
+			tx->Init = 1;
+			sd->SI_Shift = 0;
+		}
+		break;
+	case 3:
+		if (!reg_at_dwell(r))
+			break;
+		if (prev_min < REG_LOW_FILL) {
+			if (MIN_Prev[ch] >= 3) {
+				tx->Init = 33;
+				sd->SI_Shift = REG_SHIFT;
+			} else {
+				MIN_Prev[ch]++;
+			}
+		} else if (prev_min <= H) {
+			MIN_Prev[ch] = 0;
+		} else {
+			tx->Init = 1;
+			sd->SI_Shift = SI_Shift_Saved[ch];
+			sd->SI_Corr = SI_Corr_Saved[ch];
+		}
+		break;
+	case 22:
+		if (reg_at_dwell(r) && prev_min < H) {
+			tx->Init = 1;
+			sd->SI_Shift = 0;
+		}
+		break;
+	case 33:
+		if (!reg_at_dwell(r))
+			break;
+		if (prev_max < REG_LOW_FILL)
+			sd->SI_Shift = REG_SHIFT;
+		if (prev_min > H) {
+			tx->Init = 1;
+			sd->SI_Shift = 0;
+		}
+		break;
+	default:
+		tx->Init = 1;
+		break;
+	}
+}
+
+void E1_Regulator_Run(int ch)
+{
+	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
+	KELTO_E1_Channel_t *rx = &E1_From_Altera[ch];
+	struct E1_Regulator_t *r = &E1_Regulator[ch];
+	E1_Service_Data_t *sd = &tx->Service_Data;
+	int S = E1_Channel_Buf_Size[ch];
+	int H = E1_Channel_Buf_Half[ch];
+	int pt41 = E1_PACKET_PAYLOAD(ch) == E1_RTP_PT_SI;
+	int master = sd->Master != 0;
+	int init_before = tx->Init;
+	int period_end = 0;
+	u32 summ;
+
+	/* reset rules */
+	if (sd->Loopback_Mode == 0 &&
+	    (((tx->Reset_Mode & 0x01) && tx->Link == 0) ||
+	     ((tx->Reset_Mode & 0x04) && tx->Remote_Service_Data.Loopback_Mode == 0 &&
+	      tx->Remote_Service_Data.LOS))) {
+		tx->Init = 0;
+		tx->Buf_Beg_Pos = 0;
+		tx->Buf_End_Pos = H;
+		tx->Buf_Data_Len = H;
+	}
+
+	tx->Buf_Data_Len_Max = reg_max(tx->Buf_Data_Len_Max, tx->Buf_Data_Len);
+	tx->Buf_Data_Len_Min = reg_min(tx->Buf_Data_Len_Min, tx->Buf_Data_Len);
+
+	if (pt41 && tx->Buf_Data_Len_Max > S) {
+		tx->Error_Overrun = 1;
+		tx->Error_Overrun_Count++;
+		if (tx->Reset_Mode & 0x80) {
+			E1_Channel_Link_Drop(ch);
+			if (ch == 0)
+				reset_count[1]++;
+		}
+	}
+
+	r->Log_Count++;
+	if (pt41 ? r->Log_Count > REG_PERIOD_41 - 1 : r->Log_Count > REG_PERIOD - 1) {
+		int g = tx->Buf_Data_Len_Max - tx->Service_Data_Buf_Data_Len_Max;
+
+		period_end = 1;
+		r->Log_Count = pt41 ? 32 * ch : 0;
+		tx->Error_Altera_RD_Count = g;
+		rx->Error_Overrun_Count = r->Over_Count;
+		rx->Error_Underrun_Count = r->Under_Count;
+		if (!pt41 && master)
+			reg_master_adjust(ch, g);
+		tx->Service_Data_Buf_Data_Len_Max = tx->Buf_Data_Len_Max;
+		tx->Buf_Data_Len_Max = 0;
+		tx->Service_Data_Buf_Data_Len_Min = tx->Buf_Data_Len_Min;
+		tx->Buf_Data_Len_Min = S;
+	}
+
+	/* captured staffing counts never accumulate here, so the estimate is
+	 * the base interval */
+	if (!pt41 && !sd->LOS)
+		sd->SI = DF + REG_SI_BASE;
+
+	if (!master) {
+		sd->SI_Shift = 0;
+		tx->Service_Data_SI_Diff = 0;
+		reg_slave(ch, pt41);
+	} else {
+		reg_master(ch, pt41, period_end);
+	}
+	sd->SI_Shift = reg_bound(sd->SI_Shift, REG_SHIFT_LIMIT);
+	if (tx->Init != init_before)
+		r->No_Change_Count = 0;
+
+	if (tx->e1_staffing_auto == 0) {
+		sd->SI = tx->e1_staffing_value;
+		if (pt41)
+			sd->SI_Summ = (u32)tx->e1_staffing_value;
+	}
+
+	tx->Service_Data_Init = tx->Init;
+	tx->e1_regulator = r->P + (r->P / 20) * 1000000;
+
+	if (!pt41) {
+		/* a negative sum counts as above the upper bound */
+		summ = (u32)(sd->SI_Corr + DF + REG_SI_BASE);
+		if (summ < REG_SI_MIN)
+			summ = REG_SI_MIN;
+		else if (summ > REG_SI_MAX)
+			summ = REG_SI_MAX;
+		sd->SI_Summ = summ;
+	}
+}
+
+/* The payload-41 log ring lies in the channel's 100000-byte E1_Buf; a
+ * logged ring size above that wraps at the buffer's end. */
+int E1_Log_Ring_Beg[ZEM_CHANNELS_MAX];
+int E1_Log_Ring_End[ZEM_CHANNELS_MAX];
+int E1_Log_Ring_Len[ZEM_CHANNELS_MAX];
+static int E1_Fine_Low_Count[ZEM_CHANNELS_MAX];
+
+static int log_ring_size(int ch)
+{
+	int size = LOG_Data.Channel[ch].e1_buf_size;
+
+	if (size <= 0 || size > E1_BUF_41_SIZE)
+		size = E1_BUF_41_SIZE;
+	return size;
+}
+
+void E1_Log_Ring_Fill(int ch, int n)
+{
+	int size = log_ring_size(ch);
+	u8 *ring = E1_Buf[ch];
+	int end = E1_Log_Ring_End[ch] % size;
+
+	if (n <= 0)
+		return;
+	if (n > size - E1_Log_Ring_Len[ch])
+		n = size - E1_Log_Ring_Len[ch];
+	while (n > 0) {
+		int part = min(n, size - end);
+
+		memset(ring + end, 0xFF, part);
+		end = (end + part) % size;
+		E1_Log_Ring_Len[ch] += part;
+		n -= part;
+	}
+	E1_Log_Ring_End[ch] = end;
+}
+
+void E1_Log_Ring_Take(int ch, int n)
+{
+	int size = log_ring_size(ch);
+
+	if (n > E1_Log_Ring_Len[ch])
+		n = E1_Log_Ring_Len[ch];
+	if (n <= 0)
+		return;
+	E1_Log_Ring_Beg[ch] = (E1_Log_Ring_Beg[ch] + n) % size;
+	E1_Log_Ring_Len[ch] -= n;
+}
+
+#define FINE_STEP		508160
+#define FINE_CORR_LIMIT		1300
+#define FINE_TAKE		500
+
+/* Payload type 41, once per 1122 interrupts from the channel's housekeeping:
+ * follows the peak of the corrected fill and sets the staffing step. */
+void E1_Fine_Regulation(int ch)
+{
+	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
+	Channel_t *log = &LOG_Data.Channel[ch];
+	int master = tx->Service_Data.Master != 0;
+	int M = log->e1_buf_len_max_max_max;
+	int K = log->e1_buf_len_max_max;
+	int L = log->e1_buf_size_half;
+	int corr = M - 2 * L;
+
+	if (corr > FINE_CORR_LIMIT - 1) {
+		corr = FINE_CORR_LIMIT;
+		if (!master)
+			E1_Log_Ring_Take(ch, FINE_TAKE);
+	} else if (corr < -FINE_CORR_LIMIT) {
+		corr = -FINE_CORR_LIMIT;
+	}
+
+	if (log->e1_buf_len_max_log <= 99 && !master)
+		E1_Log_Ring_Fill(ch, L);
+
+	if (E1_Buf_Len_Min_Log[ch] <= 99) {
+		if (++E1_Fine_Low_Count[ch] > 10) {
+			corr = -FINE_CORR_LIMIT;
+			if (!master && !tx->Remote_Service_Data.LOS &&
+			    !tx->Remote_Service_Data.AIS && ZEM_Statistic.Channels[ch].recv_pps) {
+				E1_Log_Ring_Fill(ch, L);
+				E1_Fine_Low_Count[ch] = 0;
+			}
+		}
+	} else {
+		E1_Fine_Low_Count[ch] = 0;
+	}
+
+	log->e1_buf_41_step = FINE_STEP + corr;
+	log->e1_buf_len_d = corr;
+	log->e1_HZ = corr / 13;
+
+	if (K - M < -1000) {
+		M = K + 1000;
+		log->e1_buf_len_max3_level_down = K + 950;
+	} else if (K < log->e1_buf_len_max3_level_down) {
+		log->e1_buf_len_max3_level_down = K - 5;
+		M = M - 1;
+	}
+	log->e1_buf_len_max_max_max = M;
+}

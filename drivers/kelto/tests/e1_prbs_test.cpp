@@ -1,0 +1,104 @@
+// E1 lines in virtual time: the 2^15-1 test pattern from the local
+// equipment's source to its sink.
+#include "e1_fixture.h"
+
+#include <vector>
+
+namespace e1_test {
+namespace {
+
+TEST(Prbs15, CheckerLocksCountsBitErrorsAndLosesLockOnASlip)
+{
+	prbs15 gen;
+	prbs15_init(&gen);
+	prbs15_checker c;
+	prbs15_checker_init(&c);
+	for (int i = 0; i < 1000; i++)
+		prbs15_checker_octet(&c, prbs15_next_octet(&gen));
+	EXPECT_EQ(c.sync, 1);
+	EXPECT_EQ(c.errors, 0u);
+	EXPECT_GT(c.bits, 7000u);
+
+	// three single-bit errors count as three
+	for (int i = 0; i < 300; i++) {
+		uint8_t o = prbs15_next_octet(&gen);
+		if (i % 100 == 0)
+			o ^= 0x10;
+		prbs15_checker_octet(&c, o);
+	}
+	EXPECT_EQ(c.errors, 3u);
+	EXPECT_EQ(c.losses, 0u);
+
+	// a dropped frame (32 octets) shifts the pattern: the lock goes and comes back
+	for (int i = 0; i < 32; i++)
+		prbs15_next_octet(&gen);
+	for (int i = 0; i < 1000; i++)
+		prbs15_checker_octet(&c, prbs15_next_octet(&gen));
+	EXPECT_EQ(c.losses, 1u);
+	EXPECT_EQ(c.syncs, 2u);
+	EXPECT_EQ(c.sync, 1);
+}
+
+TEST(Prbs15, IdleOnesNeverLock)
+{
+	prbs15_checker c;
+	prbs15_checker_init(&c);
+	for (int i = 0; i < 1000; i++)
+		prbs15_checker_octet(&c, 0xFF);
+	EXPECT_EQ(c.sync, 0);
+}
+
+TEST(Prbs15, BitSerialAndOctetSourcesAgree)
+{
+	prbs15 a, b;
+	prbs15_init(&a);
+	prbs15_init(&b);
+	for (int i = 0; i < 5000; i++) {
+		uint8_t v = 0;
+		for (int j = 0; j < 8; j++)
+			v = static_cast<uint8_t>(v << 1 | prbs15_next_bit(&a));
+		ASSERT_EQ(v, prbs15_next_octet(&b)) << i;
+	}
+}
+
+TEST(E1_Sink, ClockDifferenceShowsAsSlips)
+{
+	// line at nominal rate, sink 1000 ppm fast (256 octets/s more): the half
+	// filled buffer runs dry after 0.5 s, then once per frame of 32 octets
+	e1_sink s;
+	e1_sink_init(&s, 1000000, 0);
+	std::vector<uint8_t> frame(32, 0x42);
+	for (uint64_t t = 125000; t <= 1000000000ull; t += 125000)
+		e1_sink_line(&s, t, frame.data(), 32);
+	EXPECT_NEAR(static_cast<double>(s.slips_repeat), 5.0, 1.0);
+	EXPECT_EQ(s.slips_drop, 0u);
+}
+
+TEST_F(E1_Test, ChannelLoopedInsideTheDeviceCarriesThePatternWithoutErrors)
+{
+	E1_Board &bd = *board;
+	constexpr int ch = 5;
+	bd.config().Channels[ch].Remote_IP = Ip_Bytes(127, 0, 0, 1);
+	bd.config().Channels[ch].Loopback = 0;
+	// the local equipment's clock is 20 ppm slow; the loop follows it
+	fpga_e1_line_attach(&bd.e1, ch, -20000, E1_SOURCE_PRBS15, -20000, 1);
+	bd.loopback_set();
+
+	bd.advance(2000000000ull);
+	const prbs15_checker &c = bd.e1.ch[ch].sink.checker;
+	EXPECT_EQ(c.sync, 1);
+	EXPECT_EQ(c.syncs, 1u);
+	EXPECT_EQ(c.losses, 0u);
+	EXPECT_EQ(c.errors, 0u);
+	EXPECT_GT(c.bits, 4000000u);	// 2 s at 2048 kbit/s
+	EXPECT_EQ(e1_sink_slips(&bd.e1.ch[ch].sink), 0u);
+
+	// without the loopback bit the sink gets only the idle line
+	bd.config().Channels[ch].Remote_IP = Ip_Bytes(10, 0, 0, 9);
+	bd.loopback_set();
+	bd.advance(100000000ull);
+	EXPECT_EQ(bd.e1.ch[ch].sink.checker.sync, 0);
+}
+
+}  // namespace
+}  // namespace e1_test

@@ -1,0 +1,204 @@
+// Jitter rings: puts, the write DMA fill, ring sizes and the loopback registers.
+#include "e1_fixture.h"
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace e1_test {
+namespace {
+
+std::vector<uint8_t> Octets(int n, int start = 0)
+{
+	std::vector<uint8_t> v(n);
+	for (int i = 0; i < n; i++)
+		v[i] = static_cast<uint8_t>(start + i);
+	return v;
+}
+
+TEST_F(E1_Test, PutWrapsAroundTheRingSize)
+{
+	E1_Board &bd = *board;
+	ASSERT_EQ(bd.buf_size_set(2, 2000), 1);
+	KELTO_E1_Channel_t &tx = bd.tx(2);
+	tx.Buf_Beg_Pos = 1990;
+	tx.Buf_End_Pos = 1990;
+
+	auto data = Octets(20, 1);
+	bd.put(2, data.data(), 20);
+
+	EXPECT_EQ(tx.Buf_End_Pos, 10);
+	EXPECT_EQ(tx.Buf_Data_Len, 20);
+	EXPECT_EQ(0, std::memcmp(bd.ring(2) + 1990, data.data(), 10));
+	EXPECT_EQ(0, std::memcmp(bd.ring(2), data.data() + 10, 10));
+}
+
+TEST_F(E1_Test, PutIntoAFullRingCountsAnOverrunAndKeepsTheRing)
+{
+	E1_Board &bd = *board;
+	ASSERT_EQ(bd.buf_size_set(0, 2000), 1);
+	KELTO_E1_Channel_t &tx = bd.tx(0);
+	auto data = Octets(1999);
+	bd.put(0, data.data(), 1999);
+	ASSERT_EQ(tx.Buf_Data_Len, 1999);
+	ASSERT_EQ(tx.Error_Overrun, 0);
+
+	tx.Reset_Mode = 0;
+	tx.Link = 1;
+	uint8_t one = 0xAA;
+	bd.put(0, &one, 1);
+	EXPECT_EQ(tx.Buf_Data_Len, 1999);
+	EXPECT_EQ(tx.Error_Overrun, 1);
+	EXPECT_EQ(tx.Error_Overrun_Count, 1);
+	EXPECT_EQ(tx.Link, 1);
+
+	// With Reset_Mode 0x80 the overflow also drops the link and keeps SI_Corr.
+	tx.Reset_Mode = 0x80;
+	tx.Service_Data.SI_Corr = -2100;
+	bd.state().Channels[0].Link_Status = 1;
+	bd.put(0, &one, 1);
+	EXPECT_EQ(tx.Error_Overrun_Count, 2);
+	EXPECT_EQ(tx.Link, 0);
+	EXPECT_EQ(bd.state().Channels[0].Link_Status, 0);
+	EXPECT_EQ(bd.var("SI_Corr_Saved"), -2100);
+}
+
+TEST_F(E1_Test, RingSizeIsAcceptedOnlyFrom2000To200000)
+{
+	E1_Board &bd = *board;
+	struct Case {
+		int ch, size, result;
+	} cases[] = {
+		{ 1, 1999, 0 }, { 1, 2000, 1 }, { 1, 200000, 1 }, { 1, 200001, 0 },
+		{ 32, 4000, 0 }, { -1, 4000, 0 }, { 31, 6000, 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << "ch " << c.ch << " size " << c.size);
+		int ch = c.ch >= 0 && c.ch < kChannels ? c.ch : 1;
+		int before = bd.var("E1_Channel_Buf_Size", ch);
+		bd.tx(ch).Init = 1;
+		bd.tx(ch).Buf_Data_Len = 123;
+		EXPECT_EQ(bd.buf_size_set(c.ch, c.size), c.result);
+		if (c.result) {
+			EXPECT_EQ(bd.var("E1_Channel_Buf_Size", ch), c.size);
+			EXPECT_EQ(bd.var("E1_Channel_Buf_Half", ch), (c.size - 2000) / 2);
+			EXPECT_EQ(bd.tx(ch).Buf_Size, c.size);
+			EXPECT_EQ(bd.tx(ch).Init, 0);
+			EXPECT_EQ(bd.tx(ch).Buf_Data_Len, 0);
+		} else {
+			EXPECT_EQ(bd.var("E1_Channel_Buf_Size", ch), before);
+			EXPECT_EQ(bd.tx(ch).Buf_Data_Len, 123);
+		}
+	}
+}
+
+TEST_F(E1_Test, LogRingSizeFollowsOnlyAcceptedSizes)
+{
+	E1_Board &bd = *board;
+	auto set = bd.fn<int(int, int)>("E1_Channel_Buf_Size_Set_Logged");
+	// the log record's channel 4: e1_buf_size and its half
+	int32_t *log = reinterpret_cast<int32_t *>(bd.sym<uint8_t>("LOG_Data") + 96 + 488 * 4 + 24);
+	ASSERT_EQ(set(4, 6048), 1);
+	EXPECT_EQ(log[0], 6048);
+	EXPECT_EQ(log[1], 2000);
+	EXPECT_EQ(set(4, 300000), 0);
+	EXPECT_EQ(set(4, 1000), 0);
+	EXPECT_EQ(log[0], 6048);
+	EXPECT_EQ(bd.var("E1_Channel_Buf_Size", 4), 6048);
+}
+
+TEST_F(E1_Test, FillStartsTheRingPastHalfAndSendsItsOctetsInOrder)
+{
+	E1_Board &bd = *board;
+	ASSERT_EQ(bd.buf_size_set(0, 2000), 1);	// half fill 0
+	KELTO_E1_Channel_t &tx = bd.tx(0);
+	tx.Link = 1;
+	auto data = Octets(290, 7);
+	bd.put(0, data.data(), 290);
+
+	bd.fill(0);
+	EXPECT_EQ(tx.Init, 1);
+	std::string sent = bd.tx_octets(0);
+	ASSERT_GE(sent.size(), 260u);
+	EXPECT_EQ(0, std::memcmp(sent.data(), data.data(), sent.size()));
+	EXPECT_EQ(tx.Buf_Data_Len, 290 - static_cast<int>(sent.size()));
+	EXPECT_EQ(tx.Buf_Beg_Pos, static_cast<int>(sent.size()));
+}
+
+TEST_F(E1_Test, FillWithFewerOctetsThanTheFpgaTakesCountsAnUnderrun)
+{
+	E1_Board &bd = *board;
+	ASSERT_EQ(bd.buf_size_set(0, 2000), 1);
+	KELTO_E1_Channel_t &tx = bd.tx(0);
+	tx.Link = 1;
+	auto data = Octets(100);
+	bd.put(0, data.data(), 100);
+	bd.fill(0);
+	EXPECT_EQ(tx.Error_Underrun_Count, 1);
+	// 100 / 32 = 3 frames at most; 28- or 29-octet frames leave the rest.
+	EXPECT_EQ(bd.e1.ch[0].tx_len, 3u);
+}
+
+TEST_F(E1_Test, A28OctetRingWithAnUnstaffedFrameWritesNothing)
+{
+	E1_Board &bd = *board;
+	ASSERT_EQ(bd.buf_size_set(0, 2000), 1);
+	KELTO_E1_Channel_t &tx = bd.tx(0);
+	tx.Init = 1;
+	tx.Link = 1;
+	tx.n_a_index = 0;
+	tx.n_a_staff_index = 0;	// the pattern's next flag is 0: 29 octets wanted
+	auto data = Octets(28);
+	bd.put(0, data.data(), 28);
+	bd.fill(0);
+	EXPECT_EQ(bd.e1.ch[0].tx_len, 0u);
+	EXPECT_EQ(tx.Buf_Data_Len, 28);
+	// the pattern state of the frame that was not written is not kept
+	EXPECT_EQ(tx.n_a_index, 0);
+	EXPECT_EQ(tx.n_a_staff_index, 0);
+}
+
+TEST_F(E1_Test, FarEndLosStopsWritingUnlessItLoopsBack)
+{
+	E1_Board &bd = *board;
+	ASSERT_EQ(bd.buf_size_set(0, 2000), 1);
+	KELTO_E1_Channel_t &tx = bd.tx(0);
+	tx.Init = 1;
+	tx.Remote_Service_Data.LOS = 1;
+	auto data = Octets(600);
+	bd.put(0, data.data(), 600);
+	bd.fill(0);
+	EXPECT_EQ(bd.e1.ch[0].tx_len, 0u);
+
+	tx.Remote_Service_Data.Loopback_Mode = 0x20;
+	bd.fill(0);
+	EXPECT_GT(bd.e1.ch[0].tx_len, 0u);
+}
+
+TEST_F(E1_Test, LoopbackRegistersFollowTheConfigurationPerGroupOfEight)
+{
+	E1_Board &bd = *board;
+	const unsigned regs[4] = { 3, 32, 33, 34 };
+	ZEM_Config_Struct_t &cfg = bd.config();
+	for (int ch = 0; ch < kChannels; ch++) {
+		cfg.Channels[ch].Loopback = 0;
+		cfg.Channels[ch].Remote_IP = Ip_Bytes(10, 0, 0, static_cast<uint8_t>(ch + 1));
+	}
+	// per group: channel k = g (local), k = g + 1 (remote), k = 7 (127.0.0.1)
+	for (int g = 0; g < 4; g++) {
+		cfg.Channels[8 * g + g].Loopback = 0x10;
+		cfg.Channels[8 * g + g + 1].Loopback = 0x20;
+		cfg.Channels[8 * g + 7].Remote_IP = Ip_Bytes(127, 0, 0, 1);
+	}
+	// 127.0.0.1 in the other byte order is an ordinary far end
+	cfg.Channels[6].Remote_IP = Ip_Bytes(1, 0, 0, 127);
+	bd.loopback_set();
+	for (int g = 0; g < 4; g++) {
+		SCOPED_TRACE(g);
+		uint16_t want = static_cast<uint16_t>((1u << g) | (1u << (8 + g + 1)) | (1u << 7));
+		EXPECT_EQ(bd.e1.rg[regs[g]], want);
+	}
+}
+
+}  // namespace
+}  // namespace e1_test

@@ -1,0 +1,329 @@
+// Staffing regulator: one pass per case, from the state tables.
+#include "e1_fixture.h"
+
+#include "drivers/kelto/kelto_regulator.h"
+
+namespace e1_test {
+namespace {
+
+constexpr int kCh = 2;
+constexpr int kSize = 10000;	// half fill H = 4000
+constexpr int kHalf = 4000;
+
+// Fields of the channel's log record that the payload-41 paths use.
+struct Log_Channel {
+	int32_t *base;
+	int32_t &size() { return base[6]; }
+	int32_t &half() { return base[7]; }
+	int32_t &step() { return base[9]; }
+	int32_t &max() { return base[12]; }
+	int32_t &max_max() { return base[13]; }
+	int32_t &max_max_max() { return base[14]; }
+	int32_t &level_down() { return base[15]; }
+	int32_t &max_log() { return base[16]; }
+	int32_t &d() { return base[19]; }
+	int32_t &payload() { return base[21]; }
+};
+
+struct Inputs {
+	int master;
+	int payload;
+	int init;
+	int dwell;	// dwell counter before the pass
+	int prev_max, prev_min;
+	int si_shift = 0;
+	int si_corr = -1600;
+	int min_prev = 0;
+	int log_count = 0;
+	int max = 0;	// running period maximum before the pass
+	int p = 0, p_prev = 0, over = 0, under = 0;
+};
+
+struct Expect {
+	int init;
+	int si_summ;
+	int si_shift;
+	int si_corr;
+};
+
+struct Case {
+	const char *name;
+	Inputs in;
+	Expect out;
+};
+
+class Regulator_Test : public E1_Test {
+protected:
+	void SetUp() override
+	{
+		E1_Test::SetUp();
+		ASSERT_EQ(board->buf_size_set(kCh, kSize), 1);
+		ASSERT_EQ(board->var("DF"), -1600);
+	}
+	E1_Regulator_t &reg() { return board->sym<E1_Regulator_t>("E1_Regulator")[kCh]; }
+	Log_Channel log()
+	{
+		return Log_Channel{ reinterpret_cast<int32_t *>(board->sym<uint8_t>("LOG_Data") + 96 + 488 * kCh) };
+	}
+	void Prepare(const Inputs &in)
+	{
+		KELTO_E1_Channel_t &tx = board->tx(kCh);
+		tx.Service_Data.Master = static_cast<uint8_t>(in.master);
+		log().payload() = in.payload;
+		tx.Init = in.init;
+		tx.Link = 1;
+		tx.Reset_Mode = 0;
+		tx.Service_Data.SI = 57000;
+		tx.Service_Data.SI_Summ = 12345;
+		tx.Service_Data.LOS = 0;
+		tx.Service_Data.Loopback_Mode = 0;
+		tx.Remote_Service_Data.LOS = 0;
+		tx.Remote_Service_Data.Loopback_Mode = 0;
+		tx.Service_Data.SI_Shift = in.si_shift;
+		tx.Service_Data.SI_Corr = in.si_corr;
+		tx.Service_Data_Buf_Data_Len_Max = in.prev_max;
+		tx.Service_Data_Buf_Data_Len_Min = in.prev_min;
+		tx.Buf_Data_Len = in.max;
+		tx.Buf_Data_Len_Max = in.max;
+		tx.Buf_Data_Len_Min = in.max;
+		tx.e1_staffing_auto = 1;
+		reg().No_Change_Count = in.dwell;
+		reg().Log_Count = in.log_count;
+		reg().P = in.p;
+		reg().P_Prev = in.p_prev;
+		reg().Over_Count = in.over;
+		reg().Under_Count = in.under;
+		board->var("MIN_Prev", kCh) = in.min_prev;
+		board->var("SI_Corr_Saved", kCh) = -3100;
+		board->var("SI_Shift_Saved", kCh) = 777;
+		board->var("E1_V47_2_Buf_Data_Len_Max_Prev", kCh) = 4050;
+	}
+	void Check(const Case &c)
+	{
+		SCOPED_TRACE(c.name);
+		Prepare(c.in);
+		board->regulate(kCh);
+		KELTO_E1_Channel_t &tx = board->tx(kCh);
+		EXPECT_EQ(tx.Init, c.out.init);
+		EXPECT_EQ(tx.Service_Data.SI_Summ, static_cast<uint32_t>(c.out.si_summ));
+		EXPECT_EQ(tx.Service_Data.SI_Shift, c.out.si_shift);
+		EXPECT_EQ(tx.Service_Data.SI_Corr, c.out.si_corr);
+		EXPECT_EQ(tx.Service_Data_Init, c.out.init);
+	}
+};
+
+// Slave channels with payload type 41, where the state's SI_Summ stands.
+TEST_F(Regulator_Test, SlaveStates)
+{
+	const Case cases[] = {
+		{ "0 holds until the ring starts", { 0, 41, 0, 500, 4000, 4000 }, { 0, 58000, 0, -1600 } },
+		{ "1 tracks between dwells", { 0, 41, 1, 100, 50, 50 }, { 1, 57000, 0, -1600 } },
+		{ "1 starving at dwell", { 0, 41, 1, 1684, 50, 20 }, { 33, 57000, 65000, -1600 } },
+		{ "1 overfull at dwell", { 0, 41, 1, 1684, 9000, 8500 }, { 22, 57000, -65000, -1600 } },
+		{ "1 in range at dwell", { 0, 41, 1, 1684, 4500, 3500 }, { 1, 57000, 0, -1600 } },
+		{ "3 back below the top margin", { 0, 41, 3, 5, 8000, 100 }, { 1, 44000, 0, -1600 } },
+		{ "3 still above it", { 0, 41, 3, 5, 8600, 100 }, { 3, 44000, 0, -1600 } },
+		{ "4 back above the bottom margin", { 0, 41, 4, 5, 3000, 2000 }, { 1, 90000, 0, -1600 } },
+		{ "22 below half at dwell", { 0, 41, 22, 1684, 5000, 3000 }, { 1, 44000, 0, -1600 } },
+		{ "22 above half at dwell", { 0, 41, 22, 1684, 9000, 5000 }, { 22, 44000, 0, -1600 } },
+		{ "33 above half at dwell", { 0, 41, 33, 1684, 5000, 4500 }, { 1, 90000, 0, -1600 } },
+		{ "other values go to 1", { 0, 41, 7, 0, 4000, 4000 }, { 1, 12345, 0, -1600 } },
+	};
+	for (const Case &c : cases)
+		Check(c);
+	// a payload other than 41 uses 65000 in state 33 only through Init; SI_Summ is the bound sum
+	Check({ "33 of payload 36", { 0, 36, 33, 5, 50, 50 }, { 33, 56400, 0, -1600 } });
+}
+
+TEST_F(Regulator_Test, SlaveEnteringStarvingStateSavesItsShift)
+{
+	Prepare({ 0, 36, 1, 1684, 50, 20 });
+	board->regulate(kCh);
+	EXPECT_EQ(board->tx(kCh).Init, 33);
+	EXPECT_EQ(board->var("SI_Shift_Saved", kCh), 1000);	// the slave's shift is 0, plus 1000
+	EXPECT_EQ(reg().No_Change_Count, 0);
+}
+
+TEST_F(Regulator_Test, MasterStates)
+{
+	const Case cases[] = {
+		{ "0 restarts the correction", { 1, 36, 0, 9, 4000, 4000, 5000, -9000 }, { 0, 56400, 0, -1600 } },
+		{ "1 starving for the fourth time", { 1, 36, 1, 1684, 50, 20, 100, -2100, 3 }, { 33, 55900, 65000, -2100 } },
+		{ "1 starving counts first", { 1, 36, 1, 1684, 50, 20, 100, -2100, 1 }, { 1, 55900, 100, -2100 } },
+		{ "2 overfull", { 1, 36, 2, 1684, 9000, 8500, 100 }, { 22, 56400, -65000, -1600 } },
+		{ "2 below half", { 1, 36, 2, 1684, 5000, 3000, 100 }, { 1, 56400, 0, -1600 } },
+		{ "3 back above half restores", { 1, 36, 3, 1684, 6000, 5000, 100 }, { 1, 54900, 777, -3100 } },
+		{ "3 starving, fourth time", { 1, 36, 3, 1684, 50, 50, 100, -1600, 3 }, { 33, 56400, 65000, -1600 } },
+		{ "22 below half", { 1, 36, 22, 1684, 5000, 3000, 100 }, { 1, 56400, 0, -1600 } },
+		{ "33 starving again", { 1, 36, 33, 1684, 50, 50, 100 }, { 33, 56400, 65000, -1600 } },
+		{ "33 above half", { 1, 36, 33, 1684, 5000, 4500, 100 }, { 1, 56400, 0, -1600 } },
+	};
+	for (const Case &c : cases)
+		Check(c);
+}
+
+TEST_F(Regulator_Test, MasterStarvingStoresTheRestartValue)
+{
+	Prepare({ 1, 36, 1, 1684, 50, 20, 100, -2100, 3 });
+	board->regulate(kCh);
+	EXPECT_EQ(board->var("SI_Corr_Saved", kCh), -2100);
+	EXPECT_EQ(board->var("SI_Shift_Saved", kCh), 100);
+	EXPECT_EQ(reg().P, 1);
+}
+
+TEST_F(Regulator_Test, IntervalInUseIsBoundedAsUnsigned)
+{
+	const Case cases[] = {
+		{ "start value", { 1, 36, 1, 5, 4000, 4000, 0, -1600 }, { 1, 56400, 0, -1600 } },
+		{ "above", { 1, 36, 1, 5, 4000, 4000, 0, 40000 }, { 1, 90000, 0, 40000 } },
+		{ "below", { 1, 36, 1, 5, 4000, 4000, 0, -20000 }, { 1, 44000, 0, -20000 } },
+		{ "negative sum", { 1, 36, 1, 5, 4000, 4000, 0, -70000 }, { 1, 90000, 0, -70000 } },
+	};
+	for (const Case &c : cases)
+		Check(c);
+}
+
+TEST_F(Regulator_Test, MasterAdjustmentFollowsTheDriftOfThePeriodMaxima)
+{
+	// period end: the maximum rose by 100 over the last period, 11 rises against none
+	Inputs in{ 1, 36, 1, 5, 4000, 3900 };
+	in.log_count = 1683;
+	in.max = 4100;
+	in.p = 30;
+	in.p_prev = 5;
+	in.over = 10;
+	Check({ "rising above half", in, { 1, 55900, -200000 * 11 / 30, -2100 } });
+	EXPECT_EQ(reg().Over_Count, 11);
+	EXPECT_EQ(reg().P_Prev, 30);
+	EXPECT_EQ(board->var("E1_V47_2_Buf_Data_Len_Max_Prev", kCh), 4100);
+	EXPECT_EQ(board->tx(kCh).Service_Data_Buf_Data_Len_Max, 4100);
+	EXPECT_EQ(board->tx(kCh).Buf_Data_Len_Max, 0);
+	EXPECT_EQ(board->tx(kCh).Buf_Data_Len_Min, kSize);
+	EXPECT_EQ(board->tx(kCh).Error_Altera_RD_Count, 100);
+
+	// within 20 periods of the last adjustment only the counts move
+	in.p_prev = 20;
+	Check({ "too soon", in, { 1, 56400, 0, -1600 } });
+
+	// balanced counts: only the shift moves
+	in.p_prev = 5;
+	in.over = 0;
+	in.under = 0;
+	Check({ "balanced", in, { 1, 56400, -2000, -1600 } });
+
+	// falling below half and below the last maximum
+	in.prev_max = 4000;
+	in.max = 3800;
+	in.under = 10;
+	Check({ "falling below half", in, { 1, 56900, 200000 * 11 / 30, -1100 } });
+}
+
+TEST_F(Regulator_Test, MasterCountsAreRebasedEvery1200Periods)
+{
+	Inputs in{ 1, 36, 1, 5, 4000, 4000 };
+	in.log_count = 1683;
+	in.max = 4000;
+	in.p = 1200;
+	in.over = 7;
+	in.under = 3;
+	Prepare(in);
+	board->regulate(kCh);
+	EXPECT_EQ(reg().Over_Count_Snap, 7);
+	EXPECT_EQ(reg().Under_Count_Snap, 3);
+
+	in.p = 2400;
+	in.p_prev = 2390;
+	in.over = 9;
+	in.under = 4;
+	Prepare(in);
+	board->regulate(kCh);
+	EXPECT_EQ(reg().P, 1200);
+	EXPECT_EQ(reg().P_Prev, 1190);
+	EXPECT_EQ(reg().Over_Count, 2);
+	EXPECT_EQ(reg().Under_Count, 1);
+}
+
+TEST_F(Regulator_Test, Payload41MasterSamplesTheFillEachLongPeriod)
+{
+	Inputs in{ 1, 41, 1, 5, 0, 0 };
+	in.log_count = 5610;
+	in.max = 3900;
+	Prepare(in);
+	board->regulate(kCh);
+	KELTO_E1_Channel_t &tx = board->tx(kCh);
+	// v = H - 3900 = 100, times 32
+	EXPECT_EQ(tx.Service_Data.SI_Shift, 3200);
+	EXPECT_EQ(tx.Service_Data.SI_Summ, 58000u + 3200u);
+	EXPECT_EQ(reg().P, 1);
+	EXPECT_EQ(reg().Log_Count, 32 * kCh);
+
+	// far below half: the shift is bounded
+	in.max = 100;
+	in.log_count = 5610;
+	Prepare(in);
+	board->regulate(kCh);
+	EXPECT_EQ(tx.Service_Data.SI_Shift, 65000);
+	EXPECT_EQ(tx.Service_Data.SI_Summ, 58000u + 65000u);
+}
+
+TEST_F(Regulator_Test, ManualStaffingReplacesTheResult)
+{
+	Prepare({ 0, 41, 1, 5, 4000, 4000 });
+	board->tx(kCh).e1_staffing_auto = 0;
+	board->tx(kCh).e1_staffing_value = 70000;
+	board->regulate(kCh);
+	EXPECT_EQ(board->tx(kCh).Service_Data.SI, 70000);
+	EXPECT_EQ(board->tx(kCh).Service_Data.SI_Summ, 70000u);
+}
+
+TEST_F(Regulator_Test, ResetRulesRestartTheRingAtHalfFill)
+{
+	Prepare({ 1, 36, 1, 5, 4000, 4000 });
+	KELTO_E1_Channel_t &tx = board->tx(kCh);
+	tx.Reset_Mode = 0x01;
+	tx.Link = 0;
+	tx.Buf_Beg_Pos = 17;
+	board->regulate(kCh);
+	EXPECT_EQ(tx.Init, 0);
+	EXPECT_EQ(tx.Buf_Beg_Pos, 0);
+	EXPECT_EQ(tx.Buf_End_Pos, kHalf);
+	EXPECT_EQ(tx.Buf_Data_Len, kHalf);
+
+	// suspended while the channel itself loops back
+	Prepare({ 1, 36, 1, 5, 4000, 4000 });
+	tx.Reset_Mode = 0x04;
+	tx.Remote_Service_Data.LOS = 1;
+	tx.Service_Data.Loopback_Mode = 0x10;
+	board->regulate(kCh);
+	EXPECT_EQ(tx.Init, 1);
+}
+
+TEST_F(Regulator_Test, FineRegulationSetsTheStaffingStep)
+{
+	struct Fine {
+		const char *name;
+		int M, K, max_log;
+		int step, d;
+	} cases[] = {
+		{ "above by 500", 2 * 976 + 500, 2 * 976 + 500, 1000, 508160 + 500, 500 },
+		{ "clamped high", 2 * 976 + 5000, 2 * 976 + 5000, 1000, 508160 + 1300, 1300 },
+		{ "clamped low", 0, 0, 1000, 508160 - 1300, -1300 },
+	};
+	auto fine = board->fn<void(int)>("E1_Fine_Regulation");
+	for (const Fine &c : cases) {
+		SCOPED_TRACE(c.name);
+		Log_Channel l = log();
+		board->tx(kCh).Service_Data.Master = 1;
+		l.half() = 976;
+		l.max_max_max() = c.M;
+		l.max_max() = c.K;
+		l.max_log() = c.max_log;
+		board->var("E1_Buf_Len_Min_Log", kCh) = 1000;
+		fine(kCh);
+		EXPECT_EQ(l.step(), c.step);
+		EXPECT_EQ(l.d(), c.d);
+	}
+}
+
+}  // namespace
+}  // namespace e1_test
