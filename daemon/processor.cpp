@@ -1,0 +1,166 @@
+#include "daemon/processor.h"
+
+#include <cstring>
+#include <vector>
+
+#include "common/enum_families.h"
+#include "common/packet_statistics.h"
+#include "daemon/records.h"
+
+namespace {
+
+const char *Ok_Failed(bool ok)
+{
+	return ok ? "Ok" : "Failed";
+}
+
+// What a build without the console classes or the daemon runtime says of a mode it cannot run.
+bool Mode_Not_Available(std::FILE *out, const char *what)
+{
+	std::fprintf(out, "Brisa ZEM: %s is not available in this build\n", what);
+	return false;
+}
+
+} // namespace
+
+AT91_IRQ_Test_Processor_t::AT91_IRQ_Test_Processor_t()
+	: Monitor_Counts(new ZEM_Monitor_Counts_t[ZEM_CHANNELS_MAX]()),
+	  E1_Channels(new KELTO_E1_Channel_t[KELTO_E1_CHANNELS]())
+{
+	// PENDING (network interfaces issue): Eth0_MAC from Interface_MAC_Get("eth0"); zero until then.
+	// PENDING (daemon runtime issue): the version record Version_Info.
+	Packet_Statistics_Clear(Drv_Packet_Statistics_Buffer, ZEM_CHANNELS_MAX);
+}
+
+AT91_IRQ_Test_Processor_t::~AT91_IRQ_Test_Processor_t() = default;
+
+int AT91_IRQ_Test_Processor_t::Run()
+{
+	// PENDING (console menus issue): the packets statistic record, the E1 state display
+	// thread, the switch control object and Control_Main_Menu.
+	Mode_Not_Available(Log_Out, "the console control session");
+	return 0;
+}
+
+bool AT91_IRQ_Test_Processor_t::Daemon_Mode_Run()
+{
+	// PENDING (switch control and daemon runtime issues): the switch control object with
+	// "/mnt/sw.cfg", Switch_Init ("Switch: Init: %s\n"), Switch_Config_Load_And_Configure,
+	// the applied switch record, then Daemon_Run.
+	return Mode_Not_Available(Log_Out, "the daemon");
+}
+
+bool AT91_IRQ_Test_Processor_t::SPI_Daemon_Mode_Run()
+{
+	// PENDING (daemon runtime and SPI control issues): Daemonize with "/zem/zem_spi.pid",
+	// then SPI_Daemon_Main.
+	return Mode_Not_Available(Log_Out, "the spi daemon");
+}
+
+bool AT91_IRQ_Test_Processor_t::Console_Mode_Run()
+{
+	// PENDING (daemon runtime and console menus issues): the daemon's set-up without the
+	// fork, Console_Main_Menu, then the exit command to the command server and the teardown.
+	return Mode_Not_Available(Log_Out, "the console program");
+}
+
+int AT91_IRQ_Test_Processor_t::ZEM_Start()
+{
+	Run_Mode = IRQ_Test_Mode_TX_RX_BY_WAIT_INT_DATA;
+	E1_Init_Clear(false);
+	ZEM_State_Init(ZEM_State_Current);
+	ZEM_Statistic_Init(ZEM_Statistic_Work);
+	std::fprintf(Log_Out, "Started...\n");
+	return 1;
+}
+
+int AT91_IRQ_Test_Processor_t::Driver_Channels_Get() const
+{
+	return Main_Arg ? Main_Arg->Channels_Get() : Main_Arg_Channels_Limit;
+}
+
+const ZEM_Config_Record_t *AT91_IRQ_Test_Processor_t::Driver_Config_Get() const
+{
+	return &ZEM_Config_Current;
+}
+
+void AT91_IRQ_Test_Processor_t::Driver_Network_Setup(const ZEM_Config_Record_t *config,
+						     const ZEM_Config_Record_t *old_config, const uint32_t *peers,
+						     int peer_count, int force)
+{
+	(void)old_config;
+	// PENDING (network interfaces issue): VLAN_Interfaces_Setup(config, old_config, 1).
+	if (!config)
+		return;
+	const std::vector<int32_t> peer_list(peers, peers + peer_count);
+	Route_Table_Apply(config->Config.Common, peer_list, Routes_Applied, force != 0);
+}
+
+int Monitor_Channel_Limit(const AT91_IRQ_Test_Main_Arg &arg)
+{
+	const int32_t n = arg.Channels_Value_Get();
+	return n >= 1 && n <= Main_Arg_Channels_Limit ? n : Main_Arg_Channels_Limit;
+}
+
+int Program_Mode_Run(AT91_IRQ_Test_Processor_t &program, AT91_IRQ_Test_Main_Arg &arg)
+{
+	std::FILE *out = program.Log_Out;
+	std::fprintf(out, "Compiled for Altera CYCLONE_V\n");
+	program.Main_Arg = &arg;
+	arg.Defaults_Fill();
+	program.Platform = CPU_ID_CycloneV;
+
+	if (arg.Ctrl_Get())
+		return program.Run();
+
+	std::fprintf(out, "CPU_Detect: %s\n", CPU_ID_Short_Name(program.Platform));
+	std::fprintf(out, "Channels Max: App:%d Mon:%d Drv:%d Used:%d\n", ZEM_CHANNELS_MAX, ZEM_CHANNELS_MAX,
+		     ZEM_CHANNELS_MAX, arg.Channels_Get());
+	std::fprintf(out, "App: sizeof(struct LOG_Data_t)=%d\n", LOG_Data_Size);
+	std::fprintf(out, "App: sizeof(struct ZEM_Config_Struct_t)=%d\n", static_cast<int>(sizeof(ZEM_Config_Struct_t)));
+	std::fprintf(out, "App: sizeof(struct ZEM_State_Struct_t)=%d\n", static_cast<int>(sizeof(ZEM_State_Struct_t)));
+
+	if (arg.SPI_Get()) {
+		std::fprintf(out, "Brisa ZEM: try run as spi daemon...\n");
+		const bool ok = program.SPI_Daemon_Mode_Run();
+		std::fprintf(out, "Brisa ZEM: spi daemon exit - %s\n", Ok_Failed(ok));
+		return 0;
+	}
+	if (arg.Stop_Get()) {
+		// No daemon is reached from here: the stop did not happen, and the status says so.
+		std::fprintf(out, "Brisa ZEM: program is not running: stop - Failed\n");
+		return 0;
+	}
+	if (arg.Daemon_Get()) {
+		std::fprintf(out, "Brisa ZEM: try run as daemon...\n");
+		const bool ok = program.Daemon_Mode_Run();
+		std::fprintf(out, "Brisa ZEM: daemon exit - %s\n", Ok_Failed(ok));
+		return 0;
+	}
+	std::fprintf(out, "Brisa ZEM: try run as console program...\n");
+	const bool ok = program.Console_Mode_Run();
+	std::fprintf(out, "Brisa ZEM: console exit - %s\n", Ok_Failed(ok));
+	return 0;
+}
+
+int Main_Run(AT91_IRQ_Test_Main_Arg &arg)
+{
+	if (arg.Help_Get()) {
+		Main_Arg_Usage_Print(stdout);
+		return 1;
+	}
+	// The console CLI class, which derives from this one, replaces it with the console issues.
+	AT91_IRQ_Test_Processor_t program;
+	program.Main_Arg = &arg;
+	// PENDING (console monitor issue): the monitor column set of Monitor_Channel_Limit(arg)
+	// channels: Channels_All, Items_Default, Items_Reset, Load("/mnt/monitor.cfg").
+	return Program_Mode_Run(program, arg);
+}
+
+int Main_Entry(int argc, const char *const argv[])
+{
+	AT91_IRQ_Test_Main_Arg arg;
+	if (!arg.Parse(argc, argv, stdout))
+		return 1;
+	return 1 - Main_Run(arg);
+}
