@@ -11,6 +11,7 @@
 
 #include "common/config_record.h"
 #include "common/enum_families.h"
+#include "common/fixed_text.h"
 #include "hardware/kelto_driver.h"
 #include "hardware/testing/fake_kelto_device.h"
 

@@ -103,7 +103,6 @@ TEST(Register_Map, WithoutTheMemoryDeviceNothingIsMappedAndTheProgramGoesOn)
 
 TEST(Register_Map_Death, APageThatCannotBeMappedEndsTheProcess)
 {
-	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	// Read-only: a shared writable mapping is refused.
 	const int fd = open("/dev/null", O_RDONLY);
 	ASSERT_GE(fd, 0);
