@@ -4,11 +4,13 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
 #include "common/config_record.h"
 #include "common/enum_families.h"
+#include "common/zem_client.h"
 
 std::atomic<int> Netpoll_TDM_VLAN_ID{0};
 
@@ -797,11 +799,45 @@ bool KELTO_Driver_t::Loopback_HW_Clear()
 	return ok;
 }
 
+void KELTO_Driver_t::Loopback_State_Print()
+{
+	auto state = [](bool ok, bool on) { return !ok ? " Failed" : on ? " On" : " Off"; };
+	int32_t raw = 0;
+	int32_t isr = 0;
+	const bool raw_ok = Handle_Ready() && Internal_ioctl(KELTO_IOCTL_MODE_RAW_LOOPBACK_GET, &raw, sizeof(raw)) == 0;
+	const bool isr_ok = Handle_Ready() && Internal_ioctl(KELTO_IOCTL_MODE_E1_LOOPBACK_GET, &isr, sizeof(isr)) == 0;
+	// The request and application loopbacks run in the daemon (bits 2 and 3).
+	int32_t daemon_mode = 0;
+	const bool daemon_ok = ZEM_Client_Loopback_Mode_Get(&daemon_mode);
+	std::fprintf(Log_Out, "Loopback:\n RAW:%s ISR:%s IOCTL:%s APP:%s\n", state(raw_ok, raw != 0),
+		     state(isr_ok, isr != 0), state(daemon_ok, daemon_mode & 4), state(daemon_ok, daemon_mode & 8));
+
+	const int channels = Driver_Channels_Get();
+	int modes[Channels_All] = {};
+	bool read_ok = true;
+	for (int c = 0; c < channels && c < Channels_All; c++)
+		read_ok &= Channel_Loopback_Mode_Get(c, modes[c]);
+	for (const auto &[label, bit] : {std::pair<const char *, int>{" HW Local:", Channel_Loopback_HW_Local},
+					 std::pair<const char *, int>{" HW Remote:", Channel_Loopback_HW_Remote}}) {
+		std::fprintf(Log_Out, "%s", label);
+		bool any = false;
+		for (int c = 0; read_ok && c < channels && c < Channels_All; c++)
+			if (modes[c] & bit) {
+				std::fprintf(Log_Out, " %d", c + 1);
+				any = true;
+			}
+		if (!read_ok)
+			std::fprintf(Log_Out, " Failed");
+		else if (!any)
+			std::fprintf(Log_Out, " Off");
+		std::fprintf(Log_Out, "\n");
+	}
+}
+
 // ---------------------------------------------------------------- console debug requests
 
-bool KELTO_Driver_t::E1_RAW_Buf_From_Altera_Read(int bytes_per_line)
+bool KELTO_Driver_t::E1_RAW_Buf_From_Altera_Read(int bytes_per_line, const char *name)
 {
-	static constexpr const char *name = "E1_RAW_Buf_From_Altera_Read";
 	std::fprintf(Log_Out, "%s:\n", name);
 	if (!Handle_Ready()) {
 		std::fprintf(Log_Out, "%s: - Failed (KELTO_Handle=%d)\n", name, Driver_Handle.load());
@@ -825,7 +861,7 @@ bool KELTO_Driver_t::E1_RAW_Buf_From_Altera_Read(int bytes_per_line)
 
 bool KELTO_Driver_t::Unix_Socket_Client_RAW_Buffer_Read(int bytes_per_line)
 {
-	return E1_RAW_Buf_From_Altera_Read(bytes_per_line);
+	return E1_RAW_Buf_From_Altera_Read(bytes_per_line, "Unix_Socket_Client_RAW_Buffer_Read");
 }
 
 bool KELTO_Driver_t::Raw_Capture_Read(int channel, int request, const char *name, const char *label)

@@ -129,9 +129,12 @@ public:
 	bool Loopback_HW_Local_Set(uint32_t mask);
 	bool Loopback_HW_Remote_Set(uint32_t mask);
 	bool Loopback_HW_Clear();
+	// The test modes of the driver, the daemon's loopback state and each channel's hardware
+	// loopbacks, as one printout.
+	void Loopback_State_Print();
 
 	// --- requests of the console debug menus ---
-	bool E1_RAW_Buf_From_Altera_Read(int bytes_per_line);
+	bool E1_RAW_Buf_From_Altera_Read(int bytes_per_line, const char *name = "E1_RAW_Buf_From_Altera_Read");
 	bool Unix_Socket_Client_RAW_Buffer_Read(int bytes_per_line);
 	bool Unix_Socket_Client_TX_RAW_Buffer_Read(int channel);
 	bool Unix_Socket_Client_RX_RAW_Buffer_Read(int channel);

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "common/zem_client.h"
+
 #include "hardware/tests/driver_test_support.h"
 
 namespace {
@@ -492,6 +494,30 @@ TEST_F(Composite_Test, HardwareLoopbackWithoutTheDeviceStillResetsAndSaysFailed)
 	EXPECT_FALSE(Driver.Loopback_HW_Clear());
 	EXPECT_EQ(Printed(), "Loopback HW Remote - Failed\nLoopback HW Clear - Failed\n");
 	EXPECT_EQ(Fake.Open_Attempts, 1 + 32 + 1);
+}
+
+TEST_F(Composite_Test, LoopbackStatePrintShowsTheDriverModesAndTheChannelsInLoopback)
+{
+	ZEM_Client_Setup_t setup;
+	setup.Daemon_Path = "/nonexistent/zem";
+	setup.Retry_Wait = [] {};
+	const ZEM_Client_Setup_t previous = ZEM_Client_Setup_Set(setup);
+	Driver.Channels = 4;
+	Fake.Replies[KELTO_IOCTL_MODE_RAW_LOOPBACK_GET] = Ints({1});
+	Fake.Replies[KELTO_IOCTL_MODE_E1_LOOPBACK_GET] = Ints({0});
+	Fake.Serve = [](unsigned code, void *argument, size_t) {
+		auto *pair = static_cast<KELTO_Channel_Value_t *>(argument);
+		if (code == KELTO_IOCTL_CHANNEL_LOOPBACK_MODE_GET)
+			pair->value = pair->channel == 0 || pair->channel == 2 ? 0x10 : 0;
+	};
+	Driver.Loopback_State_Print();
+	EXPECT_EQ(Printed(), "Loopback:\n RAW: On ISR: Off IOCTL: Failed APP: Failed\n HW Local: 1 3\n HW Remote: Off\n");
+	EXPECT_EQ(Fake.Requests.size(), 2u + 4u);
+
+	Fake.Results[KELTO_IOCTL_CHANNEL_LOOPBACK_MODE_GET] = {0, -1, -1};
+	Driver.Loopback_State_Print();
+	EXPECT_NE(Printed().find(" HW Local: Failed\n HW Remote: Failed\n"), std::string::npos);
+	ZEM_Client_Setup_Set(previous);
 }
 
 TEST_F(Composite_Test, RawCaptureRefusesAFrameCountBeyondTheBuffer)
