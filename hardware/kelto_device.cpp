@@ -60,7 +60,8 @@ int System_Device_t::Exchange(int fd, Connection_t &c, const kelto_wire_request 
 	if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
 		return -1;
 
-	std::vector<unsigned char> reply(sizeof(kelto_wire_reply) + KELTO_WIRE_PAYLOAD_MAX);
+	// Room for what the caller takes back; a longer reply arrives cut and is refused below.
+	std::vector<unsigned char> reply(sizeof(kelto_wire_reply) + reply_capacity);
 	ssize_t n;
 	do
 		n = recv(fd, reply.data(), reply.size(), 0);

@@ -57,6 +57,8 @@ public:
 
 	std::string Path;
 	std::atomic<bool> Refuse_Open{false};
+	// Bytes added to every reply payload: a simulator breaking the framing.
+	std::atomic<int> Reply_Extra{0};
 
 private:
 	void Serve()
@@ -111,6 +113,8 @@ private:
 				    (request.flags & KELTO_WIRE_FLAG_NULL_ARG))
 					payload.clear();
 			}
+			if (request.op == KELTO_WIRE_IOCTL)
+				payload.resize(payload.size() + static_cast<size_t>(Reply_Extra.load()));
 			reply.length = static_cast<uint32_t>(payload.size());
 			std::vector<uint8_t> out(sizeof(reply) + payload.size());
 			std::memcpy(out.data(), &reply, sizeof(reply));
@@ -192,6 +196,21 @@ TEST_F(Socket_Device_Test, ARefusedOpenIsAFailedOpen)
 	EXPECT_EQ(KELTO_Device_System().Open(Server.Path.c_str()), -1);
 	EXPECT_EQ(errno, ENODEV);
 	EXPECT_FALSE(Driver.KELTO_Handle_Open());
+}
+
+TEST_F(Socket_Device_Test, AReplyLongerThanTheRequestTakesIsAnInputOutputError)
+{
+	KELTO_Device_t &device = KELTO_Device_System();
+	const int fd = device.Open(Server.Path.c_str());
+	ASSERT_GE(fd, 0);
+	Server.Reply_Extra = 4;
+	int32_t value = 5;
+	errno = 0;
+	EXPECT_EQ(device.Ioctl(fd, KELTO_IOCTL_DF_GET, &value), -1);
+	EXPECT_EQ(errno, EIO);
+	EXPECT_EQ(value, 5);
+	Server.Reply_Extra = 0;
+	EXPECT_EQ(device.Close(fd), 0);
 }
 
 TEST(Kelto_Device, APathThatIsNoSocketIsOpenedAsTheDeviceItself)
