@@ -143,24 +143,24 @@ int Program_Mode_Run(AT91_IRQ_Test_Processor_t &program, AT91_IRQ_Test_Main_Arg 
 	return 0;
 }
 
-int Main_Run(AT91_IRQ_Test_Main_Arg &arg)
+int Main_Run(AT91_IRQ_Test_Main_Arg &arg, const Program_Factory_t &make)
 {
 	if (arg.Help_Get()) {
 		Main_Arg_Usage_Print(stdout);
 		return 1;
 	}
-	// The console CLI class, which derives from this one, replaces it with the console issues.
-	AT91_IRQ_Test_Processor_t program;
-	program.Main_Arg = &arg;
+	std::unique_ptr<AT91_IRQ_Test_Processor_t> program =
+		make ? make() : std::make_unique<AT91_IRQ_Test_Processor_t>();
+	program->Main_Arg = &arg;
 	// PENDING (console monitor issue): the monitor column set of Monitor_Channel_Limit(arg)
 	// channels: Channels_All, Items_Default, Items_Reset, Load("/mnt/monitor.cfg").
-	return Program_Mode_Run(program, arg);
+	return Program_Mode_Run(*program, arg);
 }
 
-int Main_Entry(int argc, const char *const argv[])
+int Main_Entry(int argc, const char *const argv[], const Program_Factory_t &make)
 {
 	AT91_IRQ_Test_Main_Arg arg;
 	if (!arg.Parse(argc, argv, stdout))
 		return 1;
-	return 1 - Main_Run(arg);
+	return 1 - Main_Run(arg, make);
 }

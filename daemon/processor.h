@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <pthread.h>
 
@@ -83,9 +84,14 @@ int Monitor_Channel_Limit(const AT91_IRQ_Test_Main_Arg &arg);
 // -daemon, else the console program. The mode's result (see Main_Entry).
 int Program_Mode_Run(AT91_IRQ_Test_Processor_t &program, AT91_IRQ_Test_Main_Arg &arg);
 
+// Builds the one program object. The program's entry gives the console CLI class, which
+// derives from the processor object and lives above this folder; without one the
+// processor object itself is built.
+using Program_Factory_t = std::function<std::unique_ptr<AT91_IRQ_Test_Processor_t>()>;
+
 // -help prints the usage; otherwise builds the program object and runs its mode.
-int Main_Run(AT91_IRQ_Test_Main_Arg &arg);
+int Main_Run(AT91_IRQ_Test_Main_Arg &arg, const Program_Factory_t &make = nullptr);
 
 // The program: parses the switches and runs; the exit status (1 on a parse error, else
 // 1 minus the mode's result).
-int Main_Entry(int argc, const char *const argv[]);
+int Main_Entry(int argc, const char *const argv[], const Program_Factory_t &make = nullptr);

@@ -193,6 +193,25 @@ TEST(Main_Entry, ExitStatusFollowsTheParseAndTheMode)
 	EXPECT_NE(stopped.find("Brisa ZEM: program is not running: stop - Failed\n"), std::string::npos);
 }
 
+TEST(Main_Entry, BuildsTheProgramObjectItIsGivenAndExitsByItsMode)
+{
+	int built = 0;
+	auto make = [&]() -> std::unique_ptr<AT91_IRQ_Test_Processor_t> {
+		auto p = std::make_unique<Mode_Recorder_t>();
+		p->Log_Out = stderr;
+		built++;
+		return p;
+	};
+	const char *ctrl[] = {"kelto_test", "-ctrl"};
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(Main_Entry(2, ctrl, make), 0); // a session that ran: status 0
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(built, 1);
+	const char *daemon[] = {"kelto_test", "-daemon"};
+	EXPECT_EQ(Main_Entry(2, daemon, make), 1); // the daemon process ends with 1
+	EXPECT_EQ(built, 2);
+}
+
 TEST(Monitor_Channel_Limit, TakesTheCountAsTypedBeforeTheDefaults)
 {
 	AT91_IRQ_Test_Main_Arg arg;
