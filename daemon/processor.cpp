@@ -5,6 +5,7 @@
 
 #include "common/enum_families.h"
 #include "common/packet_statistics.h"
+#include "daemon/network.h"
 #include "daemon/records.h"
 
 namespace {
@@ -27,7 +28,8 @@ AT91_IRQ_Test_Processor_t::AT91_IRQ_Test_Processor_t()
 	: Monitor_Counts(new ZEM_Monitor_Counts_t[ZEM_CHANNELS_MAX]()),
 	  E1_Channels(new KELTO_E1_Channel_t[KELTO_E1_CHANNELS]())
 {
-	// PENDING (network interfaces issue): Eth0_MAC from Interface_MAC_Get("eth0"); zero until then.
+	if (!Interface_MAC_Get(Eth0_Name().c_str(), Eth0_MAC))
+		std::memset(Eth0_MAC, 0, sizeof(Eth0_MAC));
 	// PENDING (daemon runtime issue): the version record Version_Info.
 	Packet_Statistics_Clear(Drv_Packet_Statistics_Buffer, ZEM_CHANNELS_MAX);
 }
@@ -84,12 +86,16 @@ const ZEM_Config_Record_t *AT91_IRQ_Test_Processor_t::Driver_Config_Get() const
 	return &ZEM_Config_Current;
 }
 
+bool AT91_IRQ_Test_Processor_t::Driver_Eth0_MAC_Get(uint8_t mac[6])
+{
+	return Interface_MAC_Get(Eth0_Name().c_str(), mac);
+}
+
 void AT91_IRQ_Test_Processor_t::Driver_Network_Setup(const ZEM_Config_Record_t *config,
 						     const ZEM_Config_Record_t *old_config, const uint32_t *peers,
 						     int peer_count, int force)
 {
-	(void)old_config;
-	// PENDING (network interfaces issue): VLAN_Interfaces_Setup(config, old_config, 1).
+	VLAN_Interfaces_Setup(config, old_config, true);
 	if (!config)
 		return;
 	const std::vector<int32_t> peer_list(peers, peers + peer_count);

@@ -72,6 +72,7 @@ public:
 protected:
 	int Driver_Channels_Get() const override;
 	const ZEM_Config_Record_t *Driver_Config_Get() const override;
+	bool Driver_Eth0_MAC_Get(uint8_t mac[6]) override;
 	void Driver_Network_Setup(const ZEM_Config_Record_t *config, const ZEM_Config_Record_t *old_config,
 				  const uint32_t *peers, int peer_count, int force) override;
 };

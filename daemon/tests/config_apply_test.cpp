@@ -289,6 +289,30 @@ TEST_F(Apply_Test, Enabled_Channel_Is_Unmasked_And_Routes_Rebuilt)
 	EXPECT_FALSE(Runner.Texts().empty()); // the route rebuild
 }
 
+// The control VLAN keeps its ID and gets a new address: its interface follows the record.
+TEST_F(Apply_Test, Kept_VLAN_Gets_Its_New_Address)
+{
+	ZEM_Config_Record_t old = ZEM_Config_Record_Make(32);
+	ZEM_Config_Common_Struct_t &c = old.Config.Common;
+	c.VLAN_Enable = 1;
+	c.Control_VLAN_ID = 50;
+	c.TDM_VLAN_ID = 0;
+	c.Control_VLAN_IP = IP("10.5.0.2");
+	c.Control_VLAN_IP_Force = 1;
+	Recording_Network_t::Interface_t vlan = Net.Interfaces["eth0"];
+	vlan.Address = IP("10.5.0.2");
+	vlan.Mask = c.Device_Mask;
+	Net.Interfaces["eth0.50"] = vlan;
+	ZEM_Config_Record_t record = old;
+	record.Config.Common.Control_VLAN_IP = IP("10.5.0.3");
+
+	ZEM_Config_Apply(Processor, record, old, 1, 0, 1);
+	const Texts commands = Runner.Texts();
+	ASSERT_FALSE(commands.empty());
+	EXPECT_EQ(commands[0], "ifconfig eth0.50 10.5.0.3 netmask 255.255.255.0");
+	EXPECT_TRUE(Net.Requests.empty()); // the MAC was already eth0's
+}
+
 TEST_F(Apply_Test, Channels_Beyond_The_Count_Are_Never_Looked_At)
 {
 	AT91_IRQ_Test_Main_Arg arg;
