@@ -8,6 +8,7 @@
 #include <linux/string.h>
 #include <linux/interrupt.h>
 #include <linux/io.h>
+#include <linux/bitops.h>
 
 #include "kelto_internal.h"
 #include "kelto_packet.h"
@@ -383,27 +384,28 @@ void E1_Put(int ch, const u8 *data, int len)
 }
 
 /* Octets a fractional block expands to: every timeslot from the first one
- * until its payload is used up, then filler up to the end timeslot. */
-static int e1_partial_expanded(u32 mask, int t, int end, int count)
+ * until its payload is used up, then filler up to the end timeslot. rot is
+ * the mask turned so that bit 0 is the first timeslot. */
+static int e1_partial_expanded(u32 rot, int first, int end, int count)
 {
-	int total = 0;
+	int per_frame = hweight32(rot);
+	int turns = (count - 1) / per_frame;
+	int k = count - turns * per_frame;	/* 1 .. per_frame set bits into the last turn */
+	int slots;
 
-	while (count > 0) {
-		if (mask & (1u << t))
-			count--;
-		total++;
-		t = (t + 1) & 31;
-	}
-	return total + ((end - t) & 31);
+	while (--k)
+		rot &= rot - 1;
+	slots = turns * 32 + __ffs(rot) + 1;
+	return slots + ((end - first - slots) & 31);
 }
 
 void E1_Put_Partial(int ch, const u8 *block, int len)
 {
 	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
 	u8 frame[E1_FRAME_BYTES];
-	const u8 *p;
-	u32 mask;
-	int t, end, count, total, n = 0;
+	const u8 *p, *p_end;
+	u32 mask, rot;
+	int first, end, total;
 
 	if (!E1_RING_TX(ch) || len < KELTO_PARTIAL_HLEN)
 		return;
@@ -411,39 +413,31 @@ void E1_Put_Partial(int ch, const u8 *block, int len)
 	/* no timeslot could ever take the payload */
 	if (!mask)
 		return;
-	t = block[4] & 31;
+	first = block[4] & 31;
 	end = block[5] & 31;
 	p = block + KELTO_PARTIAL_HLEN;
-	count = len - KELTO_PARTIAL_HLEN;
+	p_end = block + len;
+	rot = first ? (mask >> first) | (mask << (32 - first)) : mask;
 
-	total = e1_partial_expanded(mask, t, end, count);
+	total = len > KELTO_PARTIAL_HLEN ?
+		e1_partial_expanded(rot, first, end, len - KELTO_PARTIAL_HLEN) : (end - first) & 31;
 	if (total + tx->Buf_Data_Len >= E1_Channel_Buf_Size[ch]) {
 		e1_overrun(ch);
 		return;
 	}
-	while (count > 0) {
-		if (mask & (1u << t)) {
-			frame[n++] = *p++;
-			count--;
-		} else {
-			frame[n++] = E1_IDLE_PARTIAL;
+	/* one turn of 32 timeslots at a time: filler, then the carried octets */
+	while (total > 0) {
+		int n = min(total, E1_FRAME_BYTES);
+		u32 bits = rot;
+
+		memset(frame, E1_IDLE_PARTIAL, sizeof(frame));
+		while (bits && p < p_end) {
+			frame[__ffs(bits)] = *p++;
+			bits &= bits - 1;
 		}
-		t = (t + 1) & 31;
-		if (n == E1_FRAME_BYTES) {
-			e1_ring_write(ch, frame, n);
-			n = 0;
-		}
-	}
-	while (t != end) {
-		frame[n++] = E1_IDLE_PARTIAL;
-		t = (t + 1) & 31;
-		if (n == E1_FRAME_BYTES) {
-			e1_ring_write(ch, frame, n);
-			n = 0;
-		}
-	}
-	if (n)
 		e1_ring_write(ch, frame, n);
+		total -= n;
+	}
 	tx->Error_Overrun = 0;
 }
 
@@ -473,17 +467,6 @@ int E1_Channel_Buf_Size_Set(int ch, int size)
 	tx->Service_Data_Init = 0;
 	tx->Link = 0;
 	tx->Shift_Min_Abs = 0;
-	return 1;
-}
-
-/* Sets the ring size and, only when it was accepted, the payload-41 log
- * ring's size and half with it. */
-int E1_Channel_Buf_Size_Set_Logged(int ch, int size)
-{
-	if (!E1_Channel_Buf_Size_Set(ch, size))
-		return 0;
-	LOG_Data.Channel[ch].e1_buf_size = size;
-	LOG_Data.Channel[ch].e1_buf_size_half = (size - 2048) / 2;
 	return 1;
 }
 

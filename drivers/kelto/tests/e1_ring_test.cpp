@@ -92,21 +92,6 @@ TEST_F(E1_Test, RingSizeIsAcceptedOnlyFrom2000To200000)
 	}
 }
 
-TEST_F(E1_Test, LogRingSizeFollowsOnlyAcceptedSizes)
-{
-	E1_Board &bd = *board;
-	auto set = bd.fn<int(int, int)>("E1_Channel_Buf_Size_Set_Logged");
-	// the log record's channel 4: e1_buf_size and its half
-	int32_t *log = reinterpret_cast<int32_t *>(bd.sym<uint8_t>("LOG_Data") + 96 + 488 * 4 + 24);
-	ASSERT_EQ(set(4, 6048), 1);
-	EXPECT_EQ(log[0], 6048);
-	EXPECT_EQ(log[1], 2000);
-	EXPECT_EQ(set(4, 300000), 0);
-	EXPECT_EQ(set(4, 1000), 0);
-	EXPECT_EQ(log[0], 6048);
-	EXPECT_EQ(bd.var("E1_Channel_Buf_Size", 4), 6048);
-}
-
 TEST_F(E1_Test, FillStartsTheRingPastHalfAndSendsItsOctetsInOrder)
 {
 	E1_Board &bd = *board;

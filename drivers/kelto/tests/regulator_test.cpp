@@ -325,5 +325,24 @@ TEST_F(Regulator_Test, FineRegulationSetsTheStaffingStep)
 	}
 }
 
+TEST_F(Regulator_Test, Payload41LogRingWrapsInsideItsBuffer)
+{
+	// a logged ring size of 200000 is twice the log ring's buffer
+	Log_Channel l = log();
+	l.size() = 200000;
+	l.half() = (200000 - 2048) / 2;
+	l.max_log() = 50;	// starving: a non-master puts filler into the log ring
+	board->tx(kCh).Service_Data.Master = 0;
+	board->var("E1_Buf_Len_Min_Log", kCh) = 1000;
+	auto fine = board->fn<void(int)>("E1_Fine_Regulation");
+	uint8_t *next = board->sym<uint8_t>("E1_Buf") + 100000 * (kCh + 1);
+	for (int i = 0; i < 3; i++)
+		fine(kCh);
+	EXPECT_LE(board->var("E1_Log_Ring_Len", kCh), 100000);
+	EXPECT_LT(board->var("E1_Log_Ring_End", kCh), 100000);
+	EXPECT_EQ(next[0], 0);
+	EXPECT_EQ(next[99999], 0);
+}
+
 }  // namespace
 }  // namespace e1_test
