@@ -80,8 +80,9 @@ TEST(Request_Table, Is_Sorted_Named_And_Sized)
 	std::set<std::string> names;
 	for (unsigned i = 0; i < Request_Count(); i++) {
 		const kelto_ioctl_request &r = Request(i);
-		if (i)
+		if (i) {
 			EXPECT_GT(r.code, Request(i - 1).code) << r.name;
+		}
 		EXPECT_TRUE(names.insert(r.name).second) << r.name;
 		const std::string name = r.name;
 		EXPECT_TRUE(name.rfind("KELTO_IOCTL_", 0) == 0 || name.rfind("SFP_ZEM_IOCTL_", 0) == 0) << name;
@@ -131,8 +132,9 @@ TEST_F(Request_Test, Requests_Refuse_A_Missing_Argument)
 {
 	for (unsigned i = 0; i < Request_Count(); i++) {
 		const kelto_ioctl_request &r = Request(i);
-		if (r.size)
+		if (r.size) {
 			EXPECT_EQ(k->Io(r.code, nullptr), -1) << r.name;
+		}
 	}
 }
 
