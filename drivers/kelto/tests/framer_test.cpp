@@ -57,6 +57,26 @@ TEST_F(Framer_Test, LosAndAisOfEachChipFollowTheLineAndClear)
 	}
 }
 
+TEST_F(Framer_Test, DataTaskletPassesCarryLineAlarmsIntoTheStateOfEnabledChannels)
+{
+	Framer_Board &t = *board;
+	auto *tasklet = t.fn<void(unsigned long)>("ISR_Scheduled");
+
+	ASSERT_EQ(t.config().Channels[0].Enable, 1);
+	framer_los_set(&t.spi, 0, 1);
+	framer_ais_set(&t.spi, 0, 1);
+	for (int i = 0; i < kCycle; i++)
+		tasklet(0);
+	EXPECT_EQ(t.state(0).Error_LOS, 1);
+	EXPECT_EQ(t.state(0).Error_AIS, 1);
+
+	framer_los_set(&t.spi, 0, 0);
+	for (int i = 0; i < kCycle; i++)
+		tasklet(0);
+	EXPECT_EQ(t.state(0).Error_LOS, 0);
+	EXPECT_EQ(t.state(0).Error_AIS, 1);
+}
+
 TEST_F(Framer_Test, LosAisOverrideHoldsUntilThePollerReadsEachChip)
 {
 	Framer_Board &t = *board;

@@ -141,6 +141,26 @@ TEST_F(Proc_Test, CountersTableShowsEntryNAsRowN)
 	EXPECT_EQ(array("reset_count")[5], 0);
 }
 
+TEST_F(Proc_Test, FAndLogShowALinkedChannel)
+{
+	// the log record: 16 bytes of sizes, the 80-byte device part, 488 bytes per channel
+	uint8_t *log = board->sym<uint8_t>("LOG_Data");
+	auto field = [&](int ch, size_t off) -> int32_t & {
+		return *reinterpret_cast<int32_t *>(log + 96 + 488 * ch + off);
+	};
+	KELTO_E1_Channel_t &tx = board->sym<KELTO_E1_Channel_t>("E1_Channels")[kChannels + 5];
+
+	tx.Link = 1;
+	tx.Service_Data.SI_Summ = 59600;
+	field(5, 68) = 12;  // e1_buf_len_max_4
+	field(5, 84) = 36;  // Packet_Payload
+	field(5, 56) = 2000; // e1_buf_len_max_max_max, against the logged half of 976
+	EXPECT_EQ(read_text("f"), "F:\n Ch  SI_Summ   max4 payload\n[05]   59600     12      36\n");
+	EXPECT_NE(read_text("log").find("\n[05]          0       0       0            0       0      0   2000"
+					"                0       48   +3 Hz        36       0\n"),
+		  std::string::npos);
+}
+
 // ---------------------------------------------------------------- reading
 
 TEST_F(Proc_Test, SingleTextEntryGivesItsTextThenEndOfFileThenTheTextAgain)
