@@ -188,7 +188,7 @@ int ZEM_Config_Apply(AT91_IRQ_Test_Processor_t &processor, const ZEM_Config_Reco
 		if (log)
 			std::fprintf(out, "hostname: %s -> %s\n", before.c_str(), after.c_str());
 		if (apply)
-			Hostname_Set(after.empty() ? "Brisa_ZEM" : after.c_str());
+			Hostname_Set(ZEM_Config_Hostname(record).c_str());
 	}
 
 	// 13. VLANs, netpoll sockets and routes.

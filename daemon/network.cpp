@@ -337,13 +337,21 @@ bool Hostname_Set(const char *name)
 	return true;
 }
 
-void Time_Zone_Set(const ZEM_Config_Record_t &record)
+std::string ZEM_Config_Hostname(const ZEM_Config_Record_t &record)
+{
+	const std::string name = Fixed_Text_String(record.Config.Common.Device_Description);
+	return name.empty() ? "Brisa_ZEM" : name;
+}
+
+bool Time_Zone_Set(const ZEM_Config_Record_t &record)
 {
 	// POSIX TZ offsets count west of Greenwich: the configured zone is negated.
 	char zone[32];
 	std::snprintf(zone, sizeof(zone), "GMT%+lld", -static_cast<long long>(record.Config.Common.NTP_Time_Zone));
-	::setenv("TZ", zone, 1);
+	if (::setenv("TZ", zone, 1) != 0)
+		return false;
 	::tzset();
+	return true;
 }
 
 bool Local_Time_Text_Check(const char *text)

@@ -73,10 +73,13 @@ void ZEM_Config_Apply_Network_Services(const ZEM_Config_Record_t &record);
 // characters: what may reach the hostname tool and the host files.
 bool Hostname_Check(const char *name);
 // Sets the host name with the hostname tool and rewrites the host files when their text
-// differs. A name that fails the check is skipped with a warning; false then.
+// differs. The name must be terminated; a record's field goes through ZEM_Config_Hostname. A name that fails the check is skipped with a warning; false then.
 bool Hostname_Set(const char *name);
-// TZ := "GMT%+d" of the negated NTP_Time_Zone, for this process only.
-void Time_Zone_Set(const ZEM_Config_Record_t &record);
+// The host name a record asks for: its description, read within its field, or "Brisa_ZEM"
+// when that is empty.
+std::string ZEM_Config_Hostname(const ZEM_Config_Record_t &record);
+// TZ := "GMT%+d" of the negated NTP_Time_Zone, for this process only; true when set.
+bool Time_Zone_Set(const ZEM_Config_Record_t &record);
 constexpr int Local_Time_Text_Size = 20;
 // "YYYY-MM-DD HH:MM:SS" terminated within its 20 bytes.
 bool Local_Time_Text_Check(const char *text);

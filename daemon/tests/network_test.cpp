@@ -279,7 +279,7 @@ TEST(Network_Time, Zone_Is_The_Negated_Offset_For_This_Process)
 	ZEM_Config_Record_t record = ZEM_Config_Record_Make(32);
 	for (const auto &[zone, text] : {std::pair{3, "GMT-3"}, std::pair{-5, "GMT+5"}, std::pair{0, "GMT+0"}}) {
 		record.Config.Common.NTP_Time_Zone = zone;
-		Time_Zone_Set(record);
+		EXPECT_TRUE(Time_Zone_Set(record));
 		EXPECT_STREQ(std::getenv("TZ"), text);
 	}
 	// GMT+5 in POSIX terms is five hours west: local time runs behind UTC.
