@@ -247,6 +247,8 @@ struct Help_Case {
 	int lines;
 };
 
+std::ostream &operator<<(std::ostream &os, const Help_Case &c) { return os << c.entry; }
+
 class Proc_Help : public Proc_Test, public ::testing::WithParamInterface<Help_Case> {};
 
 TEST_P(Proc_Help, HelpIsShownOnceThenTheTableAgain)
@@ -295,6 +297,8 @@ struct Switch_Case {
 	int value;
 	int column; // of the eight switch columns
 };
+
+std::ostream &operator<<(std::ostream &os, const Switch_Case &c) { return os << '"' << c.command << '"'; }
 
 class Proc_Dbl : public Proc_Test, public ::testing::WithParamInterface<Switch_Case> {};
 
@@ -365,6 +369,14 @@ struct Bad_Line {
 	const char *line;
 	const char *message; // kernel log text, or nullptr when silently ignored
 };
+
+std::ostream &operator<<(std::ostream &os, const Bad_Line &c)
+{
+	os << '"';
+	for (const char *p = c.line; *p; p++)
+		os << (*p == '\n' ? "\\n" : std::string(1, *p));
+	return os << '"';
+}
 
 class Proc_Bad_Line : public Proc_Test, public ::testing::WithParamInterface<Bad_Line> {};
 
