@@ -1,5 +1,6 @@
 /* The board's network: kernel UDP sockets, netpoll instances, the Ethernet receive hook,
  * and the frames that leave and reach the board. Each board keeps its own state. */
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -54,7 +55,13 @@ struct hk_net {
 	size_t sent_count, sent_cap;
 	struct hk_frame *rx_head, **rx_tail;
 	long passed_on;
+	struct hk_net *next_all;
 };
+
+/* Every board's state, so that a board destroyed without hk_net_release() leaves its
+ * state reachable (freed at exit) rather than lost. */
+static struct hk_net *hk_net_all;
+static pthread_mutex_t hk_net_all_lock = PTHREAD_MUTEX_INITIALIZER;
 
 /* One pointer per board, swapped with the board like the module's globals. */
 static struct hk_net *hk_net_state;
@@ -77,6 +84,10 @@ static struct hk_net *hk_net(void)
 		if (!hk_net_state)
 			abort();
 		hk_net_state->rx_tail = &hk_net_state->rx_head;
+		pthread_mutex_lock(&hk_net_all_lock);
+		hk_net_state->next_all = hk_net_all;
+		hk_net_all = hk_net_state;
+		pthread_mutex_unlock(&hk_net_all_lock);
 		hk_board_set_rx_pump(b, hk_net_rx_pump, b);
 	}
 	return hk_net_state;
@@ -650,6 +661,19 @@ void getnstimeofday(struct timespec *ts)
 	ts->tv_nsec = (long)(now % NSEC_PER_SEC);
 }
 
+static void hk_net_unlist(struct hk_net *n)
+{
+	struct hk_net **p;
+
+	pthread_mutex_lock(&hk_net_all_lock);
+	for (p = &hk_net_all; *p; p = &(*p)->next_all)
+		if (*p == n) {
+			*p = n->next_all;
+			break;
+		}
+	pthread_mutex_unlock(&hk_net_all_lock);
+}
+
 void hk_net_release(struct hk_board *b)
 {
 	HK_ON_BOARD(b, {
@@ -667,6 +691,7 @@ void hk_net_release(struct hk_board *b)
 			}
 			for (i = 0; i < HK_NET_SOCKS; i++)
 				free(n->socks[i]);
+			hk_net_unlist(n);
 			free(n);
 			hk_net_state = NULL;
 			hk_board_set_rx_pump(b, NULL, NULL);
