@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kelto_packet.h"
@@ -287,7 +288,10 @@ INSTANTIATE_TEST_SUITE_P(Types, Packet_Payload, ::testing::Values(
 	Payload_Case{E1_RTP_PT_PARTIAL_SD, 6 + 30, 32, 36, true, true},
 	Payload_Case{E1_RTP_PT_PARTIAL, 6 + 30, 12, 36, false, true},
 	Payload_Case{E1_RTP_PT_SI, 384, 32, 384, true, false},
-	Payload_Case{40, 100, 12, 0, false, false}));
+	Payload_Case{40, 100, 12, 0, false, false}),
+	[](const ::testing::TestParamInfo<Payload_Case> &info) {
+		return "Type_" + std::to_string(info.param.type);
+	});
 
 TEST(Packet_Payload_Limits, Short_Payloads_Are_Requests_And_Types_Need_Their_Length)
 {
