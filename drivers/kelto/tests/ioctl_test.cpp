@@ -608,6 +608,28 @@ TEST_F(Request_Test, Network_Requests_Program_The_Generator_Block)
 	EXPECT_EQ(k->Var("zem_sockets_blocked"), 0);
 }
 
+TEST_F(Request_Test, Driver_Records_And_The_Framer_Override_Are_Taken_Whole)
+{
+	std::vector<uint8_t> drv(1096);
+	for (size_t i = 0; i < drv.size(); i++)
+		drv[i] = static_cast<uint8_t>(i * 3);
+	ASSERT_EQ(k->Io(KELTO_IOCTL_DRV_CONFIG_SET, drv.data()), 0);
+	EXPECT_EQ(std::memcmp(k->Sym<uint8_t>("Drv_Config"), drv.data(), drv.size()), 0);
+	EXPECT_EQ(k->Var("Drv_Config_Modified"), 1);
+
+	std::vector<uint8_t> state(1608, 0xEE);
+	ASSERT_EQ(k->Io(KELTO_IOCTL_DRV_STATE_GET, state.data()), 0);
+	EXPECT_EQ(std::memcmp(k->Sym<uint8_t>("Drv_State"), state.data(), state.size()), 0);
+	EXPECT_EQ(k->Var("Drv_Config_Modified"), 1) << "cleared by the tasklet, not the request";
+	hk_board_run(k->b);
+	EXPECT_EQ(k->Var("Drv_Config_Modified"), 0);
+
+	// LOS of channel 0 and 9, AIS of channel 31.
+	const std::array<uint8_t, 8> los_ais = {0x80, 0x40, 0, 0, 0, 0, 0, 0x01};
+	ASSERT_EQ(k->Io(KELTO_IOCTL_LOS_AIS_SET, const_cast<uint8_t *>(los_ais.data())), 0);
+	EXPECT_EQ(std::memcmp(k->Sym<uint8_t>("Framer_LOS_AIS"), los_ais.data(), 8), 0);
+}
+
 // An MDIO bus that records what it was asked.
 struct Fake_Mdio {
 	struct Bus {
