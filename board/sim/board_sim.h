@@ -1,0 +1,103 @@
+#pragma once
+// One simulated board: the kernel module loaded on the host kernel layer with the
+// FPGA (register file, E1 side, Ethernet generator) and the framers, run by one
+// board thread in wall-clock time. Everything that touches the board runs on that
+// thread: the servers hand their work over with Call.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include "board/kernel/hk.h"
+#include "board/models/fpga_e1.h"
+#include "board/models/fpga_gen.h"
+#include "board/models/fpga_regs.h"
+#include "board/models/framer.h"
+}
+
+struct Board_Options_t {
+	std::string Name = "kelto";
+	std::string Module_Path;
+	std::string Interface;		// raw frames on this interface; empty: none
+	int Channels = 4;		// channels with a line attached
+	double Source_PPM = 0;
+	double Sink_PPM = 0;
+	bool PRBS = true;
+	double Loss = 0;		// fraction of received TDM frames dropped
+	uint32_t Loss_Seed = 1;
+	bool Echo_Log = false;
+};
+
+// What the figures line of a channel shows.
+struct Channel_Figures_t {
+	int Channel = 0;
+	int Link = 0;
+	int Fill = 0;
+	bool PRBS = false;
+	double Source_PPM = 0, Sink_PPM = 0;
+	int Sync = 0;
+	uint64_t Bits = 0, Errors = 0, Losses = 0, Syncs = 0, Slips = 0;
+	int32_t Out_Of_Seq = 0, Retr_Out = 0, Retr_In = 0, Retr_Resp_Out = 0, Retr_Resp_In = 0,
+		Retr_Err = 0;
+};
+
+class Board_Sim_t {
+public:
+	explicit Board_Sim_t(const Board_Options_t &options);
+	~Board_Sim_t();
+	Board_Sim_t(const Board_Sim_t &) = delete;
+	Board_Sim_t &operator=(const Board_Sim_t &) = delete;
+
+	// Loads the module and starts the board thread; false (with the reason in Error) on failure.
+	bool Start();
+	// Stops the board thread and unloads the module.
+	void Stop();
+
+	// Runs fn on the board thread, with the board current, and waits for it.
+	void Call(const std::function<void()> &fn);
+
+	// Line settings, on the board thread.
+	bool Source_PRBS_Set(int channel, bool on);
+	bool Source_PPM_Set(int channel, double ppm);
+	bool Sink_PPM_Set(int channel, double ppm);
+	void Loss_Set(double fraction, uint32_t seed);
+	std::vector<Channel_Figures_t> Figures();
+	uint64_t Frames_Received() const { return Received; }
+	uint64_t Frames_Dropped() const { return Dropped; }
+
+	hk_board *Board() { return B; }
+	std::string Error;
+
+private:
+	void Loop();
+	void Receive_Frames();
+	bool Is_TDM_Frame(const uint8_t *frame, size_t length) const;
+	void Send_Frame(const uint8_t *frame, size_t length);
+	static void Send_Frame_Thunk(void *ctx, const uint8_t *frame, size_t length);
+
+	Board_Options_t Options;
+	hk_board *B = nullptr;
+	fpga_regs Regs{};
+	fpga_e1 E1{};
+	fpga_gen Gen{};
+	framer Framer{};
+	int Packet_Socket = -1;
+	int Interface_Index = 0;
+	int Wake = -1;			// eventfd: work was queued
+	std::thread Thread;
+	std::atomic<bool> Stopping{false};
+	std::mutex Queue_Lock;
+	std::deque<std::function<void()>> Queue;
+	std::mt19937 Loss_Random;
+	double Loss = 0;
+	std::atomic<uint64_t> Received{0}, Dropped{0};
+	bool PRBS[FPGA_E1_CHANNELS] = {};
+};

@@ -1,0 +1,176 @@
+#include "board/sim/control_server.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/unix_address.h"
+
+namespace {
+
+bool Number(const std::string &text, double &value)
+{
+	if (text.empty())
+		return false;
+	char *end = nullptr;
+	value = std::strtod(text.c_str(), &end);
+	return end && *end == '\0';
+}
+
+// Channels named by "all" or a number.
+bool Channels(const std::string &text, int count, std::vector<int> &out)
+{
+	if (text == "all") {
+		for (int ch = 0; ch < count; ch++)
+			out.push_back(ch);
+		return true;
+	}
+	double value;
+	if (!Number(text, value) || value < 0 || value >= count || value != static_cast<int>(value))
+		return false;
+	out.push_back(static_cast<int>(value));
+	return true;
+}
+
+} // namespace
+
+std::string Figures_Text(const std::vector<Channel_Figures_t> &figures)
+{
+	std::string out;
+	char line[512];
+	for (const Channel_Figures_t &f : figures) {
+		std::snprintf(line, sizeof(line),
+			      "ch=%d link=%d fill=%d prbs=%s source_ppm=%g sink_ppm=%g sync=%d bits=%llu "
+			      "errors=%llu losses=%llu syncs=%llu slips=%llu out_of_seq=%d retr_req_out=%d "
+			      "retr_req_in=%d retr_resp_out=%d retr_resp_in=%d retr_err=%d\n",
+			      f.Channel, f.Link, f.Fill, f.PRBS ? "on" : "off", f.Source_PPM, f.Sink_PPM, f.Sync,
+			      static_cast<unsigned long long>(f.Bits), static_cast<unsigned long long>(f.Errors),
+			      static_cast<unsigned long long>(f.Losses), static_cast<unsigned long long>(f.Syncs),
+			      static_cast<unsigned long long>(f.Slips), f.Out_Of_Seq, f.Retr_Out, f.Retr_In,
+			      f.Retr_Resp_Out, f.Retr_Resp_In, f.Retr_Err);
+		out += line;
+	}
+	return out;
+}
+
+std::string Control_Command(Board_Sim_t &board, const std::string &line)
+{
+	std::istringstream in(line);
+	std::vector<std::string> words;
+	for (std::string w; in >> w;)
+		words.push_back(w);
+	if (words.empty())
+		return "error: empty command\n";
+	const int count = static_cast<int>(board.Figures().size());
+	if (words[0] == "status" && words.size() == 1) {
+		char tail[128];
+		std::snprintf(tail, sizeof(tail), "rx_tdm=%llu dropped=%llu\n",
+			      static_cast<unsigned long long>(board.Frames_Received()),
+			      static_cast<unsigned long long>(board.Frames_Dropped()));
+		return "ok\n" + Figures_Text(board.Figures()) + tail;
+	}
+	if ((words[0] == "source" || words[0] == "sink") && words.size() == 4) {
+		std::vector<int> channels;
+		if (!Channels(words[1], count, channels))
+			return "error: no channel " + words[1] + "\n";
+		double value = 0;
+		for (int ch : channels) {
+			if (words[0] == "source" && words[2] == "prbs" && (words[3] == "on" || words[3] == "off"))
+				board.Source_PRBS_Set(ch, words[3] == "on");
+			else if (words[2] == "ppm" && Number(words[3], value) && value > -1000 && value < 1000)
+				(words[0] == "source" ? board.Source_PPM_Set(ch, value) : board.Sink_PPM_Set(ch, value));
+			else
+				return "error: bad setting\n";
+		}
+		return "ok\n";
+	}
+	if (words[0] == "loss" && (words.size() == 2 || words.size() == 3)) {
+		double fraction = 0, seed = 1;
+		if (!Number(words[1], fraction) || fraction < 0 || fraction > 1 ||
+		    (words.size() == 3 && !Number(words[2], seed)))
+			return "error: bad loss\n";
+		board.Loss_Set(fraction, static_cast<uint32_t>(seed));
+		return "ok\n";
+	}
+	return "error: unknown command\n";
+}
+
+bool Control_Server_t::Start(const std::string &path)
+{
+	sockaddr_un address{};
+	socklen_t length = 0;
+	if (!Unix_Address_Make(path, address, length))
+		return false;
+	Listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+	if (Listener < 0)
+		return false;
+	unlink(path.c_str());
+	if (bind(Listener, reinterpret_cast<sockaddr *>(&address), length) < 0 || listen(Listener, 4) < 0) {
+		close(Listener);
+		Listener = -1;
+		return false;
+	}
+	Path = path;
+	Thread = std::thread([this] { Loop(); });
+	return true;
+}
+
+void Control_Server_t::Stop()
+{
+	if (Listener < 0)
+		return;
+	shutdown(Listener, SHUT_RDWR);
+	Thread.join();
+	close(Listener);
+	unlink(Path.c_str());
+	Listener = -1;
+}
+
+void Control_Server_t::Loop()
+{
+	for (;;) {
+		const int connection = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
+		if (connection < 0) {
+			if (errno == EINTR)
+				continue;
+			return;
+		}
+		// A client that says nothing does not hold the socket for long.
+		timeval limit{2, 0};
+		setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+		char buffer[512];
+		ssize_t got;
+		while ((got = recv(connection, buffer, sizeof(buffer) - 1, 0)) > 0) {
+			const std::string answer = Control_Command(Board, std::string(buffer, static_cast<size_t>(got)));
+			if (send(connection, answer.data(), answer.size(), MSG_NOSIGNAL) < 0)
+				break;
+		}
+		close(connection);
+	}
+}
+
+std::string Control_Send(const std::string &path, const std::string &command)
+{
+	sockaddr_un address{};
+	socklen_t length = 0;
+	if (!Unix_Address_Make(path, address, length))
+		return {};
+	const int s = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+	if (s < 0)
+		return {};
+	std::string answer;
+	if (connect(s, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
+	    send(s, command.data(), command.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(command.size())) {
+		std::vector<char> buffer(65536);
+		const ssize_t got = recv(s, buffer.data(), buffer.size(), 0);
+		if (got > 0)
+			answer.assign(buffer.data(), static_cast<size_t>(got));
+	}
+	close(s);
+	return answer;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The simulator's control socket: one text command per message, one text answer.
+//   status                        a figures line per channel, then the receive line
+//   source <ch|all> prbs on|off   the line source sends the test pattern or idle
+//   source <ch|all> ppm <x>       the source's clock offset
+//   sink <ch|all> ppm <x>         the sink's clock offset
+//   loss <fraction> [seed]        drop that fraction of received TDM frames
+// Answers start with "ok" or "error:".
+
+#include <string>
+#include <thread>
+
+#include "board/sim/board_sim.h"
+
+// The answer to one command line.
+std::string Control_Command(Board_Sim_t &board, const std::string &line);
+// The status text of the figures (one line per channel).
+std::string Figures_Text(const std::vector<Channel_Figures_t> &figures);
+
+class Control_Server_t {
+public:
+	explicit Control_Server_t(Board_Sim_t &board) : Board(board) {}
+	~Control_Server_t() { Stop(); }
+	Control_Server_t(const Control_Server_t &) = delete;
+	Control_Server_t &operator=(const Control_Server_t &) = delete;
+
+	bool Start(const std::string &path);
+	void Stop();
+
+private:
+	void Loop();
+	Board_Sim_t &Board;
+	std::string Path;
+	int Listener = -1;
+	std::thread Thread;
+};
+
+// Sends one command to a simulator's control socket and returns the answer; empty on failure.
+std::string Control_Send(const std::string &path, const std::string &command);

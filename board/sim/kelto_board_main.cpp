@@ -1,0 +1,225 @@
+// kelto_board: one simulated gateway board. Hosts the kernel module on the host
+// kernel layer with the FPGA and framer models in wall-clock time, and serves
+// what the board's programs reach: /dev/kelto, /dev/spidev_slave1.0, /proc/kelto,
+// the registers at /dev/mem offsets, and raw Ethernet on an interface.
+//
+//   kelto_board [options]             run until SIGINT or SIGTERM
+//   kelto_board --control PATH --send "COMMAND"   ask a running one
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "board/sim/board_sim.h"
+#include "board/sim/control_server.h"
+#include "board/sim/device_server.h"
+#include "board/sim/proc_fuse.h"
+#include "board/sim/spi_link.h"
+#include "hardware/register_map.h"
+
+namespace {
+
+const char kUsage[] =
+	"usage: kelto_board [--name N] [--module SO] [--interface IF] [--channels N]\n"
+	"                   [--ppm X | --source-ppm X --sink-ppm X] [--no-prbs] [--loss F] [--seed S]\n"
+	"                   [--device PATH] [--control PATH] [--proc DIR] [--spi PATH --spi-master PATH]\n"
+	"                   [--mem FILE] [--log]\n"
+	"       kelto_board --control PATH --send COMMAND\n";
+
+// The register file at /dev/mem offsets: a sparse file that the programs map at the
+// physical addresses of the blocks. The board answers the watchdog restarts.
+class Register_File_t {
+public:
+	bool Open(const std::string &path)
+	{
+		Fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+		if (Fd < 0)
+			return false;
+		const off_t size = static_cast<off_t>(WDT1_Physical) + 0x1000;
+		if (lseek(Fd, 0, SEEK_END) < size && ftruncate(Fd, size) < 0)
+			return false;
+		for (int i = 0; i < 2; i++) {
+			void *p = mmap(nullptr, 0x1000, PROT_READ | PROT_WRITE, MAP_SHARED, Fd,
+				       i ? WDT1_Physical : WDT0_Physical);
+			if (p == MAP_FAILED)
+				return false;
+			Pages[i] = static_cast<volatile uint8_t *>(p);
+		}
+		return true;
+	}
+	// Counts the restarts written since the last look.
+	void Poll()
+	{
+		for (volatile uint8_t *page : Pages) {
+			if (!page)
+				continue;
+			volatile uint32_t *restart = reinterpret_cast<volatile uint32_t *>(page + WDT_Restart_Offset);
+			if (*restart == WDT_Restart_Value) {
+				*restart = 0;
+				Restarts++;
+			}
+		}
+	}
+	~Register_File_t()
+	{
+		for (volatile uint8_t *page : Pages)
+			if (page)
+				munmap(const_cast<uint8_t *>(page), 0x1000);
+		if (Fd >= 0)
+			close(Fd);
+	}
+	uint64_t Restarts = 0;
+
+private:
+	int Fd = -1;
+	volatile uint8_t *Pages[2] = {};
+};
+
+bool Number(const char *text, double &value)
+{
+	char *end = nullptr;
+	value = std::strtod(text, &end);
+	return end != text && *end == '\0';
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	Board_Options_t options;
+#ifdef KELTO_MODULE_PATH
+	options.Module_Path = KELTO_MODULE_PATH;
+#endif
+	std::string device, control, proc, spi, spi_master, mem, send;
+	for (int i = 1; i < argc; i++) {
+		const std::string a = argv[i];
+		const bool has_value = i + 1 < argc;
+		double v = 0;
+		auto value = [&]() -> const char * { return argv[++i]; };
+		if (a == "--no-prbs") {
+			options.PRBS = false;
+		} else if (a == "--log") {
+			options.Echo_Log = true;
+		} else if (!has_value) {
+			std::fputs(kUsage, stderr);
+			return 2;
+		} else if (a == "--name") {
+			options.Name = value();
+		} else if (a == "--module") {
+			options.Module_Path = value();
+		} else if (a == "--interface") {
+			options.Interface = value();
+		} else if (a == "--channels" && Number(argv[i + 1], v) && v >= 1 && v <= 32) {
+			options.Channels = static_cast<int>(v);
+			i++;
+		} else if (a == "--ppm" && Number(argv[i + 1], v)) {
+			options.Source_PPM = options.Sink_PPM = v;
+			i++;
+		} else if (a == "--source-ppm" && Number(argv[i + 1], v)) {
+			options.Source_PPM = v;
+			i++;
+		} else if (a == "--sink-ppm" && Number(argv[i + 1], v)) {
+			options.Sink_PPM = v;
+			i++;
+		} else if (a == "--loss" && Number(argv[i + 1], v) && v >= 0 && v <= 1) {
+			options.Loss = v;
+			i++;
+		} else if (a == "--seed" && Number(argv[i + 1], v)) {
+			options.Loss_Seed = static_cast<uint32_t>(v);
+			i++;
+		} else if (a == "--device") {
+			device = value();
+		} else if (a == "--control") {
+			control = value();
+		} else if (a == "--proc") {
+			proc = value();
+		} else if (a == "--spi") {
+			spi = value();
+		} else if (a == "--spi-master") {
+			spi_master = value();
+		} else if (a == "--mem") {
+			mem = value();
+		} else if (a == "--send") {
+			send = value();
+		} else {
+			std::fputs(kUsage, stderr);
+			return 2;
+		}
+	}
+	if (!send.empty()) {
+		const std::string answer = Control_Send(control, send);
+		std::fputs(answer.c_str(), stdout);
+		return answer.rfind("ok", 0) == 0 ? 0 : 1;
+	}
+	if (spi.empty() != spi_master.empty()) {
+		std::fputs(kUsage, stderr);
+		return 2;
+	}
+
+	// Signals are taken by the main thread only.
+	sigset_t stop_signals;
+	sigemptyset(&stop_signals);
+	sigaddset(&stop_signals, SIGINT);
+	sigaddset(&stop_signals, SIGTERM);
+	sigaddset(&stop_signals, SIGHUP);
+	pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+	std::signal(SIGPIPE, SIG_IGN);
+
+	auto board = std::make_unique<Board_Sim_t>(options);
+	if (!board->Start()) {
+		std::fprintf(stderr, "kelto_board: %s\n", board->Error.c_str());
+		return 1;
+	}
+	Device_Server_t device_server(*board);
+	Control_Server_t control_server(*board);
+	Proc_Fuse_t proc_fuse(*board);
+	Spi_Link_t spi_link;
+	Register_File_t registers;
+	bool ok = true;
+	if (!device.empty() && !device_server.Start(device)) {
+		std::fprintf(stderr, "kelto_board: cannot serve %s\n", device.c_str());
+		ok = false;
+	}
+	if (ok && !control.empty() && !control_server.Start(control)) {
+		std::fprintf(stderr, "kelto_board: cannot serve %s\n", control.c_str());
+		ok = false;
+	}
+	if (ok && !spi.empty() && !spi_link.Start(spi, spi_master)) {
+		std::fprintf(stderr, "kelto_board: cannot serve %s\n", spi.c_str());
+		ok = false;
+	}
+	if (ok && !mem.empty() && !registers.Open(mem)) {
+		std::fprintf(stderr, "kelto_board: cannot map %s\n", mem.c_str());
+		ok = false;
+	}
+	if (ok && !proc.empty() && !proc_fuse.Start(proc)) {
+		std::fprintf(stderr, "kelto_board: cannot mount %s\n", proc.c_str());
+		ok = false;
+	}
+	if (ok) {
+		std::printf("kelto_board %s: ready\n", options.Name.c_str());
+		std::fflush(stdout);
+		const timespec tick{0, 100000000};
+		for (;;) {
+			const int s = sigtimedwait(&stop_signals, nullptr, &tick);
+			if (s > 0)
+				break;
+			registers.Poll();
+		}
+	}
+	proc_fuse.Stop();
+	spi_link.Stop();
+	control_server.Stop();
+	device_server.Stop();
+	board->Stop();
+	if (ok) {
+		std::printf("kelto_board %s: stopped\n", options.Name.c_str());
+		std::fflush(stdout);
+	}
+	return ok ? 0 : 1;
+}
