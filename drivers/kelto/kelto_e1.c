@@ -62,6 +62,7 @@ static void e1_dma_wait(void)
 	for (i = 0; i < E1_DMA_WAIT_POLLS; i++)
 		if (!(RG_Read(20) & 1) && !(RG_Read(2) & 0x80))
 			return;
+	FPGA_Busy_Timeout_Count++;
 }
 
 static void e1_read_dma_start(int buf, int frames)

@@ -377,6 +377,8 @@ struct mii_bus *mdiobus_find_by_name(const char *name);
 extern int KELTO_MODE_RAW_LOOPBACK;
 extern int KELTO_MODE_E1_LOOPBACK;
 extern int kelto_irq_active;		/* the FPGA interrupt is requested */
+/* Waits for the FPGA's DMA busy bits are bounded; each one that gave up counts here. */
+extern int FPGA_Busy_Timeout_Count;
 
 /* Functions of other files that requests reach. */
 irqreturn_t kelto_isr_Fint(int irq, void *dev_id);	/* E1 data path */

@@ -32,6 +32,7 @@
 int KELTO_MODE_RAW_LOOPBACK;
 int KELTO_MODE_E1_LOOPBACK;
 int kelto_irq_active;
+int FPGA_Busy_Timeout_Count;
 static unsigned int kelto_irq;
 static int kelto_wake_flag;
 

@@ -630,6 +630,18 @@ TEST_F(Request_Test, Driver_Records_And_The_Framer_Override_Are_Taken_Whole)
 	EXPECT_EQ(std::memcmp(k->Sym<uint8_t>("Framer_LOS_AIS"), los_ais.data(), 8), 0);
 }
 
+// An FPGA whose read DMA never leaves busy: the wait gives up and counts, the CPU goes on.
+TEST_F(Request_Test, A_Stuck_Fpga_Busy_Bit_Ends_The_Wait_And_Counts)
+{
+	fpga_regs_write(&k->regs, 1, 20);	// 20 frames waiting
+	fpga_regs_write(&k->regs, 20, 1);	// read DMA busy, for good
+	auto *isr = reinterpret_cast<int (*)(int, void *)>(k->Sym<void>("kelto_isr_Fint"));
+	hk_board *prev = hk_board_enter(k->b);
+	isr(104, k->Sym<void>("kelto_data"));
+	hk_board_enter(prev);
+	EXPECT_EQ(k->Var("FPGA_Busy_Timeout_Count"), 1);
+}
+
 // An MDIO bus that records what it was asked.
 struct Fake_Mdio {
 	struct Bus {
