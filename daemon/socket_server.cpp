@@ -1,0 +1,613 @@
+#include "daemon/socket_server.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "common/command_runner.h"
+#include "common/fixed_text.h"
+#include "common/unix_address.h"
+#include "daemon/records.h"
+#include "daemon/services.h"
+#include "hardware/kelto_driver.h"
+
+namespace {
+
+constexpr int Backlog = 5;
+constexpr std::size_t Receive_Max = ZEM_Socket_Buffer_Size - 1;
+constexpr char No_Message[] = "<no message>";
+
+// Run modes (IRQ_Test_Mode) that requests set and report.
+constexpr int Run_Mode_Stopped = 10;
+constexpr int Run_Mode_Loopback_APP = 22;
+constexpr int Run_Mode_Loopback_IOCTL = 23;
+
+constexpr int E1_Channel_Entries = 64;
+constexpr std::size_t E1_Channel_Block_Size = E1_Channel_Entries * sizeof(KELTO_E1_Channel_t);
+static_assert(E1_Channel_Block_Size == 12544);
+constexpr int32_t DSCP_Unknown = 48;
+
+bool Send_All(int connection, const void *data, std::size_t length)
+{
+	ssize_t n;
+	do
+		n = ::send(connection, data, length, MSG_NOSIGNAL);
+	while (n < 0 && errno == EINTR);
+	return n > 0;
+}
+
+bool Send_Int(int connection, int32_t value)
+{
+	return Send_All(connection, &value, sizeof(value));
+}
+
+int Reply(int connection, const void *data, std::size_t length)
+{
+	return Send_All(connection, data, length) ? 1 : 0;
+}
+
+int Nack(int connection)
+{
+	Send_Int(connection, ZEM_SOCKET_CMD_ENUM_zem_nack);
+	return 0;
+}
+
+// Collects exactly length bytes of a second phase, within the connection's receive time-out.
+bool Receive_Exact(int connection, void *data, std::size_t length)
+{
+	uint8_t *at = static_cast<uint8_t *>(data);
+	std::size_t got = 0;
+	while (got < length) {
+		const ssize_t n = ::recv(connection, at + got, length - got, 0);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return false;
+		got += static_cast<std::size_t>(n);
+	}
+	return true;
+}
+
+// A received configuration record crosses a trust boundary: every text is cut inside its field.
+void Texts_Terminate(ZEM_Config_Record_t &record)
+{
+	ZEM_Config_Common_Struct_t &c = record.Config.Common;
+	Fixed_Text_Terminate(c.Device_Description);
+	Fixed_Text_Terminate(c.SNMP_Read_Community);
+	Fixed_Text_Terminate(c.SNMP_Write_Community);
+	Fixed_Text_Terminate(c.SNMP_Trap_Community);
+	Fixed_Text_Terminate(c.NTP_Remote_Server);
+	for (ZEM_Config_Channel_Struct_t &channel : record.Config.Channels)
+		Fixed_Text_Terminate(channel.Channel_Description);
+}
+
+void Disable_Beyond_Count(ZEM_Socket_Program_t &program)
+{
+	ZEM_Config_Channels_Disable_From(ZEM_Config_Current, program.Channels_Get());
+	ZEM_Config_Channels_Disable_From(ZEM_Config_Applied, program.Channels_Get());
+}
+
+uint8_t *State_Events(ZEM_State_Record_t &state)
+{
+	return &state.State.Common.Event_Link_DOWN;
+}
+
+constexpr std::size_t State_Event_Count = 18;
+constexpr std::size_t State_Events_Cleared_On_Read = 6; // Link, LOS and AIS, down and up
+static_assert(offsetof(ZEM_State_Common_Struct_t, Event_Slip_Error_Count_Level) -
+		      offsetof(ZEM_State_Common_Struct_t, Event_Link_DOWN) + 1 ==
+	      State_Event_Count);
+static_assert(offsetof(ZEM_State_Common_Struct_t, Event_AIS_UP) -
+		      offsetof(ZEM_State_Common_Struct_t, Event_Link_DOWN) + 1 ==
+	      State_Events_Cleared_On_Read);
+
+int Packets_Blocks(const ZEM_Packets_Statistic_Struct_t &record)
+{
+	const int count = record.Count;
+	return count < 0 ? 0 : count > ZEM_PACKETS_STATISTIC_CHANNELS ? ZEM_PACKETS_STATISTIC_CHANNELS
+								       : count;
+}
+
+void Packets_Statistic_Clear()
+{
+	ZEM_Packets_Statistic.Reads = 0;
+	std::memset(ZEM_Packets_Statistic.Channels, 0,
+		    sizeof(ZEM_Packets_Statistic.Channels[0]) * Packets_Blocks(ZEM_Packets_Statistic));
+}
+
+// Code 15: the ack, then the whole record on the same connection, then a second ack.
+int Settings_From_Socket(ZEM_Socket_Program_t &program, int connection)
+{
+	if (!ZEM_Socket_Ack_Send(connection))
+		return 1;
+	ZEM_Config_Record_t record;
+	if (!Receive_Exact(connection, &record, sizeof(record)))
+		return 1;
+	Texts_Terminate(record);
+	ZEM_Config_Channels_Disable_From(record, program.Channels_Get());
+	ZEM_Config_Current = record;
+	Disable_Beyond_Count(program);
+	ZEM_Socket_Ack_Send(connection);
+	return 1;
+}
+
+// Code 67: the ack, then the 20-byte date text, then a second ack once the clock took it.
+int Time_From_Socket(ZEM_Socket_Program_t &program, int connection)
+{
+	if (!ZEM_Socket_Ack_Send(connection))
+		return 1;
+	char text[20];
+	if (!Receive_Exact(connection, text, sizeof(text)))
+		return 1;
+	if (!std::memchr(text, 0, sizeof(text)))
+		return 1; // not a text: nothing runs with it
+	program.Local_Time_Set(text);
+	ZEM_Socket_Ack_Send(connection);
+	return 1;
+}
+
+int E1_Channels_Get(ZEM_Socket_Program_t &program, int connection)
+{
+	KELTO_Driver_t &driver = program.Driver();
+	if (driver.Driver_Handle < 0)
+		return 1;
+	std::vector<KELTO_E1_Channel_t> block(E1_Channel_Entries);
+	if (driver.Internal_ioctl(KELTO_IOCTL_E1_CHANNELS_COPY, block.data(),
+				  static_cast<int>(E1_Channel_Block_Size)) != 0)
+		return 1;
+	const int count = program.Channels_Get();
+	for (int n = 0; n < count && n < ZEM_CHANNELS_MAX; n++)
+		if (!ZEM_Config_Current.Config.Channels[n].Enable) {
+			std::memset(&block[n], 0, sizeof(block[n]));
+			std::memset(&block[n + ZEM_CHANNELS_MAX], 0, sizeof(block[n]));
+		}
+	return Reply(connection, block.data(), E1_Channel_Block_Size);
+}
+
+} // namespace
+
+bool ZEM_Socket_Ack_Send(int connection)
+{
+	return Send_Int(connection, ZEM_SOCKET_CMD_ENUM_zem_ack);
+}
+
+int ZEM_Socket_Cmd_Process(ZEM_Socket_Program_t &program, int connection, int32_t code,
+			   const uint8_t *payload, std::size_t length)
+{
+	// Payload ints; a request too short for its code is refused, never read past its end.
+	int32_t value[2] = {0, 0};
+	auto take = [&](std::size_t count) {
+		if (length < count * sizeof(int32_t))
+			return false;
+		std::memcpy(value, payload, count * sizeof(int32_t));
+		return true;
+	};
+	auto ack_then = [&](auto &&work) {
+		if (ZEM_Socket_Ack_Send(connection))
+			work();
+		return 1;
+	};
+	auto ack_always = [&](auto &&work) {
+		ZEM_Socket_Ack_Send(connection);
+		work();
+		return 1;
+	};
+	auto then_ack = [&](auto &&work) {
+		work();
+		ZEM_Socket_Ack_Send(connection);
+		return 1;
+	};
+	KELTO_Driver_t &driver = program.Driver();
+	const int channels = program.Channels_Get();
+
+	switch (code) {
+	case ZEM_SOCKET_CMD_ENUM_zem_ack:
+	case ZEM_SOCKET_CMD_ENUM_zem_exit:
+		ZEM_Socket_Ack_Send(connection);
+		return 1;
+	case ZEM_SOCKET_CMD_ENUM_zem_reboot:
+		return ack_then([&] { program.System_Reboot(); });
+	case ZEM_SOCKET_CMD_ENUM_zem_settings:
+		Disable_Beyond_Count(program);
+		return Reply(connection, &ZEM_Config_Current, sizeof(ZEM_Config_Current));
+	case ZEM_SOCKET_CMD_ENUM_zem_status:
+		return Reply(connection, &ZEM_State_Current, sizeof(ZEM_State_Current));
+	case ZEM_SOCKET_CMD_ENUM_zem_settings_default:
+		return ack_then([&] {
+			program.Config_Load_Defaults();
+			program.Switch_Defaults();
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_settings_apply:
+		return ack_then([&] {
+			Disable_Beyond_Count(program);
+			const int applied = program.Config_Apply(ZEM_Config_Current, ZEM_Config_Applied);
+			program.Switch_Apply();
+			if (applied)
+				ZEM_Config_Applied = ZEM_Config_Current;
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_settings_save:
+		return ack_then([&] { program.Config_Save(); });
+	case ZEM_SOCKET_CMD_ENUM_zem_settings_apply_and_save:
+		return ack_then([&] {
+			Disable_Beyond_Count(program);
+			if (program.Config_Apply(ZEM_Config_Current, ZEM_Config_Applied)) {
+				ZEM_Config_Applied = ZEM_Config_Current;
+				program.Config_Save();
+				program.Switch_Text_Save(ZEM_Switch_Startup_Path);
+			}
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_settings_reload:
+		return ack_then([&] {
+			program.Config_Load();
+			program.Switch_Load_And_Configure(ZEM_Switch_Startup_Path);
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_settings_from_socket:
+		return Settings_From_Socket(program, connection);
+	case ZEM_SOCKET_CMD_ENUM_zem_start:
+		return ack_then([&] { program.ZEM_Start(); });
+	case ZEM_SOCKET_CMD_ENUM_zem_stop:
+		return ack_then([&] {
+			driver.Run_Mode = Run_Mode_Stopped;
+			std::printf("Stopped\n");
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_log_on_off:
+		return ack_then([&] {
+			program.Log_Enable_Set(!program.Log_Enable_Get());
+			std::printf("Log %s\n", program.Log_Enable_Get() ? "On" : "Off");
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_loopback_unset:
+		return ack_then([&] { driver.Loopback_Unset(255, false); });
+	case ZEM_SOCKET_CMD_ENUM_zem_loopback_isr_raw:
+		return ack_then([&] { driver.Loopback_RAW_Set(); });
+	case ZEM_SOCKET_CMD_ENUM_zem_loopback_isr_e1:
+		return ack_then([&] { driver.Loopback_ISR_Set(); });
+	case ZEM_SOCKET_CMD_ENUM_zem_loopback_ioctl_e1:
+		return ack_then([&] { driver.Loopback_IOCTL_Set(); });
+	case ZEM_SOCKET_CMD_ENUM_zem_loopback_application_e1:
+		return ack_then([&] { driver.Loopback_APP_Set(); });
+	case ZEM_SOCKET_CMD_ENUM_zem_registers_read:
+		return ack_then([&] { driver.Registers_Read_Test(); });
+	case ZEM_SOCKET_CMD_ENUM_zem_raw_buffer_read:
+		return ack_then([&] { driver.RAW_Buffer_Read_Print(); });
+	case ZEM_SOCKET_CMD_ENUM_zem_event_set_debug:
+		return ack_then([&] {
+			std::memset(State_Events(ZEM_State_Current), 0xFF, State_Event_Count);
+			ZEM_State_Current.State.Common.SW_Eth_Link = 0xFF;
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_event_clear_debug:
+		return ack_then(
+			[&] { std::memset(State_Events(ZEM_State_Current), 0, State_Event_Count); });
+	case ZEM_SOCKET_CMD_ENUM_zem_statistic:
+		return Reply(connection, &ZEM_Statistic_Snapshot, sizeof(ZEM_Statistic_Snapshot));
+	case ZEM_SOCKET_CMD_ENUM_zem_statistic_clear_full:
+		return ack_then([&] {
+			ZEM_Statistic_Init(ZEM_Statistic_Work);
+			Packets_Statistic_Clear();
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_events_get: {
+		const int sent = Reply(connection, &ZEM_State_Current, sizeof(ZEM_State_Current));
+		std::memset(State_Events(ZEM_State_Current), 0, State_Events_Cleared_On_Read);
+		return sent;
+	}
+	case ZEM_SOCKET_CMD_ENUM_zem_packets_statistic: {
+		const int sent =
+			Reply(connection, &ZEM_Packets_Statistic, sizeof(ZEM_Packets_Statistic));
+		ZEM_Packets_Statistic.Reads++;
+		return sent;
+	}
+	case ZEM_SOCKET_CMD_ENUM_zem_packets_statistic_clear:
+		return then_ack([&] { Packets_Statistic_Clear(); });
+	case ZEM_SOCKET_CMD_ENUM_zem_packets_statistic_clear_channel:
+		if (!take(1))
+			return Nack(connection);
+		return then_ack([&] {
+			if (value[0] >= 0 && value[0] < Packets_Blocks(ZEM_Packets_Statistic))
+				std::memset(&ZEM_Packets_Statistic.Channels[value[0]], 0,
+					    sizeof(ZEM_Packets_Statistic.Channels[0]));
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_packet_skip_set:
+	case ZEM_SOCKET_CMD_ENUM_zem_packet_double_set:
+	case ZEM_SOCKET_CMD_ENUM_zem_packet_rearrange_set:
+	case ZEM_SOCKET_CMD_ENUM_zem_packet_retransmit_set:
+		if (!take(2))
+			return Nack(connection);
+		return then_ack([&] {
+			driver.Packet_Test_Set(KELTO_IOCTL_ZEM_SKIP_PACKET +
+						       (code - ZEM_SOCKET_CMD_ENUM_zem_packet_skip_set),
+					       value[0], value[1]);
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_errors_clear_all:
+		if (driver.E1_Errors_Clear_ALL(false))
+			ZEM_Socket_Ack_Send(connection);
+		return 1;
+	case ZEM_SOCKET_CMD_ENUM_zem_errors_clear_channel:
+		if (!take(1))
+			return Nack(connection);
+		if (value[0] >= 0 && value[0] < channels &&
+		    driver.E1_Errors_Clear_Channel(value[0], false))
+			ZEM_Socket_Ack_Send(connection);
+		return 1;
+	case ZEM_SOCKET_CMD_ENUM_zem_app_version_get:
+		return Reply(connection, ZEM_App_Version, sizeof(ZEM_App_Version) - 1);
+	case ZEM_SOCKET_CMD_ENUM_zem_channel_statistics_clear:
+		if (!take(1))
+			return Nack(connection);
+		return ack_always([&] {
+			if (value[0] >= 0 && value[0] < channels)
+				std::memset(&ZEM_Statistic_Work.Channels[value[0]], 0,
+					    sizeof(ZEM_Statistic_Work.Channels[0]));
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_snmp_start:
+	case ZEM_SOCKET_CMD_ENUM_zem_snmp_stop:
+	case ZEM_SOCKET_CMD_ENUM_zem_snmp_restart: {
+		const bool done = code == ZEM_SOCKET_CMD_ENUM_zem_snmp_start  ? SNMP_Agent_Start()
+				  : code == ZEM_SOCKET_CMD_ENUM_zem_snmp_stop ? SNMP_Agent_Stop()
+									      : SNMP_Agent_Restart();
+		return ZEM_Socket_Ack_Send(connection) ? 1 : done;
+	}
+	case ZEM_SOCKET_CMD_ENUM_zem_e1_channels_get:
+		return E1_Channels_Get(program, connection);
+	case ZEM_SOCKET_CMD_ENUM_zem_syslog_clear:
+		return ack_always([&] { System_Cmd_Run("/mnt/syslog_clear_messages.sh"); });
+	case ZEM_SOCKET_CMD_ENUM_zem_settings_saved:
+		Disable_Beyond_Count(program);
+		return Reply(connection, &ZEM_Config_Applied, sizeof(ZEM_Config_Applied));
+	case ZEM_SOCKET_CMD_ENUM_zem_loopback_mode_get:
+		return Send_Int(connection, driver.Run_Mode == Run_Mode_Loopback_IOCTL ? 4
+					    : driver.Run_Mode == Run_Mode_Loopback_APP ? 8
+											: 0)
+			       ? 1
+			       : 0;
+	case ZEM_SOCKET_CMD_ENUM_zem_drv_packet_statistics:
+		if (!driver.ZEM_Drv_Packet_Statistics_Get(Drv_Packet_Statistics_Buffer))
+			return 1;
+		return Reply(connection, Drv_Packet_Statistics_Buffer,
+			     sizeof(Drv_Packet_Statistics_Buffer));
+	case ZEM_SOCKET_CMD_ENUM_zem_drv_packet_statistics_clear_channel:
+		if (!take(1))
+			return Nack(connection);
+		return then_ack([&] { driver.ZEM_Drv_Packet_Statistics_Channel_Clear(value[0]); });
+	case ZEM_SOCKET_CMD_ENUM_zem_drv_monitor_counts: {
+		std::span<uint8_t> counts = program.Monitor_Counts();
+		ZEM_Monitor_Counts_t read[ZEM_CHANNELS_MAX];
+		static_assert(sizeof(read) == 1152);
+		if (counts.size() != sizeof(read) || !driver.ZEM_Drv_Monitor_Counts_Get(read))
+			return 1;
+		std::memcpy(counts.data(), read, sizeof(read));
+		return Reply(connection, counts.data(), counts.size());
+	}
+	case ZEM_SOCKET_CMD_ENUM_zem_switch_config_set:
+		return ack_then([&] {
+			program.Switch_Text_Load(ZEM_Switch_Exchange_Path);
+			program.Switch_Apply();
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_switch_config_save:
+		return then_ack([&] { program.Switch_Text_Save(ZEM_Switch_Startup_Path); });
+	case ZEM_SOCKET_CMD_ENUM_zem_switch_config_get:
+		return then_ack([&] { program.Switch_Text_Save(ZEM_Switch_Exchange_Path); });
+	case ZEM_SOCKET_CMD_ENUM_zem_switch_config_remove_tmp_file:
+		return then_ack([&] { program.File_Remove(ZEM_Switch_Exchange_Path); });
+	case ZEM_SOCKET_CMD_ENUM_zem_switch_state_get: {
+		const std::span<const uint8_t> state = program.Switch_State_Read();
+		return Reply(connection, state.data(), state.size());
+	}
+	case ZEM_SOCKET_CMD_ENUM_zem_dscp_set:
+		if (!take(1))
+			return Nack(connection);
+		return then_ack([&] {
+			driver.DSCP_Set(value[0]);
+			ZEM_Config_Current.Config.Common.DSCP = static_cast<uint8_t>(value[0]);
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_dscp_get: {
+		int dscp = DSCP_Unknown;
+		if (!driver.DSCP_Get(dscp))
+			dscp = DSCP_Unknown;
+		return Send_Int(connection, dscp) ? 1 : 0;
+	}
+	case ZEM_SOCKET_CMD_ENUM_zem_web_server_enable_set:
+		if (!take(1))
+			return Nack(connection);
+		return ack_always([&] {
+			const bool enable = value[0] != 0;
+			ZEM_Config_Current.Ex.WEB_Enable = enable ? 1 : 0;
+			const bool ok = enable ? Web_Server_Start() : Web_Server_Stop();
+			std::printf(enable ? "Web Server Enable - %s\n" : "Web Server Disable - %s\n",
+				    ok ? "Ok" : "Failed");
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_web_server_enable_get:
+		return Send_Int(connection, ZEM_Config_Current.Ex.WEB_Enable ? 1 : 0) ? 1 : 0;
+	case ZEM_SOCKET_CMD_ENUM_zem_time_from_socket:
+		return Time_From_Socket(program, connection);
+	case ZEM_SOCKET_CMD_ENUM_zem_crc32_get: {
+		const std::span<const uint8_t> table = program.CRC32_Table();
+		return Reply(connection, table.data(), table.size());
+	}
+	case ZEM_SOCKET_CMD_ENUM_zem_reload_time_set:
+		if (!take(1))
+			return Nack(connection);
+		return ack_always([&] { program.Reload_Time_Set(value[0]); });
+	case ZEM_SOCKET_CMD_ENUM_zem_reload_time_get:
+		return Send_Int(connection, program.Reload_Time_Get()) ? 1 : 0;
+	case ZEM_SOCKET_CMD_ENUM_zem_settings_default_with_users:
+		return ack_then([&] {
+			program.Config_Load_Defaults();
+			System_Cmd_Run("/mnt/zem_user_add -default_all &");
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_version_info_get: {
+		const std::span<const uint8_t> version = program.Version_Info();
+		return Reply(connection, version.data(), version.size());
+	}
+	case ZEM_SOCKET_CMD_ENUM_zem_sfp_data_info_get:
+	case ZEM_SOCKET_CMD_ENUM_zem_sfp_data_diag_get: {
+		if (!take(1))
+			return Nack(connection);
+		if (value[0] != 1 && value[0] != 2)
+			return 1;
+		uint8_t data[257] = {};
+		program.SFP_Data_Get(code, value[0], data);
+		return Reply(connection, data, sizeof(data));
+	}
+	case ZEM_SOCKET_CMD_ENUM_zem_test_hwtx_set:
+		if (!take(1))
+			return Nack(connection);
+		return ack_always([&] {
+			const bool enable = value[0] != 0;
+			System_Cmd_Run(enable ? "echo led_red_off > /proc/kelto/dma"
+					      : "echo led_red_on > /proc/kelto/dma");
+			program.Test_HWTX_Set(enable ? 1 : 0);
+			std::printf(enable ? "Test HW_TX Enable - %s\n" : "Test HW_TX Disable - %s\n",
+				    "Ok");
+		});
+	case ZEM_SOCKET_CMD_ENUM_zem_test_hwtx_get:
+		return Send_Int(connection, program.Test_HWTX_Get()) ? 1 : 0;
+	default:
+		// Codes without a daemon action (2, 12 to 14, 16, 41, the agent's 48 to 51) and
+		// negative codes.
+		return Nack(connection);
+	}
+}
+
+ZEM_Socket_Server_t::ZEM_Socket_Server_t(ZEM_Socket_Program_t &program, Setup_t setup)
+	: Program(program), Setup(std::move(setup))
+{
+}
+
+ZEM_Socket_Server_t::~ZEM_Socket_Server_t()
+{
+	if (Fd >= 0)
+		Close();
+}
+
+bool ZEM_Socket_Server_t::Open()
+{
+	::unlink(Setup.Path.c_str());
+	if (Fd >= 0)
+		::close(Fd);
+	Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (Fd < 0) {
+		std::printf("Brisa ZEM: socket - Failed (%s)\n", std::strerror(errno));
+		return false;
+	}
+	if (Buffer.empty())
+		Buffer.assign(ZEM_Socket_Buffer_Size, 0);
+	std::memcpy(Buffer.data(), No_Message, sizeof(No_Message));
+
+	sockaddr_un address;
+	socklen_t length = 0;
+	if (!Unix_Address_Make(Setup.Path, address, length) ||
+	    ::bind(Fd, reinterpret_cast<const sockaddr *>(&address), length) != 0) {
+		std::printf("Brisa ZEM: bind(%s) - Failed (%s)\n", Setup.Path.c_str(),
+			    std::strerror(errno));
+		::close(Fd);
+		Fd = -1;
+		return false;
+	}
+	// Every client program connects, whatever user it runs as.
+	::chmod(Setup.Path.c_str(), 0666);
+	if (::listen(Fd, Backlog) != 0) {
+		std::printf("Brisa ZEM: listen(%s) - Failed (%s)\n", Setup.Path.c_str(),
+			    std::strerror(errno));
+		Close();
+		return false;
+	}
+	return true;
+}
+
+bool ZEM_Socket_Server_t::Close()
+{
+	::unlink(Setup.Path.c_str());
+	Buffer.clear();
+	Buffer.shrink_to_fit();
+	if (Fd < 0)
+		return false;
+	::close(Fd);
+	Fd = -1;
+	return true;
+}
+
+int ZEM_Socket_Server_t::Run()
+{
+	if (!Open()) {
+		std::fflush(stdout);
+		return -1;
+	}
+	for (;;) {
+		const int connection = ::accept4(Fd, nullptr, nullptr, SOCK_CLOEXEC);
+		if (connection < 0) {
+			if (errno == EINTR || errno == ECONNABORTED)
+				continue;
+			if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+				continue;
+			}
+			std::printf("Brisa ZEM: accept - Failed (%s)\n", std::strerror(errno));
+			std::fflush(stdout);
+			Close();
+			return -1;
+		}
+		const timeval timeout{
+			static_cast<time_t>(Setup.Receive_Timeout.count() / 1000),
+			static_cast<suseconds_t>(Setup.Receive_Timeout.count() % 1000 * 1000)};
+		::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+
+		ssize_t n;
+		do
+			n = ::recv(connection, Buffer.data(), Receive_Max, 0);
+		while (n < 0 && errno == EINTR);
+		int32_t code = 0;
+		// A request needs its whole code; anything shorter gets no reply.
+		if (n >= static_cast<ssize_t>(sizeof(code))) {
+			Buffer[static_cast<std::size_t>(n)] = 0;
+			std::memcpy(&code, Buffer.data(), sizeof(code));
+			Serve(connection, code, static_cast<std::size_t>(n));
+		}
+		::close(connection);
+		std::fflush(stdout);
+		if (n >= static_cast<ssize_t>(sizeof(code)) && code == ZEM_SOCKET_CMD_ENUM_zem_exit) {
+			Close();
+			return 0;
+		}
+	}
+}
+
+void ZEM_Socket_Server_t::Serve(int connection, int32_t code, std::size_t received)
+{
+	if (code == ZEM_SOCKET_CMD_ENUM_NO || code >= ZEM_SOCKET_CMD_ENUM_LAST) {
+		std::printf("Brisa ZEM: received message \"%d\" - undefined\n", code);
+		return;
+	}
+	int result;
+	if (Setup.Ack_Only)
+		result = code == ZEM_SOCKET_CMD_ENUM_zem_ack || code == ZEM_SOCKET_CMD_ENUM_zem_exit
+				 ? ZEM_Socket_Ack_Send(connection)
+				 : 0;
+	else
+		result = ZEM_Socket_Cmd_Process(
+			Program, connection, code,
+			reinterpret_cast<const uint8_t *>(Buffer.data()) + sizeof(code),
+			received - sizeof(code));
+	if (!result)
+		std::printf("Brisa ZEM: received message \"%s\" - Failed\n",
+			    ZEM_SOCKET_CMD_ENUM_Short_Name(code));
+}
+
+int ZEM_Socket_Server_Thread_Func(ZEM_Socket_Program_t &program)
+{
+	::umask(022);
+	ZEM_Socket_Server_t server(program, {});
+	return server.Run();
+}
+
+int TDM_Socket_Server_Thread_Func(ZEM_Socket_Program_t &program)
+{
+	::umask(022);
+	ZEM_Socket_Server_t server(program, {.Path = TDM_Socket_Path, .Ack_Only = true});
+	return server.Run();
+}
