@@ -123,7 +123,7 @@ bool Matches(const std::string &line, const std::string &pattern)
 }
 
 const std::string kHex8 = "[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]";
-const std::string kAllocError = "ERROR: drivers/kelto/kelto:[a-z_]*:[0-9]*: kmalloc = 0!!!";
+const std::string kAllocError = "ERROR: drivers/kelto/kelto:[A-Za-z_]*:[0-9]*: kmalloc = 0!!!";
 
 TEST(Module_Load, Loads_And_Unloads_Repeatedly_Leaving_Nothing_Held)
 {
@@ -164,6 +164,7 @@ TEST(Module_Load, Logs_Its_Lines_In_Order_And_Sets_The_Hardware)
 		"Kelto: GPIO2_Mem=* - Ok",
 		"Kelto: SPI1_Mem=* - Ok",
 		"DEBUG static void kelto_queue_init()",
+		"DEBUG void Packet_Queue_Init()",
 		"Kelto: Eth_Gen: dma_buf_addr_eth_gen=0x" + kHex8 + " dma_addr_eth_gen=0x" + kHex8,
 		rg,
 		"Kelto: sizeof(struct LOG_Data_t)=19808",

@@ -1,0 +1,338 @@
+// The receive hook with frames made by hand: what it passes on, what it
+// counts, how it follows the RTP sequence and what it hands to the ring.
+#include "rx_fixture.h"
+
+namespace rx_test {
+namespace {
+
+// Frames that are not the channel's stay with the network stack, untouched.
+struct Pass_Case {
+	const char *name;
+	void (*spoil)(std::vector<uint8_t> &f);
+};
+
+const Pass_Case kPassCases[] = {
+	{ "port no channel uses", [](std::vector<uint8_t> &f) { f[36] = 0x13; f[37] = 0x88; } },
+	{ "IP options (24-byte header)", [](std::vector<uint8_t> &f) { f[14] = 0x46; } },
+	{ "not IPv4", [](std::vector<uint8_t> &f) { f[14] = 0x65; } },
+	{ "more fragments", [](std::vector<uint8_t> &f) { f[20] = 0x20; } },
+	{ "fragment offset", [](std::vector<uint8_t> &f) { f[21] = 0x01; } },
+	{ "UDP length beyond the frame", [](std::vector<uint8_t> &f) { f[38] = 0x0F; } },
+	{ "UDP length below 8", [](std::vector<uint8_t> &f) { f[38] = 0; f[39] = 7; } },
+	{ "truncated frame", [](std::vector<uint8_t> &f) { f.resize(f.size() - 1); } },
+	{ "headers cut short", [](std::vector<uint8_t> &f) { f.resize(40); } },
+	{ "not UDP", [](std::vector<uint8_t> &f) { f[23] = 6; } },
+};
+
+class Rx_Pass : public Rx_Test, public ::testing::WithParamInterface<Pass_Case> {};
+
+TEST_P(Rx_Pass, FrameGoesOnToTheStackAndCountsNothing)
+{
+	std::vector<uint8_t> f = from_b.frame(100);
+	GetParam().spoil(f);
+	EXPECT_EQ(a->deliver(f), 0);
+	EXPECT_EQ(hk_net_passed_on(a->b), 1);
+	EXPECT_EQ(a->stat(0).recv_pps, 0);
+	EXPECT_EQ(a->mc(0).Good_IP_Count, 0);
+	EXPECT_EQ(a->mc(0).Bad_IP_Count, 0);
+	EXPECT_EQ(a->ps(0).Valid, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, Rx_Pass, ::testing::ValuesIn(kPassCases),
+			 [](const auto &info) {
+				 std::string n;
+				 for (const char *p = info.param.name; *p; p++)
+					 n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+				 return n;
+			 });
+
+TEST_F(Rx_Test, WrongAddressesAreConsumedAndCounted)
+{
+	Tdm wrong_dst = from_b;
+	wrong_dst.dst_ip = Ip(10, 0, 0, 99);
+	Tdm wrong_src = from_b;
+	wrong_src.src_ip = Ip(192, 168, 7, 7);
+
+	EXPECT_EQ(a->deliver(wrong_dst.frame(1)), 1);
+	EXPECT_EQ(a->mc(0).Bad_IP_Addr, static_cast<int32_t>(kIpB));
+	EXPECT_EQ(a->deliver(wrong_src.frame(2)), 1);
+	EXPECT_EQ(a->mc(0).Bad_IP, 1);
+	EXPECT_EQ(a->mc(0).Bad_IP_Count, 2);
+	EXPECT_EQ(a->mc(0).Bad_IP_Addr, static_cast<int32_t>(Ip(192, 168, 7, 7)));
+	EXPECT_EQ(a->mc(0).Good_IP_Count, 0);
+	EXPECT_EQ(a->stat(0).recv_pps, 2);
+	EXPECT_EQ(a->ps(0).Valid, 0);
+
+	EXPECT_EQ(a->deliver(from_b.frame(3)), 1);
+	EXPECT_EQ(a->mc(0).Good_IP_Count, 1);
+	EXPECT_EQ(a->ps(0).Valid, 1);
+}
+
+TEST_F(Rx_Test, DisabledChannelOrBlockedSocketsConsumeSilently)
+{
+	a->config().Channels[0].Enable = 0;
+	EXPECT_EQ(a->deliver(from_b.frame(1)), 1);
+	EXPECT_EQ(a->stat(0).recv_pps, 0);
+	a->config().Channels[0].Enable = 1;
+	a->var("zem_sockets_blocked") = 1;
+	EXPECT_EQ(a->deliver(from_b.frame(1)), 1);
+	EXPECT_EQ(a->stat(0).recv_pps, 0);
+}
+
+TEST_F(Rx_Test, FirstPacketAddressesTheGeneratorAndPrefillsTheRing)
+{
+	Tdm tagged = from_b;
+	tagged.vlan = 100;
+	EXPECT_EQ(a->deliver(tagged.frame(500)), 1);
+
+	EXPECT_EQ(a->ps(0).Valid, 1);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 500);
+	EXPECT_EQ(a->state().Channels[0].Link_Status, 1);
+	EXPECT_EQ(a->state().Channels[0].Remote_IP, static_cast<int32_t>(kIpB));
+	EXPECT_EQ(a->state().Channels[0].Remote_Port, 20000);
+	EXPECT_EQ(0, std::memcmp(a->remote_mac(0), kMacB.data(), 6));
+	// the first payload is not delivered: the ring holds the prefill only
+	EXPECT_EQ(a->tx(0).Buf_Data_Len, (4000 - 2048) / 2);
+	// generator: addressed to B and switched on
+	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_DST_MAC0), 0x00000002u);
+	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_DST_MAC1), 0x0B00u);
+	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_DST_IP), 0x0A000002u);
+	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_SRC_IP), 0x0A000001u);
+	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_OPERATION) & FPGA_GEN_OP_TXEN, FPGA_GEN_OP_TXEN);
+}
+
+TEST_F(Rx_Test, InOrderPacketsReachTheRingByPayloadType)
+{
+	const int prefill = (4000 - 2048) / 2;
+	ASSERT_EQ(stream(10, 1), 1);
+	from_b.sd.SI = 61234;
+	ASSERT_EQ(stream(11, 1), 1);
+	EXPECT_EQ(a->tx(0).Buf_Data_Len, prefill + 348);
+	EXPECT_EQ(a->tx(0).Remote_Service_Data.SI, 61234);
+
+	from_b.type = E1_RTP_PT_FULL;
+	ASSERT_EQ(stream(12, 1), 1);
+	EXPECT_EQ(a->tx(0).Buf_Data_Len, prefill + 2 * 348);
+
+	from_b.type = E1_RTP_PT_SI;
+	from_b.octets = KELTO_SI_OCTETS;
+	ASSERT_EQ(stream(13, 1), 1);
+	int before = a->tx(0).Buf_Data_Len;
+	EXPECT_EQ(before, prefill + 2 * 348 + KELTO_SI_OCTETS);
+
+	// a type-41 packet without its 384 octets gives nothing, yet the sequence moves on
+	from_b.octets = 100;
+	ASSERT_EQ(stream(14, 1), 1);
+	EXPECT_EQ(a->tx(0).Buf_Data_Len, before);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 14);
+	EXPECT_EQ(a->ps(0).OutOfSeq_Count, 0);
+	// the log record's Packet_Payload of channel 0: after 16 + 80 bytes, word 21
+	EXPECT_EQ(a->sym<int32_t>("LOG_Data")[(16 + 80) / 4 + 21], E1_RTP_PT_SI);
+}
+
+TEST_F(Rx_Test, DuplicateIsCountedAndNeitherStoredNorDelivered)
+{
+	ASSERT_EQ(stream(200, 3), 3);
+	int len = a->tx(0).Buf_Data_Len;
+	EXPECT_EQ(a->deliver(from_b.frame(201)), 1);
+	EXPECT_EQ(a->ps(0).Double_Count, 1);
+	EXPECT_EQ(a->ps(0).Debug_Seq1, 201);
+	EXPECT_EQ(a->ps(0).Debug_Seq2, 201);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 202);
+	EXPECT_EQ(a->tx(0).Buf_Data_Len, len);
+	EXPECT_EQ(a->ps(0).OutOfSeq_Count, 0);
+}
+
+TEST_F(Rx_Test, GapAsksForTheMissingPacketAndItsArrivalDeliversTheRest)
+{
+	ASSERT_EQ(stream(65530, 3), 3);	// 65530 first, 65531 and 65532 delivered
+	int len = a->tx(0).Buf_Data_Len;
+	// 65533 is lost; two packets behind the gap each ask for it
+	EXPECT_EQ(a->deliver(from_b.frame(65534)), 1);
+	EXPECT_EQ(a->deliver(from_b.frame(65535)), 1);
+	EXPECT_EQ(a->tx(0).Buf_Data_Len, len);
+	EXPECT_EQ(a->ps(0).OutOfSeq_Count, 2);
+	EXPECT_EQ(a->ps(0).Retransmit_Request_Out_Count, 2);
+	a->run();
+	EXPECT_EQ(a->requests_sent(), (std::vector<uint16_t>{ 65533, 65533 }));
+	EXPECT_EQ(a->stat(0).send_packets_total, 2);
+	// the request goes to B's MAC, address and port
+	kelto_udp_frame u{};
+	auto sent = a->sent();
+	ASSERT_EQ(kelto_frame_parse(sent[0].data(), static_cast<int>(sent[0].size()), &u), 0);
+	EXPECT_EQ(0, std::memcmp(u.dst_mac, kMacB.data(), 6));
+	EXPECT_EQ(u.dst_ip, kIpB);
+	EXPECT_EQ(u.src_ip, kIpA);
+	EXPECT_EQ(u.dst_port, 20000);
+
+	// the answer arrives: it and both stored successors go on, across the wrap
+	EXPECT_EQ(a->deliver(from_b.frame(65533)), 1);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 65535);
+	EXPECT_EQ(a->ps(0).Retransmit_Response_In_Count, 2);
+	EXPECT_EQ(a->tx(0).Buf_Data_Len, len + 3 * 348);
+	ASSERT_EQ(stream(0, 1), 1);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 0);
+	EXPECT_EQ(a->ps(0).OutOfSeq_Count, 2);
+}
+
+TEST_F(Rx_Test, JumpBeyond64ResynchronisesAndWithin64OpensAGap)
+{
+	ASSERT_EQ(stream(1000, 2), 2);	// expected next: 1002
+	EXPECT_EQ(a->deliver(from_b.frame(1002 + 64)), 1);
+	EXPECT_EQ(a->ps(0).Valid, 1);
+	EXPECT_EQ(a->ps(0).Retransmit_Request_Out_Count, 1);
+	EXPECT_EQ(a->ps(0).Retransmit_Err_Count, 0);
+
+	EXPECT_EQ(a->deliver(from_b.frame(1002 + 65)), 1);
+	EXPECT_EQ(a->ps(0).Valid, 0);
+	EXPECT_EQ(a->ps(0).Retransmit_Err_Count, 1);
+	EXPECT_EQ(a->state().Channels[0].Link_Status, 0);
+	EXPECT_EQ(a->tx(0).Link, 0);
+	EXPECT_EQ(a->var("Log_Link_Loss_Count"), 1);
+	a->run();
+	EXPECT_EQ(a->requests_sent(), (std::vector<uint16_t>{ 1002 }));
+
+	// so does a jump back by more than 64
+	ASSERT_EQ(stream(5000, 2), 2);
+	EXPECT_EQ(a->deliver(from_b.frame(5001 - 65)), 1);
+	EXPECT_EQ(a->ps(0).Retransmit_Err_Count, 2);
+}
+
+TEST_F(Rx_Test, FarEndRestartAfterResyncIsNotTakenForDuplicates)
+{
+	ASSERT_EQ(stream(1000, 11), 11);	// 1001..1010 held
+	ASSERT_EQ(stream(3000, 1), 1);		// resync
+	ASSERT_EQ(a->ps(0).Valid, 0);
+	// the far end starts over with numbers the queue held before
+	ASSERT_EQ(stream(1000, 3), 3);
+	EXPECT_EQ(a->ps(0).Double_Count, 0);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 1002);
+
+	// once the slots of the old packets are reused, the new ones stay known:
+	// a repeat of 1001 is still a duplicate, not a jump
+	ASSERT_EQ(stream(1003, 340), 340);
+	EXPECT_EQ(a->deliver(from_b.frame(1001)), 1);
+	EXPECT_EQ(a->ps(0).Double_Count, 1);
+	EXPECT_EQ(a->ps(0).Retransmit_Err_Count, 1);
+}
+
+TEST_F(Rx_Test, OversizePayloadIsDroppedAndCounted)
+{
+	ASSERT_EQ(stream(7, 2), 2);
+	int len = a->tx(0).Buf_Data_Len;
+	from_b.octets = 700 - 32 + 1;
+	EXPECT_EQ(a->deliver(from_b.frame(9)), 1);
+	EXPECT_EQ(a->var("Rx_Oversize_Count"), 1);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 8);
+	EXPECT_EQ(a->tx(0).Buf_Data_Len, len);
+	// a payload of exactly one slot still fits
+	from_b.octets = 700 - 32;
+	EXPECT_EQ(a->deliver(from_b.frame(9)), 1);
+	EXPECT_EQ(a->var("Rx_Oversize_Count"), 1);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 9);
+	EXPECT_EQ(a->tx(0).Buf_Data_Len, len + 700 - 32);
+}
+
+TEST_F(Rx_Test, ShortPayloadOnTheChannelPortIsARequestNeverData)
+{
+	ASSERT_EQ(stream(40, 2), 2);
+	std::vector<uint8_t> p(30, 0);
+	p[0] = 0x29;	// 41, little-endian
+	EXPECT_EQ(a->deliver(from_b.frame_of(p)), 1);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 41);
+	EXPECT_EQ(a->ps(0).OutOfSeq_Count, 0);
+	EXPECT_EQ(a->ps(0).Debug_Seq1, 41);
+	EXPECT_EQ(a->ps(0).Retransmit_Request_In_Count, 1);
+}
+
+TEST_F(Rx_Test, ArpReplyOfTheFarEndTeachesItsMacAndStartsTheGenerator)
+{
+	// a reply from someone else teaches nothing
+	EXPECT_EQ(a->deliver(Arp_Reply(kMacB, Ip(10, 0, 0, 77), kMacA, kIpA)), 0);
+	EXPECT_EQ(a->remote_mac(0)[0], 0xFF);
+
+	EXPECT_EQ(a->deliver(Arp_Reply(kMacB, kIpB, kMacA, kIpA)), 0);
+	EXPECT_EQ(0, std::memcmp(a->remote_mac(0), kMacB.data(), 6));
+	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_OPERATION) & FPGA_GEN_OP_TXEN, FPGA_GEN_OP_TXEN);
+	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_DST_PORT), 20000u);
+	EXPECT_EQ(hk_net_passed_on(a->b), 2);
+}
+
+TEST_F(Rx_Test, ArpReplyOfTheGatewayTeachesTheChannelWhenForced)
+{
+	const Mac gw{ 0x02, 0, 0, 0, 0, 0x66 };
+	const uint32_t gw_ip = Ip(10, 0, 0, 254);
+	a->config().Common.Device_Gateway = static_cast<int32_t>(gw_ip);
+	EXPECT_EQ(a->deliver(Arp_Reply(gw, gw_ip, kMacA, kIpA)), 0);
+	EXPECT_EQ(a->remote_mac(0)[0], 0xFF);	// not forced: the far end's own reply counts
+
+	a->config().Common.Device_Gateway_Force = 1;
+	EXPECT_EQ(a->deliver(Arp_Reply(gw, gw_ip, kMacA, kIpA)), 0);
+	EXPECT_EQ(0, std::memcmp(a->remote_mac(0), gw.data(), 6));
+
+	// the TDM VLAN's gateway wins when all of its settings are there
+	const Mac vgw{ 0x02, 0, 0, 0, 0, 0x77 };
+	const uint32_t vgw_ip = Ip(10, 1, 0, 254);
+	ZEM_Config_Common_Struct_t &c = a->config().Common;
+	c.VLAN_Enable = 1;
+	c.TDM_VLAN_ID = 100;
+	c.TDM_VLAN_Gateway = static_cast<int32_t>(vgw_ip);
+	c.TDM_VLAN_Gateway_Force = 1;
+	// its reply comes tagged with the TDM VLAN
+	std::vector<uint8_t> plain = Arp_Reply(vgw, vgw_ip, kMacA, kIpA), tagged(plain.size() + 4);
+	std::memcpy(tagged.data(), plain.data(), 12);
+	const uint8_t tag[4] = { 0x81, 0x00, 0x00, 100 };
+	std::memcpy(tagged.data() + 12, tag, 4);
+	std::memcpy(tagged.data() + 16, plain.data() + 12, plain.size() - 12);
+	EXPECT_EQ(a->deliver(tagged), 0);
+	EXPECT_EQ(0, std::memcmp(a->remote_mac(0), vgw.data(), 6));
+	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_VLAN) & 0xFFF, 100u);
+}
+
+TEST_F(Rx_Test, PacketToBroadcastMacSwitchesTheGeneratorOff)
+{
+	ASSERT_EQ(stream(1, 1), 1);
+	ASSERT_TRUE(fpga_gen_read(&a->gen, 0, FPGA_GEN_OPERATION) & FPGA_GEN_OP_TXEN);
+	Tdm bcast = from_b;
+	bcast.dst = Mac{ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
+	EXPECT_EQ(a->deliver(bcast.frame(2)), 1);
+	EXPECT_FALSE(fpga_gen_read(&a->gen, 0, FPGA_GEN_OPERATION) & FPGA_GEN_OP_TXEN);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 2);
+}
+
+TEST_F(Rx_Test, FarEndLosRestartsSequenceTrackingWithResetMode4)
+{
+	a->config().Channels[0].Reset_Mode = ZEM_RESET_MODE_REMOTE_LOS;
+	ASSERT_EQ(stream(1, 2), 2);
+	a->ps(0).Double_Count = 5;
+	from_b.sd.LOS = 1;
+	EXPECT_EQ(a->deliver(from_b.frame(3)), 1);
+	EXPECT_EQ(a->ps(0).Double_Count, 0);
+	EXPECT_EQ(a->var("Log_Link_Loss_Count"), 1);
+	EXPECT_EQ(a->tx(0).Remote_Service_Data.LOS, 1);
+
+	// not with "led_red_off", nor when the far end loops back remotely
+	a->ps(0).Double_Count = 5;
+	a->var("LED_RED_OFF") = 1;
+	EXPECT_EQ(a->deliver(from_b.frame(4)), 1);
+	a->var("LED_RED_OFF") = 0;
+	from_b.sd.Loopback_Mode = KELTO_LOOPBACK_MODE_REMOTE;
+	EXPECT_EQ(a->deliver(from_b.frame(5)), 1);
+	EXPECT_EQ(a->ps(0).Double_Count, 5);
+	EXPECT_EQ(a->var("Log_Link_Loss_Count"), 1);
+}
+
+TEST_F(Rx_Test, HookIsSetOnlyOverAnEmptyPointer)
+{
+	// set twice: the second finds its own hook there and leaves it
+	a->call<void()>("zem_netif_rx_hook_set");
+	EXPECT_GE(hk_log_find(a->b, "zem_sttmac_rx = 0x", 0), 0);
+	EXPECT_GE(hk_log_find(a->b, " - Set Failed", 0), 0);
+	EXPECT_EQ(a->deliver(from_b.frame(1)), 1);
+	a->call<void()>("zem_netif_rx_hook_unset");
+	EXPECT_EQ(a->deliver(from_b.frame(2)), 0);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 1);
+}
+
+} // namespace
+} // namespace rx_test
