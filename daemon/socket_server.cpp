@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int Backlog = 5;
+constexpr std::size_t Thread_Stack_Size = 1024 * 1024;
 constexpr std::size_t Receive_Max = ZEM_Socket_Buffer_Size - 1;
 constexpr char No_Message[] = "<no message>";
 
@@ -596,6 +597,35 @@ void ZEM_Socket_Server_t::Serve(int connection, int32_t code, std::size_t receiv
 	if (!result)
 		std::printf("Brisa ZEM: received message \"%s\" - Failed\n",
 			    ZEM_SOCKET_CMD_ENUM_Short_Name(code));
+}
+
+void *ZEM_Socket_Server_t::Thread_Body(void *server)
+{
+	ZEM_Socket_Server_t &self = *static_cast<ZEM_Socket_Server_t *>(server);
+	self.Thread_Result = self.Run();
+	return nullptr;
+}
+
+bool ZEM_Socket_Server_t::Thread_Start()
+{
+	if (Thread_Running)
+		return false;
+	pthread_attr_t attributes;
+	if (pthread_attr_init(&attributes) != 0)
+		return false;
+	const bool started = pthread_attr_setstacksize(&attributes, Thread_Stack_Size) == 0 &&
+			     pthread_create(&Thread, &attributes, Thread_Body, this) == 0;
+	pthread_attr_destroy(&attributes);
+	Thread_Running = started;
+	return started;
+}
+
+int ZEM_Socket_Server_t::Thread_Join()
+{
+	if (!Thread_Running)
+		return -1;
+	Thread_Running = false;
+	return pthread_join(Thread, nullptr) == 0 ? Thread_Result : -1;
 }
 
 int ZEM_Socket_Server_Thread_Func(ZEM_Socket_Program_t &program)

@@ -3,6 +3,8 @@
 // served by one thread, one request per connection: accept, receive, dispatch, reply, close.
 // The SPI-daemon mode runs an ack-only twin on "/zem/tdm".
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -99,15 +101,26 @@ public:
 	// could not be opened or stopped accepting.
 	int Run();
 
+	// Runs the loop in a thread of its own with a 1 MiB stack; false when it could not start.
+	bool Thread_Start();
+	// Waits for that thread to end; the loop's result, or -1 when no thread ran.
+	int Thread_Join();
+	pthread_t Thread_Handle() const { return Thread; }
+
 	const Setup_t &Setup_Get() const { return Setup; }
 
 private:
+	static void *Thread_Body(void *server);
+
 	void Serve(int connection, int32_t code, std::size_t received);
 
 	ZEM_Socket_Program_t &Program;
 	Setup_t Setup;
 	int Fd = -1;
 	std::vector<char> Buffer;
+	pthread_t Thread{};
+	bool Thread_Running = false;
+	int Thread_Result = -1;
 };
 
 // One request: returns 1, or 0 for a failure that the server logs. Payload: the bytes after the

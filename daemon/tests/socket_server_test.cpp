@@ -711,6 +711,28 @@ TEST_F(Socket_Server, ClientInAnotherProcessReadsTheConfiguration)
 	EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST(Socket_Server_Thread, RunsWithAOneMebibyteStackUntilTheExitCode)
+{
+	Fake_Program_t program;
+	Fake_Daemon_Dir_t dir;
+	const std::string path = dir.Path("zem");
+	ZEM_Socket_Server_t server(program, {.Path = path});
+	ASSERT_TRUE(server.Thread_Start());
+	for (int i = 0; i < 2000 && Exchange(path, Ints({1})) != Ints({1}); i++)
+		std::this_thread::sleep_for(1ms);
+	EXPECT_EQ(Exchange(path, Ints({1})), Ints({1}));
+	EXPECT_FALSE(server.Thread_Start()); // one loop at a time
+	pthread_attr_t attributes;
+	ASSERT_EQ(pthread_getattr_np(server.Thread_Handle(), &attributes), 0);
+	std::size_t stack = 0;
+	pthread_attr_getstacksize(&attributes, &stack);
+	pthread_attr_destroy(&attributes);
+	EXPECT_EQ(stack, 1024u * 1024u);
+	EXPECT_EQ(Exchange(path, Ints({3})), Ints({1}));
+	EXPECT_EQ(server.Thread_Join(), 0);
+	EXPECT_EQ(server.Thread_Join(), -1);
+}
+
 TEST(Socket_Server_Open, BindFailureEndsTheServerWithFailure)
 {
 	struct Unused_Program : Fake_Program_t {};
