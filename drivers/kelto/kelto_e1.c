@@ -88,7 +88,7 @@ static void kelto_isr_Fint_normal(void)
 	if (v & 0x40)
 		Altera_RD_Error_Count++;
 	n = v & 0x3F;
-	if (n > 10) {
+	if (n > 10 && dma_addr_rd[dma_rd_end].buf) {
 		spin_lock_irqsave(&kelto_lock, flags);
 		e1_read_dma_start(dma_rd_end, n - E1_FRAMES_LEFT);
 		dma_rd_end = (dma_rd_end + 1) % KELTO_DMA_RD_BUFS;
@@ -112,7 +112,7 @@ static void kelto_isr_Fint_raw(void)
 	if (v & 0x40)
 		Altera_RD_Error_Count++;
 	n = v & 0x3F;
-	if (n > 10) {
+	if (n > 10 && dma_addr_rd[dma_rd_end].buf) {
 		frames = n - E1_FRAMES_LEFT;
 		e1_read_dma_start(dma_rd_end, frames);
 		for (i = 0; i < ZEM_CHANNELS_MAX; i++) {
@@ -174,6 +174,7 @@ static void e1_link_reset(int ch, int log_add)
 	ZEM_State.Channels[ch].Link_Status = 0;
 	LOG_Data.Channel[ch].RX_SEQ_Prev_Valid = 0;
 	Log_Link_Loss_Count[ch] += log_add;
+	Packet_Queue_Flush(ch);
 }
 
 /* Ring start: the first time the ring passes its half fill. */
@@ -254,7 +255,7 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 	u16 r161;
 	int free, k, frames = 0;
 
-	if (KELTO_MODE_RAW_LOOPBACK || KELTO_MODE_E1_LOOPBACK)
+	if (KELTO_MODE_RAW_LOOPBACK || KELTO_MODE_E1_LOOPBACK || !out)
 		return;
 
 	RG_Write(1, (u16)(ch << 8));
@@ -503,11 +504,16 @@ void zem_loopback_set(void)
 /* Sent-packet estimate from the generator's slot 0 of the channel. */
 static void e1_send_estimate(int ch)
 {
-	const u8 *slot = dma_buf_addr_eth_gen + ch * KELTO_ETH_GEN_SLOTS * KELTO_ETH_GEN_SLOT_SIZE;
-	int off = (slot[12] == 0x81 && slot[13] == 0x00) ? 48 : 44;
-	u16 seq = (u16)(slot[off] << 8 | slot[off + 1]);
-	u16 d = (u16)(seq - E1_Send_Seq_Prev[ch]);
-	int add;
+	const u8 *slot;
+	u16 seq, d;
+	int off, add;
+
+	if (!dma_buf_addr_eth_gen)
+		return;
+	slot = dma_buf_addr_eth_gen + ch * KELTO_ETH_GEN_SLOTS * KELTO_ETH_GEN_SLOT_SIZE;
+	off = (slot[12] == 0x81 && slot[13] == 0x00) ? 48 : 44;
+	seq = (u16)(slot[off] << 8 | slot[off + 1]);
+	d = (u16)(seq - E1_Send_Seq_Prev[ch]);
 
 	if (d <= 99)
 		add = 0;
@@ -548,6 +554,7 @@ static void e1_housekeeping(int ch)
 			E1_To_Altera[ch].Error_NoLink_Count++;
 			memset(Channel_Remote_MAC[ch], 0xFF, 6);
 			Eth_Gen_Channel_Disable(ch);
+			Packet_Queue_Flush(ch);
 		}
 		E1_Link_Silence[ch] = 1;
 	}
@@ -628,7 +635,7 @@ void ISR_Scheduled(unsigned long data)
 
 	(void)data;
 	spin_lock_irqsave(&kelto_lock, flags);
-	if (b->frames) {
+	if (b->frames && b->buf) {
 		const u8 *buf = b->buf;
 
 		for (ch = 0; ch < E1_Channel_Max; ch++) {
