@@ -9,3 +9,9 @@
 #include <linux/fs.h>
 
 #include "kelto_internal.h"
+
+/* PENDING (retransmission, kelto_retr.c): no double sends or extra requests
+ * from the data tasklet. */
+void __weak Test_Sends_Run(void)
+{
+}
