@@ -7,7 +7,11 @@
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <set>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -17,6 +21,7 @@ extern "C" {
 #include "board/kernel/net_backend.h"
 }
 #include "drivers/kelto/Drv_Packet_Statistics.h"
+#include "drivers/kelto/ZEM_Config_Struct.h"
 #include "drivers/kelto/kelto.h"
 #include "drivers/kelto/kelto_packet.h"
 
@@ -135,6 +140,9 @@ void Board_Sim_t::Stop()
 		hk_board_destroy(B);
 		B = nullptr;
 	}
+	for (auto &[port, s] : Held_Ports)
+		close(s);
+	Held_Ports.clear();
 	if (Packet_Socket >= 0)
 		close(Packet_Socket);
 	if (Wake >= 0)
@@ -173,6 +181,12 @@ void Board_Sim_t::Call(const std::function<void()> &fn)
 
 void Board_Sim_t::Loop()
 {
+	// A board keeps time however busy the machine is: the frame clock's thread asks
+	// for real-time scheduling (it sleeps every millisecond, so it starves nobody);
+	// where that is refused it runs as an ordinary thread.
+	sched_param priority{};
+	priority.sched_priority = 1;
+	pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
 	hk_board_enter(B);
 	const uint64_t start = Monotonic_Ns() - hk_board_time_ns(B);
 	while (!Stopping) {
@@ -199,12 +213,59 @@ void Board_Sim_t::Loop()
 		const uint64_t board = hk_board_time_ns(B);
 		if (now > board)
 			hk_board_advance(B, now - board > kMaxCatchUpNs ? kMaxCatchUpNs : now - board);
+		if (now - Ports_Checked_Ns > 500000000) {
+			Ports_Checked_Ns = now;
+			Hold_Ports();
+		}
 	}
 	// requests that came in while stopping still get their answer
 	std::lock_guard<std::mutex> lock(Queue_Lock);
 	for (auto &work : Queue)
 		work();
 	Queue.clear();
+}
+
+// On the board the module's kernel sockets are sockets of the gateway's own kernel:
+// a datagram to a channel's port finds its socket there and draws no "port
+// unreachable". Here the sockets live in the host kernel layer, so the simulator
+// holds the same ports in this network namespace. Nothing reads them: the kernel
+// drops what a full buffer cannot take, silently.
+void Board_Sim_t::Hold_Ports()
+{
+	if (Packet_Socket < 0)
+		return;
+	const auto *config = Module_Symbol<ZEM_Config_Struct_t>(B, "ZEM_Config");
+	std::set<unsigned> wanted;
+	for (int ch = 0; config && ch < kModuleChannels; ch++) {
+		const int32_t port = config->Channels[ch].Local_Port;
+		if (port > 0 && port < 65536 && hk_net_port_bound(B, static_cast<unsigned>(port)))
+			wanted.insert(static_cast<unsigned>(port));
+	}
+	for (auto it = Held_Ports.begin(); it != Held_Ports.end();) {
+		if (wanted.count(it->first)) {
+			++it;
+			continue;
+		}
+		close(it->second);
+		it = Held_Ports.erase(it);
+	}
+	for (unsigned port : wanted) {
+		if (Held_Ports.count(port))
+			continue;
+		const int s = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+		if (s < 0)
+			continue;
+		int size = 1;
+		setsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+		sockaddr_in address{};
+		address.sin_family = AF_INET;
+		address.sin_port = htons(static_cast<uint16_t>(port));
+		if (bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) < 0) {
+			close(s);
+			continue;
+		}
+		Held_Ports[port] = s;
+	}
 }
 
 bool Board_Sim_t::Is_TDM_Frame(const uint8_t *frame, size_t length) const

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -79,6 +80,7 @@ public:
 private:
 	void Loop();
 	void Receive_Frames();
+	void Hold_Ports();
 	bool Is_TDM_Frame(const uint8_t *frame, size_t length) const;
 	void Send_Frame(const uint8_t *frame, size_t length);
 	static void Send_Frame_Thunk(void *ctx, const uint8_t *frame, size_t length);
@@ -100,4 +102,6 @@ private:
 	double Loss = 0;
 	std::atomic<uint64_t> Received{0}, Dropped{0};
 	bool PRBS[FPGA_E1_CHANNELS] = {};
+	std::map<unsigned, int> Held_Ports;	// port -> socket of this machine's kernel
+	uint64_t Ports_Checked_Ns = 0;
 };

@@ -1,10 +1,11 @@
 // kelto_bringup: the start-up requests that the device daemon sends to the driver,
 // through the programs' own driver class, so that a simulated gateway carries E1
 // before the daemon runs: register image, interrupt start, channel count,
-// per-channel settings, the configuration record, the netpoll sockets.
+// per-channel settings, the configuration record (which brings the netpoll
+// sockets up), in the daemon's order.
 //
 //   kelto_bringup --ip A.B.C.D --peer A.B.C.D [--channels N] [--device PATH]
-//                 [--dscp N] [--vlan ID]
+//                 [--dscp N] [--vlan ID] [--buf-size BYTES]
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +65,7 @@ int main(int argc, char **argv)
 {
 	Bringup_Driver_t driver;
 	int32_t ip = 0, peer = 0;
-	int dscp = 46, vlan = 0;
+	int dscp = 46, vlan = 0, buf_size = 0;
 	for (int i = 1; i + 1 < argc; i += 2) {
 		const std::string a = argv[i];
 		const char *v = argv[i + 1];
@@ -80,6 +81,8 @@ int main(int argc, char **argv)
 			dscp = std::atoi(v);
 		else if (a == "--vlan")
 			vlan = std::atoi(v);
+		else if (a == "--buf-size")
+			buf_size = std::atoi(v);
 		else
 			return Fail("arguments");
 	}
@@ -88,39 +91,46 @@ int main(int argc, char **argv)
 
 	ZEM_Config_Record_t config = ZEM_Config_Record_Make(driver.Channels);
 	config.Config.Common.Device_IP = ip;
+	config.Config.Common.DSCP = static_cast<uint8_t>(dscp);
 	driver.Config = &config;
-	for (int ch = 0; ch < driver.Channels; ch++)
+	for (int ch = 0; ch < driver.Channels; ch++) {
 		config.Config.Channels[ch].Remote_IP = peer;
+		if (buf_size)
+			config.Config.Channels[ch].E1_Buf_Size = buf_size;
+	}
 	if (vlan) {
 		config.Config.Common.VLAN_Enable = 1;
 		config.Config.Common.TDM_VLAN_ID = vlan;
 	}
 
+	// The daemon's start order.
 	if (!driver.KELTO_Open())
 		return Fail("open");
 	if (!driver.Registers_Write(config))
 		return Fail("register image");
+	if (!driver.Altera_Version_Set(3, false))
+		return Fail("FPGA version");
+	if (!driver.DSCP_Set(dscp) || !driver.Channel_Intervals_Enable_Set_All(config))
+		return Fail("DSCP and intervals");
 	if (!driver.Test_KELTO_ISR_Set_IRQ1(false))
 		return Fail("interrupt start");
-	if (!driver.E1_Channel_Max_Set(driver.Channels, false))
+	if (!driver.E1_E1_Loopback_Set(0, false) || !driver.E1_Channel_Max_Set(driver.Channels, false))
 		return Fail("channel count");
 	for (int ch = 0; ch < driver.Channels; ch++) {
 		const ZEM_Config_Channel_Struct_t &c = config.Config.Channels[ch];
-		if (!driver.E1_Master_Set(ch, c.Master) || !driver.Channel_Reset_Mode_Set(ch, c.Reset_Mode) ||
+		if (!driver.E1_Master_Set(ch, c.Master ? 1 : 0) || !driver.OMC_Code_IN_Set(ch, c.OMC_Code_IN) ||
+		    !driver.OMC_Code_OUT_Set(ch, c.OMC_Code_OUT) || !driver.E1_Mask_Set(ch, c.Enable ? 0 : 1) ||
+		    !driver.Channel_Reset_Mode_Set(ch, c.Reset_Mode & 0xFF) ||
 		    !driver.Channel_E1_Buf_Size_Set(ch, c.E1_Buf_Size))
 			return Fail("channel settings");
 	}
-	if (!driver.Channel_Intervals_Enable_Set_All(config))
-		return Fail("channel intervals");
-	if (!driver.DSCP_Set(dscp))
-		return Fail("DSCP");
+	if (!driver.E1_Init_Clear(false))
+		return Fail("init clear");
+	// The record brings the channels' sockets and netpoll instances up.
 	if (!driver.ZEM_Config_To_Driver(config))
 		return Fail("configuration record");
 	if (vlan)
 		driver.Netpoll_Sockets_VLAN_Change(&config, nullptr, 1);
-	if (!driver.Netpoll_Sockets_Request(SFP_ZEM_IOCTL_NETPOLL_SOCKETS_INIT_ALL) ||
-	    !driver.Netpoll_Sockets_Request(SFP_ZEM_IOCTL_NETPOLL_SOCKETS_UNBLOCK))
-		return Fail("netpoll sockets");
 	std::printf("kelto_bringup: %d channels to the peer - Ok\n", driver.Channels);
 	return 0;
 }
