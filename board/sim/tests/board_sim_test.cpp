@@ -1,0 +1,293 @@
+// The simulator's seams, each driven the way the programs and tests use them: the
+// driver class over the /dev/kelto socket, the control commands, the SPI link, and
+// /proc through FUSE (where this machine lets a test mount).
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "board/sim/board_sim.h"
+#include "board/sim/control_server.h"
+#include "board/sim/device_server.h"
+#include "board/sim/proc_fuse.h"
+#include "board/sim/spi_link.h"
+#include "common/config_record.h"
+#include "common/unix_address.h"
+#include "hardware/driver_wire.h"
+#include "hardware/kelto_driver.h"
+
+namespace {
+
+std::string Temp_Dir()
+{
+	char pattern[] = "/tmp/board_sim_test.XXXXXX";
+	const char *dir = mkdtemp(pattern);
+	return dir ? dir : "";
+}
+
+int Connect(const std::string &path)
+{
+	sockaddr_un address{};
+	socklen_t length = 0;
+	if (!Unix_Address_Make(path, address, length))
+		return -1;
+	const int s = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+	if (s >= 0 && connect(s, reinterpret_cast<sockaddr *>(&address), length) != 0) {
+		close(s);
+		return -1;
+	}
+	return s;
+}
+
+class Board_Sim_Test : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		Dir = Temp_Dir();
+		ASSERT_FALSE(Dir.empty());
+		Board_Options_t options;
+		options.Name = "test";
+		options.Module_Path = KELTO_MODULE_PATH;
+		options.Channels = 2;
+		Board = std::make_unique<Board_Sim_t>(options);
+		ASSERT_TRUE(Board->Start()) << Board->Error;
+		Device = std::make_unique<Device_Server_t>(*Board);
+		ASSERT_TRUE(Device->Start(Dir + "/kelto"));
+		Log = std::tmpfile();
+		Driver.Driver_Path = Dir + "/kelto";
+		Driver.Log_Out = Log;
+	}
+	void TearDown() override
+	{
+		if (Driver.Driver_Handle >= 0)
+			Driver.Device->Close(Driver.Driver_Handle);
+		Driver.Driver_Handle = -1;
+		Device.reset();
+		Board.reset();
+		if (Log)
+			std::fclose(Log);
+		std::string command = "rm -rf '" + Dir + "'";
+		if (std::system(command.c_str()) != 0)
+			ADD_FAILURE() << "cannot remove " << Dir;
+	}
+
+	kelto_data_t Counters()
+	{
+		kelto_data_t data{};
+		EXPECT_EQ(Driver.Device->Read(Driver.Driver_Handle, &data, sizeof(data)),
+			  static_cast<ssize_t>(sizeof(data)));
+		return data;
+	}
+
+	std::string Dir;
+	std::unique_ptr<Board_Sim_t> Board;
+	std::unique_ptr<Device_Server_t> Device;
+	std::FILE *Log = nullptr;
+	KELTO_Driver_t Driver;
+};
+
+TEST_F(Board_Sim_Test, TheDriverClassReachesTheModuleThroughTheDeviceSocket)
+{
+	ASSERT_TRUE(Driver.KELTO_Open());
+	ZEM_Config_Record_t config = ZEM_Config_Record_Make(2);
+	config.Config.Common.Device_IP = ZEM_IPv4_Make(10, 0, 0, 1);
+	config.Config.Channels[1].Remote_IP = ZEM_IPv4_Make(10, 0, 0, 2);
+	EXPECT_TRUE(Driver.ZEM_Config_To_Driver(config));
+	ZEM_Config_Struct_t back{};
+	ASSERT_EQ(Driver.Internal_ioctl(KELTO_IOCTL_ZEM_CONFIG_GET, &back, sizeof(back)), 0);
+	EXPECT_EQ(std::memcmp(&back, &config.Config, sizeof(back)), 0);
+
+	// in and out of a pair, and a value that the module refuses
+	EXPECT_TRUE(Driver.Channel_Reset_Mode_Set(1, 0x24));
+	KELTO_Channel_Value_t pair{1, -1};
+	ASSERT_EQ(Driver.Internal_ioctl(KELTO_IOCTL_CHANNEL_RESET_MODE_GET, &pair, sizeof(pair)), 0);
+	EXPECT_EQ(pair.value, 0x24);
+	EXPECT_FALSE(Driver.ZEM_DF_Set(8000));
+	EXPECT_TRUE(Driver.E1_Channel_Max_Set(2, false));
+	EXPECT_FALSE(Driver.E1_Channel_Max_Set(33, false));
+}
+
+TEST_F(Board_Sim_Test, AConnectionThatEndsWithoutCloseIsReleased)
+{
+	ASSERT_TRUE(Driver.KELTO_Open());
+	const kelto_data_t before = Counters();
+
+	const int s = Connect(Dir + "/kelto");
+	ASSERT_GE(s, 0);
+	kelto_wire_request open_request{KELTO_WIRE_OPEN, O_RDWR, 0, 0};
+	ASSERT_EQ(send(s, &open_request, sizeof(open_request), 0), static_cast<ssize_t>(sizeof(open_request)));
+	kelto_wire_reply reply{};
+	ASSERT_EQ(recv(s, &reply, sizeof(reply), 0), static_cast<ssize_t>(sizeof(reply)));
+	EXPECT_EQ(reply.result, 0);
+	close(s);
+
+	kelto_data_t after{};
+	for (int i = 0; i < 200; i++) {
+		after = Counters();
+		if (after.release_count > before.release_count)
+			break;
+		usleep(10000);
+	}
+	EXPECT_EQ(after.open_count, before.open_count + 1);
+	EXPECT_EQ(after.release_count, before.release_count + 1);
+}
+
+TEST_F(Board_Sim_Test, MalformedFramesEndTheConnectionAndUnknownOpsAreRefused)
+{
+	const int s = Connect(Dir + "/kelto");
+	ASSERT_GE(s, 0);
+	kelto_wire_request request{99, 0, 0, 0};
+	ASSERT_EQ(send(s, &request, sizeof(request), 0), static_cast<ssize_t>(sizeof(request)));
+	kelto_wire_reply reply{};
+	ASSERT_EQ(recv(s, &reply, sizeof(reply), 0), static_cast<ssize_t>(sizeof(reply)));
+	EXPECT_EQ(reply.result, -EINVAL);
+	// an ioctl before the open has no file
+	request = {KELTO_WIRE_IOCTL, KELTO_IOCTL_DSCP_GET, 0, 4};
+	uint8_t frame[sizeof(request) + 4] = {};
+	std::memcpy(frame, &request, sizeof(request));
+	ASSERT_EQ(send(s, frame, sizeof(frame), 0), static_cast<ssize_t>(sizeof(frame)));
+	ASSERT_EQ(recv(s, &reply, sizeof(reply), 0), static_cast<ssize_t>(sizeof(reply)));
+	EXPECT_EQ(reply.result, -EBADF);
+	// a length that does not match the frame ends the connection
+	request = {KELTO_WIRE_READ, 4, 0, 100};
+	ASSERT_EQ(send(s, &request, sizeof(request), 0), static_cast<ssize_t>(sizeof(request)));
+	EXPECT_EQ(recv(s, &reply, sizeof(reply), 0), 0);
+	close(s);
+}
+
+TEST_F(Board_Sim_Test, ControlCommandsSetTheLinesAndRefuseWhatTheyCannotTake)
+{
+	struct Case {
+		const char *command;
+		bool ok;
+	};
+	const Case cases[] = {
+		{"status", true},
+		{"source 1 ppm 12.5", true},
+		{"sink all ppm -3", true},
+		{"source 0 prbs off", true},
+		{"source 2 ppm 1", false},	// two channels
+		{"sink 0 prbs on", false},
+		{"source 0 ppm 5000", false},
+		{"loss 0.25 9", true},
+		{"loss 2", false},
+		{"loss x", false},
+		{"reboot", false},
+		{"", false},
+	};
+	for (const Case &c : cases) {
+		const std::string answer = Control_Command(*Board, c.command);
+		EXPECT_EQ(answer.rfind("ok\n", 0) == 0, c.ok) << c.command << " -> " << answer;
+	}
+	const std::vector<Channel_Figures_t> figures = Board->Figures();
+	ASSERT_EQ(figures.size(), 2u);
+	EXPECT_DOUBLE_EQ(figures[1].Source_PPM, 12.5);
+	EXPECT_DOUBLE_EQ(figures[0].Source_PPM, 0);
+	EXPECT_DOUBLE_EQ(figures[0].Sink_PPM, -3);
+	EXPECT_DOUBLE_EQ(figures[1].Sink_PPM, -3);
+	EXPECT_FALSE(figures[0].PRBS);
+	EXPECT_TRUE(figures[1].PRBS);
+	const std::string status = Control_Command(*Board, "status");
+	EXPECT_NE(status.find("ch=1 link=0 "), std::string::npos) << status;
+	EXPECT_NE(status.find("rx_tdm=0 dropped=0\n"), std::string::npos) << status;
+}
+
+TEST_F(Board_Sim_Test, TheControlSocketAnswersAClient)
+{
+	Control_Server_t control(*Board);
+	ASSERT_TRUE(control.Start(Dir + "/control"));
+	EXPECT_EQ(Control_Send(Dir + "/control", "source 0 ppm 7").rfind("ok", 0), 0u);
+	EXPECT_EQ(Control_Send(Dir + "/control", "nonsense").rfind("error:", 0), 0u);
+	EXPECT_DOUBLE_EQ(Board->Figures()[0].Source_PPM, 7);
+	EXPECT_EQ(Control_Send(Dir + "/nowhere", "status"), "");
+}
+
+TEST(Spi_Link_Test, FramesCrossBothWaysAndAreDroppedWithoutAPeer)
+{
+	const std::string dir = Temp_Dir();
+	Spi_Link_t link;
+	ASSERT_TRUE(link.Start(dir + "/spidev", dir + "/master"));
+	const int slave = Connect(dir + "/spidev");
+	ASSERT_GE(slave, 0);
+	uint8_t frame[1024];
+	std::memset(frame, 0x5A, sizeof(frame));
+	ASSERT_EQ(send(slave, frame, 4, 0), 4);	// nobody on the master side yet
+	for (int i = 0; i < 100 && link.Dropped == 0; i++)
+		usleep(10000);
+	EXPECT_EQ(link.Dropped, 1u);
+
+	const int master = Connect(dir + "/master");
+	ASSERT_GE(master, 0);
+	usleep(50000);	// the link takes the connection
+	frame[0] = 1;
+	ASSERT_EQ(send(master, frame, sizeof(frame), 0), static_cast<ssize_t>(sizeof(frame)));
+	uint8_t got[2048];
+	ASSERT_EQ(recv(slave, got, sizeof(got), 0), static_cast<ssize_t>(sizeof(frame)));
+	EXPECT_EQ(std::memcmp(got, frame, sizeof(frame)), 0);
+	frame[0] = 2;
+	ASSERT_EQ(send(slave, frame, sizeof(frame), 0), static_cast<ssize_t>(sizeof(frame)));
+	ASSERT_EQ(recv(master, got, sizeof(got), 0), static_cast<ssize_t>(sizeof(frame)));
+	EXPECT_EQ(got[0], 2);
+	EXPECT_EQ(link.To_Master, 1u);
+	EXPECT_EQ(link.To_Slave, 1u);
+	close(slave);
+	close(master);
+	link.Stop();
+	EXPECT_NE(access((dir + "/spidev").c_str(), F_OK), 0);
+	rmdir(dir.c_str());
+}
+
+std::string Read_File(const std::string &path)
+{
+	std::ifstream in(path);
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+TEST_F(Board_Sim_Test, ProcKeltoIsServedOverWhatTheDirectoryHeld)
+{
+	if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
+		GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse";
+	const std::string mount_point = Dir + "/proc";
+	ASSERT_EQ(mkdir(mount_point.c_str(), 0755), 0);
+	{
+		std::ofstream below(mount_point + "/uptime");
+		below << "12.5 3.0\n";
+	}
+	Proc_Fuse_t proc(*Board);
+	if (!proc.Start(mount_point))
+		GTEST_SKIP() << "this machine refuses the FUSE mount";
+
+	// the module's entries, and the files that were there before
+	const std::string log = Read_File(mount_point + "/kelto/log");
+	EXPECT_EQ(log.rfind("Log:\n", 0), 0u) << log;
+	EXPECT_EQ(Read_File(mount_point + "/uptime"), "12.5 3.0\n");
+	struct stat st{};
+	ASSERT_EQ(stat((mount_point + "/kelto/dma").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0644u);
+	EXPECT_NE(stat((mount_point + "/kelto/nothing").c_str(), &st), 0);
+
+	// a command written as the shell writes it: truncate, then the line
+	{
+		std::ofstream dma(mount_point + "/kelto/dma", std::ios::trunc);
+		dma << "led_red_off\n";
+	}
+	int led_red_off = 0;
+	Board->Call([&] { led_red_off = *static_cast<int *>(hk_module_sym(Board->Board(), "LED_RED_OFF")); });
+	EXPECT_EQ(led_red_off, 1);
+	proc.Stop();
+	EXPECT_EQ(Read_File(mount_point + "/uptime"), "12.5 3.0\n");
+	EXPECT_NE(access((mount_point + "/kelto").c_str(), F_OK), 0);
+}
+
+} // namespace
