@@ -216,6 +216,19 @@ TEST_F(Rx_Test, FarEndRestartAfterResyncIsNotTakenForDuplicates)
 	EXPECT_EQ(a->ps(0).Retransmit_Err_Count, 1);
 }
 
+TEST_F(Rx_Test, LinkLossForgetsTheHeldPackets)
+{
+	ASSERT_EQ(stream(1000, 11), 11);
+	ASSERT_NE(a->queue(0).Item_Ptr[1005], nullptr);
+	// housekeeping periods of 1122 interrupts (about 1 s): the one that saw
+	// packets, a silent one, and the one that finds the silence
+	hk_board_advance(a->b, 4000000000ull);
+	EXPECT_EQ(a->state().Channels[0].Link_Status, 0);
+	EXPECT_EQ(a->remote_mac(0)[0], 0xFF);
+	for (int s = 1000; s <= 1010; s++)
+		EXPECT_EQ(a->queue(0).Item_Ptr[s], nullptr) << s;
+}
+
 TEST_F(Rx_Test, OversizePayloadIsDroppedAndCounted)
 {
 	ASSERT_EQ(stream(7, 2), 2);
