@@ -386,8 +386,13 @@ bool ZEM_Client_CRC32_Get(void *table)
 
 bool ZEM_Client_Version_Info_Get(void *version)
 {
-	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_version_info_get, version,
-			   ZEM_Client_Version_Info_Size);
+	if (!Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_version_info_get, version,
+			 ZEM_Client_Version_Info_Size))
+		return false;
+	// The record came from the daemon: the reader marks it valid (the byte after the count).
+	if (version)
+		static_cast<uint8_t *>(version)[ZEM_Client_Version_Info_Valid_Offset] = 1;
+	return true;
 }
 
 bool ZEM_Client_Loopback_Mode_Get(int32_t *mode)

@@ -29,6 +29,7 @@ ZEM_Client_Setup_t ZEM_Client_Setup_Set(ZEM_Client_Setup_t setup);
 constexpr std::size_t ZEM_Client_Switch_State_Size = 17640;
 constexpr std::size_t ZEM_Client_CRC32_Table_Size = 560;
 constexpr std::size_t ZEM_Client_Version_Info_Size = 736;
+constexpr std::size_t ZEM_Client_Version_Info_Valid_Offset = 4;
 constexpr std::size_t ZEM_Client_SFP_Data_Size = 257;
 constexpr std::size_t ZEM_Client_Time_Text_Size = 20;
 constexpr std::size_t ZEM_Client_Syslog_Text_Max = 196; // with the terminating zero
@@ -105,7 +106,8 @@ bool ZEM_Client_Drv_Packet_Statistics_Get(Drv_Packet_Statistics_t *statistics, i
 bool ZEM_Client_Drv_Monitor_Counts_Get(ZEM_Monitor_Counts_t *counts, int count);
 bool ZEM_Client_Switch_State_Get(void *state);                 // 17640 bytes
 bool ZEM_Client_CRC32_Get(void *table);                        // 560 bytes
-bool ZEM_Client_Version_Info_Get(void *version);               // 736 bytes
+// 736 bytes; marked valid when they arrived.
+bool ZEM_Client_Version_Info_Get(void *version);
 // Readers of one int: the output is written only when a reply arrived.
 bool ZEM_Client_Loopback_Mode_Get(int32_t *mode);
 bool ZEM_Client_DSCP_Get(int32_t *dscp);

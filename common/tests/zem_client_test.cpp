@@ -215,7 +215,6 @@ TEST_F(ZEM_Client, ReadersTakeTheirCodeAndAtMostTheirLength)
 		{57, 32 * 36, [](void *p) { return ZEM_Client_Drv_Monitor_Counts_Get(static_cast<ZEM_Monitor_Counts_t *>(p), 32); }},
 		{62, 17640, ZEM_Client_Switch_State_Get},
 		{68, 560, ZEM_Client_CRC32_Get},
-		{72, 736, ZEM_Client_Version_Info_Get},
 	};
 	Fake_Daemon_t daemon(Daemon_Path);
 	for (const Reader_Case &c : cases) {
@@ -230,6 +229,24 @@ TEST_F(ZEM_Client, ReadersTakeTheirCodeAndAtMostTheirLength)
 		EXPECT_EQ(buffer[c.Size], 0xC3);
 		EXPECT_EQ(daemon.Requests().back()[0], Ints({c.Code}));
 	}
+}
+
+TEST_F(ZEM_Client, VersionInfoIsMarkedValidWhenItArrived)
+{
+	Fake_Daemon_t daemon(Daemon_Path);
+	Fake_Daemon_Bytes_t reply = Pattern(736, 2);
+	reply[4] = 0;
+	daemon.Script({{.Reply = reply}});
+	uint8_t version[736] = {};
+	EXPECT_TRUE(ZEM_Client_Version_Info_Get(version));
+	EXPECT_EQ(daemon.Requests()[0][0], Ints({72}));
+	EXPECT_EQ(version[4], 1);
+	reply[4] = 1;
+	EXPECT_EQ(Bytes_Of(version, 736), reply);
+
+	std::memset(version, 0, sizeof(version));
+	EXPECT_FALSE(ZEM_Client_Version_Info_Get(version));
+	EXPECT_EQ(version[4], 0);
 }
 
 TEST_F(ZEM_Client, IntReadersWriteTheValueOnlyWhenAReplyCame)
