@@ -24,14 +24,39 @@ const Pass_Case kPassCases[] = {
 	{ "not UDP", [](std::vector<uint8_t> &f) { f[23] = 6; } },
 };
 
-class Rx_Pass : public Rx_Test, public ::testing::WithParamInterface<Pass_Case> {};
+// None of the cases changes the board: they share one.
+class Rx_Pass : public ::testing::TestWithParam<Pass_Case> {
+protected:
+	static void SetUpTestSuite() { shared = new Rx_Test_Board; }
+	static void TearDownTestSuite()
+	{
+		delete shared;
+		shared = nullptr;
+	}
+	struct Rx_Test_Board : Rx_Test {
+		void TestBody() override {}
+		using Rx_Test::SetUp;
+		using Rx_Test::a;
+		using Rx_Test::from_b;
+	};
+	static Rx_Test_Board *shared;
+};
+
+Rx_Pass::Rx_Test_Board *Rx_Pass::shared;
 
 TEST_P(Rx_Pass, FrameGoesOnToTheStackAndCountsNothing)
 {
-	std::vector<uint8_t> f = from_b.frame(100);
+	Rx_Test_Board &t = *shared;
+	if (!t.a) {
+		t.SetUp();
+		ASSERT_TRUE(t.a);
+	}
+	Rx_Board *a = t.a.get();
+	long passed = hk_net_passed_on(a->b);
+	std::vector<uint8_t> f = t.from_b.frame(100);
 	GetParam().spoil(f);
 	EXPECT_EQ(a->deliver(f), 0);
-	EXPECT_EQ(hk_net_passed_on(a->b), 1);
+	EXPECT_EQ(hk_net_passed_on(a->b), passed + 1);
 	EXPECT_EQ(a->stat(0).recv_pps, 0);
 	EXPECT_EQ(a->mc(0).Good_IP_Count, 0);
 	EXPECT_EQ(a->mc(0).Bad_IP_Count, 0);
@@ -99,6 +124,34 @@ TEST_F(Rx_Test, FirstPacketAddressesTheGeneratorAndPrefillsTheRing)
 	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_DST_IP), 0x0A000002u);
 	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_SRC_IP), 0x0A000001u);
 	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_OPERATION) & FPGA_GEN_OP_TXEN, FPGA_GEN_OP_TXEN);
+}
+
+// The module's write DMA buffer, as it lays it out.
+struct Dma_Addr {
+	uint32_t dma_addr;
+	uint8_t *buf;
+	int frames, done;
+};
+
+TEST_F(Rx_Test, FirstPacketFillsTheFpgaQueueWithIdleFramesWhenTheRingIsShort)
+{
+	a->var("KELTO_MODE_E1_LOOPBACK") = 0;
+	a->tx(0).Reset_Mode = 0;	// neither 0x10 nor 0x20: idle octets 0x55
+	// what an older transfer left in the write buffer must not reach the line
+	std::memset(a->sym<Dma_Addr>("dma_addr_wr")->buf, 0xEE, 64 * 32);
+	ASSERT_EQ(a->deliver(from_b.frame(1)), 1);
+
+	const fpga_e1_channel &c = a->e1.ch[0];
+	EXPECT_EQ(c.tx_len, 63u);
+	for (unsigned f = 0; f < c.tx_len; f++) {
+		const uint8_t *b = c.txq[(c.tx_head + f) % FPGA_E1_QUEUE].b;
+		EXPECT_EQ(b[0], 0) << f;
+		EXPECT_EQ(b[2], 0) << f;
+		EXPECT_EQ(std::string(reinterpret_cast<const char *>(b + 3), 29), std::string(29, '\x55')) << f;
+	}
+	EXPECT_EQ(a->tx(0).Error_Underrun, 1);
+	EXPECT_EQ(a->tx(0).Error_Underrun_Count, 1);
+	EXPECT_EQ(a->tx(0).Service_Data.SI_Summ, static_cast<uint32_t>(-1600 + 59600));
 }
 
 TEST_F(Rx_Test, InOrderPacketsReachTheRingByPayloadType)

@@ -99,8 +99,12 @@ TEST_F(Two_Boards, PrbsCrossesBothWaysWithoutErrors)
 	EXPECT_EQ(ab.requests, 0u);
 }
 
-TEST_F(Two_Boards, LostPacketsAreAskedForAndRecovered)
+// Answers from the FPGA's store (mode 3, the load value) or by software (mode 1).
+class Two_Boards_Loss : public Two_Boards, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Two_Boards_Loss, LostPacketsAreAskedForAndRecovered)
 {
+	a->var("hwresp_mode") = b->var("hwresp_mode") = GetParam();
 	run_ms(300);
 	ASSERT_EQ(sink(*b).checker.sync, 1);
 	// RX_LOSS_SECONDS makes a longer run of it
@@ -120,18 +124,20 @@ TEST_F(Two_Boards, LostPacketsAreAskedForAndRecovered)
 		EXPECT_GE(static_cast<uint64_t>(in.Retransmit_Request_Out_Count), w->data_lost);
 		// the far end answered from its generator's store
 		EXPECT_GT(out.Retransmit_Request_In_Count, 0);
-		EXPECT_EQ(static_cast<uint64_t>(out.Retransmit_Response_Out_Count), tx->gen.resends);
-		EXPECT_GE(tx->gen.resends, w->data_lost);
-		EXPECT_EQ(tx->gen.resend_faults, 0u);
+		if (GetParam() == 3) {
+			EXPECT_EQ(static_cast<uint64_t>(out.Retransmit_Response_Out_Count), tx->gen.resends);
+			EXPECT_EQ(tx->gen.resend_faults, 0u);
+		}
+		EXPECT_GE(static_cast<uint64_t>(out.Retransmit_Response_Out_Count), w->data_lost);
 		// nothing was given up: no resynchronisation, the sequence is whole
 		EXPECT_EQ(in.Retransmit_Err_Count, 0);
 		EXPECT_EQ(in.Valid, 1);
 		EXPECT_EQ(static_cast<uint16_t>(in.Seq_Prev + 1), tx->gen.ch[0].seq);
 		EXPECT_EQ(sink(*rx).checker.sync, 1);
-		std::printf("[ figures  ] %s <- %s: data %llu, lost %llu; requests sent %d (lost on the "
+		std::printf("[ figures  ] mode %d, %s <- %s: data %llu, lost %llu; requests sent %d (lost on the "
 			    "wire %llu), answers %d, behind filled gaps %d; sink bits %llu, errors %llu, "
 			    "losses %llu\n",
-			    hk_board_name(rx->b), hk_board_name(tx->b),
+			    GetParam(), hk_board_name(rx->b), hk_board_name(tx->b),
 			    static_cast<unsigned long long>(w->data), static_cast<unsigned long long>(w->data_lost),
 			    in.Retransmit_Request_Out_Count,
 			    static_cast<unsigned long long>((w == &ab ? ba : ab).requests_lost),
@@ -141,6 +147,9 @@ TEST_F(Two_Boards, LostPacketsAreAskedForAndRecovered)
 			    static_cast<unsigned long long>(sink(*rx).checker.losses));
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, Two_Boards_Loss, ::testing::Values(3, 1),
+			 [](const auto &info) { return info.param == 3 ? "FpgaResend" : "SoftwareResend"; });
 
 } // namespace
 } // namespace rx_test
