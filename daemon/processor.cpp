@@ -5,8 +5,10 @@
 
 #include "common/enum_families.h"
 #include "common/packet_statistics.h"
+#include "daemon/daemon_runtime.h"
 #include "daemon/network.h"
 #include "daemon/records.h"
+#include "daemon/version_info.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ AT91_IRQ_Test_Processor_t::AT91_IRQ_Test_Processor_t()
 {
 	if (!Interface_MAC_Get(Eth0_Name().c_str(), Eth0_MAC))
 		std::memset(Eth0_MAC, 0, sizeof(Eth0_MAC));
-	// PENDING (daemon runtime issue): the version record Version_Info.
+	Version_Info = Version_Info_Process_Record();
 	Packet_Statistics_Clear(Drv_Packet_Statistics_Buffer, ZEM_CHANNELS_MAX);
 }
 
@@ -46,10 +48,10 @@ int AT91_IRQ_Test_Processor_t::Run()
 
 bool AT91_IRQ_Test_Processor_t::Daemon_Mode_Run()
 {
-	// PENDING (switch control and daemon runtime issues): the switch control object with
-	// "/mnt/sw.cfg", Switch_Init ("Switch: Init: %s\n"), Switch_Config_Load_And_Configure,
-	// the applied switch record, then Daemon_Run.
-	return Mode_Not_Available(Log_Out, "the daemon");
+	// PENDING (switch control issue): the switch control object with "/mnt/sw.cfg",
+	// Switch_Init ("Switch: Init: %s\n"), Switch_Config_Load_And_Configure, the applied
+	// switch record.
+	return Daemon_Run(*this) != 0;
 }
 
 bool AT91_IRQ_Test_Processor_t::SPI_Daemon_Mode_Run()
@@ -61,9 +63,8 @@ bool AT91_IRQ_Test_Processor_t::SPI_Daemon_Mode_Run()
 
 bool AT91_IRQ_Test_Processor_t::Console_Mode_Run()
 {
-	// PENDING (daemon runtime and console menus issues): the daemon's set-up without the
-	// fork, Console_Main_Menu, then the exit command to the command server and the teardown.
-	return Mode_Not_Available(Log_Out, "the console program");
+	// The menu itself is pending with the console menus issue (see Console_Main).
+	return Console_Main(*this) != 0;
 }
 
 int AT91_IRQ_Test_Processor_t::ZEM_Start()

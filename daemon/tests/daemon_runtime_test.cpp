@@ -1,0 +1,483 @@
+// The daemon's life: start and stop order, the statistics and watchdog tick, the version table.
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "common/socket_cmd.h"
+#include "common/testing/fake_daemon.h"
+#include "common/testing/recording_runner.h"
+#include "common/testing/temp_dir.h"
+#include "common/zem_client.h"
+#include "daemon/daemon_runtime.h"
+#include "daemon/processor.h"
+#include "daemon/records.h"
+#include "daemon/statistics_thread.h"
+#include "daemon/testing/recording_network.h"
+#include "daemon/version_info.h"
+#include "hardware/register_map.h"
+#include "hardware/testing/fake_kelto_device.h"
+
+namespace {
+
+// Virtual time: a pause moves it on at once (with a token real wait so that threads yield).
+class Fake_Clock_t : public Daemon_Clock_t {
+public:
+	std::atomic<int64_t> Ms{1700000000000LL};
+	timeval Time_Of_Day() override
+	{
+		const int64_t ms = Ms.load();
+		return timeval{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
+	}
+	bool Pause(std::chrono::milliseconds time) override
+	{
+		if (Daemon_Stop_Requested())
+			return false;
+		Ms += time.count();
+		std::this_thread::sleep_for(std::chrono::microseconds(200));
+		return !Daemon_Stop_Requested();
+	}
+};
+
+class Captured_t {
+public:
+	Captured_t() { File = open_memstream(&Buffer, &Size); }
+	~Captured_t()
+	{
+		std::fclose(File);
+		std::free(Buffer);
+	}
+	std::string Text()
+	{
+		std::fflush(File);
+		return std::string(Buffer, Size);
+	}
+	std::FILE *File;
+
+private:
+	char *Buffer = nullptr;
+	size_t Size = 0;
+};
+
+bool Parse_Words(AT91_IRQ_Test_Main_Arg &arg, std::vector<const char *> words)
+{
+	words.insert(words.begin(), "kelto_test");
+	return arg.Parse(static_cast<int>(words.size()), words.data(), stderr);
+}
+
+// Every fixed path of the daemon inside a temporary directory, the clock virtual.
+class Runtime_Fixture : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		Daemon_Setup_t setup;
+		setup.Pid_Path = Dir.Path("zem_ctrl.pid");
+		setup.Socket_Path = Dir.Path("zem");
+		setup.Watchdog_Path = Dir.Path("watchdog");
+		setup.Application_Path = Dir.Path("kelto_test");
+		setup.Driver_File_Path = Dir.Path("kelto.ko");
+		setup.FPGA_Path = Dir.Path("soc.rbf");
+		setup.Board_Data_Path = Dir.Path("z.bin");
+		setup.DF_Path = Dir.Path("zem_df.txt");
+		setup.GZIP_Result_Path = Dir.Path("GZIP_RES");
+		setup.TAR_Result_Path = Dir.Path("TAR_RES");
+		setup.Clock = &Clock;
+		setup.Clock_Set = [](time_t) { return false; };
+		Previous_Setup = Daemon_Setup_Set(setup);
+		ZEM_Client_Setup_t client;
+		client.Daemon_Path = Dir.Path("zem");
+		client.Syslog_Path = Dir.Path("zel");
+		client.Retry_Wait = [] {};
+		Previous_Client = ZEM_Client_Setup_Set(client);
+		Reboot_Stop_Flag = 0;
+		Watchdog_Handle = -1;
+		ZEM_Config_Initialised = false;
+		Daemon_Stop_Clear();
+		Program.Device = &Device;
+		Program.Log_Out = Log.File;
+		Program.Platform = CPU_ID_CycloneV;
+		// The watchdog pages sit at their physical offsets of a sparse file.
+		Program.Mem_Path = Dir.Path("mem");
+		const int fd = ::open(Program.Mem_Path.c_str(), O_RDWR | O_CREAT, 0600);
+		ASSERT_GE(fd, 0);
+		ASSERT_EQ(::ftruncate(fd, WDT1_Physical + 0x1000), 0);
+		::close(fd);
+	}
+	void TearDown() override
+	{
+		Daemon_Setup_Set(Previous_Setup);
+		ZEM_Client_Setup_Set(Previous_Client);
+		Daemon_Stop_Clear();
+		ZEM_Config_Initialised = false;
+		Reboot_Stop_Flag = 0;
+	}
+
+	Temp_Dir_t Dir;
+	Fake_Clock_t Clock;
+	Fake_KELTO_Device_t Device;
+	Recording_Runner_t Runner;
+	Command_Runner_Scope_t Runner_Scope{Runner};
+	Recording_Network_t Network{Dir};
+	Network_System_Scope_t Network_Scope{Network};
+	Captured_t Log;
+	AT91_IRQ_Test_Processor_t Program;
+	Daemon_Setup_t Previous_Setup;
+	ZEM_Client_Setup_t Previous_Client;
+};
+
+std::vector<int> Positions(const std::vector<unsigned> &codes, unsigned code)
+{
+	std::vector<int> at;
+	for (std::size_t i = 0; i < codes.size(); ++i)
+		if (codes[i] == code)
+			at.push_back(static_cast<int>(i));
+	return at;
+}
+
+int32_t Reply_Code(const Fake_Daemon_Bytes_t &bytes)
+{
+	int32_t code = -1;
+	if (bytes.size() >= 4)
+		std::memcpy(&code, bytes.data(), 4);
+	return code;
+}
+
+TEST_F(Runtime_Fixture, DaemonStartsInOrderServesAndStopsOnTheExitCode)
+{
+	AT91_IRQ_Test_Main_Arg arg;
+	ASSERT_TRUE(Parse_Words(arg, {"-daemon", "-nospi", "-channels", "8", "-config",
+				      Dir.Path("zem.cfg").c_str()}));
+	arg.Defaults_Fill();
+	Program.Main_Arg = &arg;
+	Dir.Write("zem_ctrl.pid", "4242");
+	Fake_Daemon_t agent(Dir.Path("zel"));
+	agent.Script({{.Reply = Fake_Daemon_Int(1)}});
+	agent.Script({{.Reply = Fake_Daemon_Int(1)}});
+
+	int result = -1;
+	std::thread daemon([&] { result = Daemon_Main(Program); });
+	for (int i = 0; i < 500 && agent.Connections() < 1; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	ASSERT_EQ(agent.Connections(), 1) << "the agent heard of the start";
+	// The server thread may still be binding: the exit command goes once it listens.
+	bool sent = false;
+	for (int i = 0; i < 500 && !sent; ++i) {
+		sent = std::filesystem::exists(Dir.Path("zem")) &&
+		       ZEM_Client_Cmd(Dir.Path("zem"), ZEM_SOCKET_CMD_ENUM_zem_exit);
+		if (!sent)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	if (!sent)
+		Daemon_Stop_Request();
+	ASSERT_TRUE(sent);
+	daemon.join();
+
+	EXPECT_EQ(result, 1);
+	EXPECT_FALSE(std::filesystem::exists(Dir.Path("zem_ctrl.pid")));
+	EXPECT_FALSE(std::filesystem::exists(Dir.Path("zem")));
+	const auto requests = agent.Requests();
+	ASSERT_EQ(requests.size(), 2u);
+	EXPECT_EQ(Reply_Code(requests[0][0]), ZEM_SOCKET_CMD_ENUM_zem_syslog_system_started);
+	EXPECT_EQ(Reply_Code(requests[1][0]), ZEM_SOCKET_CMD_ENUM_zem_syslog_system_stopped);
+
+	EXPECT_EQ(Log.Text().rfind("Brisa ZEM: program is running as daemon: start - Ok\n", 0), 0u);
+	const std::vector<std::string> commands = Runner.Texts();
+	EXPECT_NE(std::find(commands.begin(), commands.end(), "hostname Brisa_ZEM"), commands.end());
+
+	// The driver: registration, registers, per-channel settings of the 8 channels only,
+	// then the whole record; the statistics thread turned all 32 links off.
+	const std::vector<unsigned> codes = Device.Codes();
+	const auto pid = Positions(codes, KELTO_IOCTL_SET_PID);
+	const auto masters = Positions(codes, KELTO_IOCTL_E1_MASTER_SET);
+	const auto buffers = Positions(codes, KELTO_IOCTL_CHANNEL_E1_BUF_SIZE_SET);
+	const auto record = Positions(codes, KELTO_IOCTL_ZEM_CONFIG_SET);
+	const auto max = Positions(codes, KELTO_IOCTL_E1_CHANNEL_MAX_SET);
+	ASSERT_FALSE(pid.empty());
+	ASSERT_EQ(masters.size(), 8u);
+	ASSERT_EQ(buffers.size(), 8u);
+	ASSERT_EQ(max.size(), 1u);
+	ASSERT_FALSE(record.empty());
+	EXPECT_LT(pid.front(), max.front());
+	EXPECT_LT(max.front(), masters.front());
+	EXPECT_LT(buffers.back(), record.front());
+	for (int i = 0; i < 8; ++i) {
+		int32_t channel = -1;
+		std::memcpy(&channel, Device.Requests[masters[i]].Argument.data(), 4);
+		EXPECT_EQ(channel, i);
+	}
+	EXPECT_EQ(Positions(codes, KELTO_IOCTL_E1_LINK_SET).size(), 32u);
+	// The teardown closed the driver after every thread had ended.
+	EXPECT_EQ(Program.Driver_Handle.load(), -1);
+	EXPECT_EQ(Device.Dead_Requests, 0);
+	EXPECT_EQ(Program.Statistics_Thread, pthread_t{});
+}
+
+TEST_F(Runtime_Fixture, DaemonizeLeavesTheParentAndWritesThePidWithUmask022)
+{
+	const std::string pid_path = Dir.Path("pid");
+	const std::string umask_path = Dir.Path("umask");
+	const pid_t child = ::fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		Daemonize(Program, pid_path.c_str());
+		// The daemon: note its mask and session, then end.
+		const mode_t mask = ::umask(0);
+		if (std::FILE *f = std::fopen(umask_path.c_str(), "w")) {
+			std::fprintf(f, "%03o %d", static_cast<unsigned>(mask), ::getsid(0) == ::getpid() ? 1 : 0);
+			std::fclose(f);
+		}
+		::_exit(0);
+	}
+	int status = -1;
+	ASSERT_EQ(::waitpid(child, &status, 0), child);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	std::string text;
+	for (int i = 0; i < 300 && text.size() < 5; ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		std::FILE *f = std::fopen(umask_path.c_str(), "r");
+		if (!f)
+			continue;
+		char buffer[16] = {};
+		text = std::fgets(buffer, sizeof(buffer), f) ? buffer : "";
+		std::fclose(f);
+	}
+	EXPECT_EQ(text, "022 1");
+	std::FILE *f = std::fopen(pid_path.c_str(), "r");
+	ASSERT_NE(f, nullptr);
+	char pid_text[32] = {};
+	ASSERT_NE(std::fgets(pid_text, sizeof(pid_text), f), nullptr);
+	std::fclose(f);
+	EXPECT_GT(std::atoi(pid_text), 0);
+	EXPECT_EQ(std::string(pid_text).find('\n'), std::string::npos);
+}
+
+TEST_F(Runtime_Fixture, RebootClosesTheWatchdogSyncsAndStopsTheKicks)
+{
+	EXPECT_EQ(System_Reboot(), 1);
+	EXPECT_EQ(Runner.Texts(), (std::vector<std::string>{"sync", "reboot -f"}));
+	EXPECT_EQ(Reboot_Stop_Flag.load(), 1);
+	Runner.Clear();
+	Reboot_Stop_Flag = 0;
+	EXPECT_EQ(Console_Reboot(), 1);
+	EXPECT_EQ(Runner.Texts(), (std::vector<std::string>{"sync", "reboot -f"}));
+	EXPECT_EQ(Reboot_Stop_Flag.load(), 0);
+}
+
+TEST_F(Runtime_Fixture, FirmwareUpdateResultFromTheScriptsFiles)
+{
+	struct Case {
+		const char *Gzip;
+		const char *Tar;
+		const char *Message; // null: nothing sent
+	} cases[] = {
+		{nullptr, nullptr, nullptr},
+		{"", nullptr, "Firmware Update: Ok"},
+		{nullptr, "error", "Firmware Update: Failed"},
+		{"1", "", "Firmware Update: Ok"},
+	};
+	for (const Case &c : cases) {
+		std::filesystem::remove(Dir.Path("GZIP_RES"));
+		std::filesystem::remove(Dir.Path("TAR_RES"));
+		if (c.Gzip)
+			Dir.Write("GZIP_RES", c.Gzip);
+		if (c.Tar)
+			Dir.Write("TAR_RES", c.Tar);
+		Fake_Daemon_t agent(Dir.Path("zel"));
+		agent.Script({{.Reply = Fake_Daemon_Int(1)}});
+		Firmware_Update_Result_Log(Program);
+		const auto requests = agent.Requests();
+		if (!c.Message) {
+			EXPECT_TRUE(requests.empty());
+			continue;
+		}
+		ASSERT_EQ(requests.size(), 1u);
+		const Fake_Daemon_Bytes_t &sent = requests[0][0];
+		ASSERT_GT(sent.size(), 4u);
+		EXPECT_EQ(Reply_Code(sent), ZEM_SOCKET_CMD_ENUM_zem_syslog_message);
+		EXPECT_STREQ(reinterpret_cast<const char *>(sent.data() + 4), c.Message);
+	}
+}
+
+// --- the statistics and watchdog tick ---
+
+class Ticker_Fixture : public Runtime_Fixture {
+protected:
+	void SetUp() override
+	{
+		Runtime_Fixture::SetUp();
+		ASSERT_TRUE(Parse_Words(Arg, {"-channels", "2"}));
+		Program.Main_Arg = &Arg;
+		Program.WDT0_Mem = reinterpret_cast<volatile uint8_t *>(Page0);
+		Program.WDT1_Mem = reinterpret_cast<volatile uint8_t *>(Page1);
+		std::memset(&ZEM_Statistic_Work, 0, sizeof(ZEM_Statistic_Work));
+		std::memset(&ZEM_Statistic_Snapshot, 0, sizeof(ZEM_Statistic_Snapshot));
+	}
+	void TearDown() override
+	{
+		Program.WDT0_Mem = Program.WDT1_Mem = nullptr;
+		Runtime_Fixture::TearDown();
+	}
+	// The restart register of both pages, cleared after reading.
+	bool Kicked()
+	{
+		const bool both = Page0[3] == WDT_Restart_Value && Page1[3] == WDT_Restart_Value;
+		Page0[3] = Page1[3] = 0;
+		return both;
+	}
+
+	AT91_IRQ_Test_Main_Arg Arg;
+	uint32_t Page0[1024] = {};
+	uint32_t Page1[1024] = {};
+};
+
+TEST_F(Ticker_Fixture, CountdownRebootsAtItsEndAndTheKicksStopThere)
+{
+	struct Case {
+		int Reload;
+		int Reboot_Tick; // 0: none within 4 ticks
+	} cases[] = {{2, 2}, {1, 1}, {0, 0}, {-1, 0}};
+	for (const Case &c : cases) {
+		Reboot_Stop_Flag = 0;
+		Runner.Clear();
+		Program.Reload_Time = c.Reload;
+		Statistics_Ticker_t ticker(Program);
+		ticker.Start();
+		for (int tick = 1; tick <= 4; ++tick) {
+			const bool before = Reboot_Stop_Flag.load() != 0;
+			ASSERT_TRUE(ticker.Tick());
+			EXPECT_EQ(Kicked(), !before) << "reload " << c.Reload << " tick " << tick;
+			const bool rebooted = !Runner.Texts().empty();
+			EXPECT_EQ(rebooted, c.Reboot_Tick != 0 && tick >= c.Reboot_Tick)
+				<< "reload " << c.Reload << " tick " << tick;
+		}
+		EXPECT_EQ(Program.Reload_Time.load(), c.Reload > 0 ? 0 : c.Reload);
+	}
+}
+
+TEST_F(Ticker_Fixture, EveryThirdSecondRatesArePublishedAndAFailedReadPublishesNothing)
+{
+	ZEM_Statistic_Struct_t driver{};
+	driver.Channels[0].recv_pps = 2000;
+	driver.Channels[0].send_pps = 661 * 3;
+	driver.Channels[0].recv_bps = 12345;
+	driver.Channels[1].recv_pps = -7;
+	driver.Channels[1].send_pps = 682 * 3;
+	driver.Channels[2].send_pps = 661 * 3; // beyond the channel count: as the driver gave it
+	std::vector<uint8_t> bytes(sizeof(driver));
+	std::memcpy(bytes.data(), &driver, sizeof(driver));
+	Device.Replies[KELTO_IOCTL_ZEM_STATISTICS_GET] = bytes;
+
+	Statistics_Ticker_t ticker(Program);
+	ticker.Start();
+	ASSERT_TRUE(ticker.Tick());
+	ASSERT_TRUE(ticker.Tick());
+	EXPECT_TRUE(Positions(Device.Codes(), KELTO_IOCTL_ZEM_STATISTICS_GET).empty());
+	ASSERT_TRUE(ticker.Tick());
+	ASSERT_EQ(Positions(Device.Codes(), KELTO_IOCTL_ZEM_STATISTICS_GET).size(), 1u);
+	EXPECT_EQ(Positions(Device.Codes(), KELTO_IOCTL_DRV_STATE_GET).size(), 1u);
+	EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[0].recv_pps, 666);
+	EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[0].send_pps, 666);
+	EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[0].recv_bps, 12345);
+	EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[1].recv_pps, -2);
+	EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[1].send_pps, 667);
+	EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[2].send_pps, 661 * 3);
+
+	// The driver fails (and once more on the wrapper's retry): the figures stay as published.
+	Device.Results[KELTO_IOCTL_ZEM_STATISTICS_GET] = {-1, -1};
+	for (int i = 0; i < 3; ++i)
+		ASSERT_TRUE(ticker.Tick());
+	EXPECT_EQ(Positions(Device.Codes(), KELTO_IOCTL_ZEM_STATISTICS_GET).size(), 3u);
+	EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[0].recv_pps, 666);
+	EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[0].send_pps, 666);
+	EXPECT_EQ(ZEM_Statistic_Work.Channels[0].recv_pps, 666);
+}
+
+TEST_F(Ticker_Fixture, TheTickEndsOnTheStopRequest)
+{
+	Statistics_Ticker_t ticker(Program);
+	ticker.Start();
+	Daemon_Stop_Request();
+	EXPECT_FALSE(ticker.Tick());
+	EXPECT_FALSE(Kicked());
+}
+
+// --- the version table ---
+
+TEST_F(Runtime_Fixture, VersionTableFromTheInstalledFiles)
+{
+	Dir.Write("kelto_test", "123456789"); // CRC-32 0xCBF43926
+	Dir.Write("soc.rbf", "");             // CRC 0: a file that matches no image
+	const char board[] = "xx\0sn=ZEM0042\0hw=R3.1\0";
+	Dir.Write("z.bin", std::string(board, sizeof(board)));
+	Runner.Reply_Status("hostname", 0, "gw-a\n");
+	Runner.Reply_Status("uname -v", 0, "#1 SMP PREEMPT_DYNAMIC Debian 6.1.0\n");
+	Device.Replies[KELTO_IOCTL_DRIVER_VERSION_GET] = {'2', '.', '1', 0, 0, 0, 0, 0};
+
+	ZEM_Version_Info_t info{};
+	Version_Info_Collect(Program, info);
+	ASSERT_EQ(info.Valid, 1);
+	ASSERT_EQ(info.Count, 6u); // no driver file
+	const struct {
+		const char *Name, *Version;
+		uint32_t CRC, Size;
+	} expected[] = {{"host", "gw-a", 0, 0},
+			{"application", "V4.8b39", 0xCBF43926, 9},
+			{"fpga", "V", 0, 0},
+			{"os", "PREEMPT_DYNAMIC Debian 6.1.0", 0, 0},
+			{"sn", "ZEM0042", 0, 0},
+			{"hw", "R3.1", 0, 0}};
+	for (int i = 0; i < 6; ++i) {
+		EXPECT_STREQ(info.Items[i].Name, expected[i].Name);
+		EXPECT_STREQ(info.Items[i].Version, expected[i].Version);
+		EXPECT_EQ(info.Items[i].CRC, expected[i].CRC);
+		EXPECT_EQ(info.Items[i].Size, expected[i].Size);
+	}
+
+	Captured_t out;
+	EXPECT_EQ(Software_Version_Print(&info, out.File, false, true), 1);
+	EXPECT_EQ(out.Text(), "\r\nBrisa ZEM Software:\r\n application: V4.8b39         CBF43926 (9 bytes)\r\n");
+	Captured_t all;
+	Software_Version_Print(&info, all.File, true, false);
+	EXPECT_NE(all.Text().find("        host: gw-a           \r\n"), std::string::npos);
+	Captured_t none;
+	EXPECT_EQ(Software_Version_Print(nullptr, none.File, true, false), 0);
+	EXPECT_EQ(none.Text(), "\r\nBrisa ZEM Software:\r\n - failed\r\n");
+}
+
+TEST(Version_Info, SevenItemsAtMostAndTextsCut)
+{
+	ZEM_Version_Info_t info{};
+	const std::string long_text(40, 'x');
+	for (int i = 0; i < 9; ++i)
+		Version_Info_Add(info, "n", long_text.c_str(), "", 0, 0);
+	EXPECT_EQ(info.Count, 7u);
+	EXPECT_EQ(std::strlen(info.Items[6].Version), 31u);
+}
+
+TEST(Version_Info, KnownFPGAImagesByCRC)
+{
+	char version[64], features[64];
+	EXPECT_EQ(FPGA_Image_Identify(0x3FE42040, version, features, sizeof(version)), 1);
+	EXPECT_STREQ(version, "V47");
+	EXPECT_STREQ(features, "SFP, Watchdog, Slave Mode");
+	EXPECT_EQ(FPGA_Image_Identify(0xBC92B071, version, features, sizeof(version)), 1);
+	EXPECT_STREQ(features, "SFP, Watchdog, Slave Mode, No Debug Console");
+	EXPECT_EQ(FPGA_Image_Identify(0x12345678, version, features, sizeof(version)), 0);
+	EXPECT_STREQ(version, "");
+	EXPECT_STREQ(features, "");
+}
+
+} // namespace

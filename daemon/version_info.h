@@ -1,0 +1,49 @@
+#pragma once
+// The version table of the installed software: host, application, driver, FPGA image, OS,
+// serial number and hardware version, as the command socket hands it out (736 bytes).
+
+#include <cstdint>
+#include <cstdio>
+
+struct ZEM_Version_Info_Item_t {
+	char Name[32];
+	char Version[32];
+	char Description[32];
+	uint32_t CRC;  // CRC-32 of the file; 0 when the item is not a file
+	uint32_t Size; // bytes
+};
+
+constexpr int ZEM_Version_Info_Items_Max = 7;
+
+struct ZEM_Version_Info_t {
+	uint32_t Count;
+	uint8_t Valid;
+	uint8_t Padding_5[3];
+	ZEM_Version_Info_Item_t Items[ZEM_Version_Info_Items_Max];
+};
+
+static_assert(sizeof(ZEM_Version_Info_Item_t) == 104);
+static_assert(sizeof(ZEM_Version_Info_t) == 736);
+
+class AT91_IRQ_Test_Processor_t;
+
+// The process's one record (the program object points at it); all zero at start.
+ZEM_Version_Info_t *Version_Info_Process_Record();
+
+// Adds an item while fewer than 7 are held (texts cut to 31 characters); sets the valid byte.
+void Version_Info_Add(ZEM_Version_Info_t &info, const char *name, const char *version,
+		      const char *description, uint32_t crc, uint32_t size);
+
+// Size and CRC-32 of a whole file; false when it cannot be read.
+bool Version_File_Size_CRC32(const char *path, uint32_t &size, uint32_t &crc);
+
+// The version and feature texts of a known FPGA image by its CRC-32; 1 when known, else 0
+// with both texts empty.
+int FPGA_Image_Identify(uint32_t crc, char *version, char *features, int size);
+
+// Fills the record from the host name, the installed files (paths of the daemon setup), the
+// OS and the board data file.
+void Version_Info_Collect(AT91_IRQ_Test_Processor_t &program, ZEM_Version_Info_t &info);
+
+// Prints the table; the record's valid byte (0 without a record).
+int Software_Version_Print(const ZEM_Version_Info_t *info, std::FILE *out, bool description, bool skip);
