@@ -75,6 +75,8 @@ public:
 	uint64_t Frames_Dropped() const { return Dropped; }
 
 	hk_board *Board() { return B; }
+	// The register file's count, shown with the figures when there is one.
+	const std::atomic<uint64_t> *Watchdog_Restarts = nullptr;
 	std::string Error;
 
 private:

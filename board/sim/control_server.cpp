@@ -68,10 +68,11 @@ std::string Control_Command(Board_Sim_t &board, const std::string &line)
 		return "error: empty command\n";
 	const int count = static_cast<int>(board.Figures().size());
 	if (words[0] == "status" && words.size() == 1) {
-		char tail[128];
-		std::snprintf(tail, sizeof(tail), "rx_tdm=%llu dropped=%llu\n",
+		char tail[160];
+		std::snprintf(tail, sizeof(tail), "rx_tdm=%llu dropped=%llu watchdog_restarts=%llu\n",
 			      static_cast<unsigned long long>(board.Frames_Received()),
-			      static_cast<unsigned long long>(board.Frames_Dropped()));
+			      static_cast<unsigned long long>(board.Frames_Dropped()),
+			      static_cast<unsigned long long>(board.Watchdog_Restarts ? board.Watchdog_Restarts->load() : 0));
 		return "ok\n" + Figures_Text(board.Figures()) + tail;
 	}
 	if ((words[0] == "source" || words[0] == "sink") && words.size() == 4) {

@@ -1,6 +1,7 @@
 #pragma once
 // The simulator's control socket: one text command per message, one text answer.
-//   status                        a figures line per channel, then the receive line
+//   status                        a figures line per channel, then the receive and
+//                                 watchdog line
 //   source <ch|all> prbs on|off   the line source sends the test pattern or idle
 //   source <ch|all> ppm <x>       the source's clock offset
 //   sink <ch|all> ppm <x>         the sink's clock offset

@@ -12,15 +12,14 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "board/sim/board_sim.h"
 #include "board/sim/control_server.h"
 #include "board/sim/device_server.h"
 #include "board/sim/proc_fuse.h"
+#include "board/sim/register_file.h"
 #include "board/sim/spi_link.h"
-#include "hardware/register_map.h"
 
 namespace {
 
@@ -30,55 +29,6 @@ const char kUsage[] =
 	"                   [--device PATH] [--control PATH] [--proc DIR] [--spi PATH --spi-master PATH]\n"
 	"                   [--mem FILE] [--log]\n"
 	"       kelto_board --control PATH --send COMMAND\n";
-
-// The register file at /dev/mem offsets: a sparse file that the programs map at the
-// physical addresses of the blocks. The board answers the watchdog restarts.
-class Register_File_t {
-public:
-	bool Open(const std::string &path)
-	{
-		Fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-		if (Fd < 0)
-			return false;
-		const off_t size = static_cast<off_t>(WDT1_Physical) + 0x1000;
-		if (lseek(Fd, 0, SEEK_END) < size && ftruncate(Fd, size) < 0)
-			return false;
-		for (int i = 0; i < 2; i++) {
-			void *p = mmap(nullptr, 0x1000, PROT_READ | PROT_WRITE, MAP_SHARED, Fd,
-				       i ? WDT1_Physical : WDT0_Physical);
-			if (p == MAP_FAILED)
-				return false;
-			Pages[i] = static_cast<volatile uint8_t *>(p);
-		}
-		return true;
-	}
-	// Counts the restarts written since the last look.
-	void Poll()
-	{
-		for (volatile uint8_t *page : Pages) {
-			if (!page)
-				continue;
-			volatile uint32_t *restart = reinterpret_cast<volatile uint32_t *>(page + WDT_Restart_Offset);
-			if (*restart == WDT_Restart_Value) {
-				*restart = 0;
-				Restarts++;
-			}
-		}
-	}
-	~Register_File_t()
-	{
-		for (volatile uint8_t *page : Pages)
-			if (page)
-				munmap(const_cast<uint8_t *>(page), 0x1000);
-		if (Fd >= 0)
-			close(Fd);
-	}
-	uint64_t Restarts = 0;
-
-private:
-	int Fd = -1;
-	volatile uint8_t *Pages[2] = {};
-};
 
 bool Number(const char *text, double &value)
 {
@@ -177,9 +127,10 @@ int main(int argc, char **argv)
 	}
 	Device_Server_t device_server(*board);
 	Control_Server_t control_server(*board);
+	Register_File_t registers;
+	board->Watchdog_Restarts = &registers.Watchdog_Restarts;
 	Proc_Fuse_t proc_fuse(*board);
 	Spi_Link_t spi_link;
-	Register_File_t registers;
 	bool ok = true;
 	if (!device.empty() && !device_server.Start(device)) {
 		std::fprintf(stderr, "kelto_board: cannot serve %s\n", device.c_str());

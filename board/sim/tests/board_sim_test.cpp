@@ -19,11 +19,13 @@
 #include "board/sim/control_server.h"
 #include "board/sim/device_server.h"
 #include "board/sim/proc_fuse.h"
+#include "board/sim/register_file.h"
 #include "board/sim/spi_link.h"
 #include "common/config_record.h"
 #include "common/unix_address.h"
 #include "hardware/driver_wire.h"
 #include "hardware/kelto_driver.h"
+#include "hardware/register_map.h"
 
 namespace {
 
@@ -198,7 +200,7 @@ TEST_F(Board_Sim_Test, ControlCommandsSetTheLinesAndRefuseWhatTheyCannotTake)
 	EXPECT_TRUE(figures[1].PRBS);
 	const std::string status = Control_Command(*Board, "status");
 	EXPECT_NE(status.find("ch=1 link=0 "), std::string::npos) << status;
-	EXPECT_NE(status.find("rx_tdm=0 dropped=0\n"), std::string::npos) << status;
+	EXPECT_NE(status.find("rx_tdm=0 dropped=0 watchdog_restarts=0\n"), std::string::npos) << status;
 }
 
 TEST_F(Board_Sim_Test, TheControlSocketAnswersAClient)
@@ -243,6 +245,39 @@ TEST(Spi_Link_Test, FramesCrossBothWaysAndAreDroppedWithoutAPeer)
 	close(master);
 	link.Stop();
 	EXPECT_NE(access((dir + "/spidev").c_str(), F_OK), 0);
+	rmdir(dir.c_str());
+}
+
+TEST(Register_File_Test, TheProgramsMappingMeetsTheBoardsAtTheSameOffsets)
+{
+	const std::string dir = Temp_Dir();
+	const std::string path = dir + "/mem";
+	Register_File_t file;
+	ASSERT_TRUE(file.Open(path));
+	struct stat st{};
+	ASSERT_EQ(stat(path.c_str(), &st), 0);
+	EXPECT_LT(st.st_blocks * 512, 1 << 20);	// sparse, however far the blocks lie
+
+	// the program's side, as it maps the watchdogs
+	const int fd = open(path.c_str(), O_RDWR);
+	ASSERT_GE(fd, 0);
+	volatile uint8_t *wdt0 = Mmap_Page_Open(fd, WDT0_Physical, 1);
+	volatile uint8_t *wdt1 = Mmap_Page_Open(fd, WDT1_Physical, 2);
+	auto restart = [](volatile uint8_t *page) {
+		return reinterpret_cast<volatile uint32_t *>(page + WDT_Restart_Offset);
+	};
+	*restart(wdt0) = WDT_Restart_Value;
+	file.Poll();
+	EXPECT_EQ(file.Watchdog_Restarts, 1u);
+	EXPECT_EQ(*restart(wdt0), 0u);		// taken
+	*restart(wdt1) = 0x12;			// not a restart
+	file.Poll();
+	EXPECT_EQ(file.Watchdog_Restarts, 1u);
+	*restart(wdt1) = WDT_Restart_Value;
+	file.Poll();
+	EXPECT_EQ(file.Watchdog_Restarts, 2u);
+	close(fd);
+	unlink(path.c_str());
 	rmdir(dir.c_str());
 }
 
