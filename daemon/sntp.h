@@ -9,8 +9,8 @@
 #include <functional>
 
 // The first byte of the request: leap indicator 3 (clock not synchronised), version 3,
-// client mode 3.
-constexpr uint8_t NTP_Request_First_Byte = 0xDB;
+// mode 1 (symmetric active); a server answers it in mode 2.
+constexpr uint8_t NTP_Request_First_Byte = 0xD9;
 constexpr uint32_t NTP_Unix_Epoch_Offset = 2208988800u; // seconds from 1900 to 1970
 
 struct NTP_Query_Setup_t {

@@ -1,0 +1,263 @@
+// The SNTP client against a scripted server on loopback, and once against chrony in a
+// network namespace of the test's own.
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "common/testing/temp_dir.h"
+#include "daemon/sntp.h"
+
+namespace {
+
+constexpr uint32_t Server_Seconds = 3900000000u; // 2023-08-01, as NTP seconds
+
+void Put_Word(uint8_t *bytes, int offset, uint32_t value)
+{
+	value = htonl(value);
+	std::memcpy(bytes + offset, &value, 4);
+}
+
+int Udp_Socket(uint16_t &port)
+{
+	const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+	socklen_t length = sizeof(address);
+	::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+	port = ntohs(address.sin_port);
+	timeval wait{0, 20000};
+	::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+	return fd;
+}
+
+// Answers every request with a reply the case makes from it, from its own port or another.
+class Fake_NTP_Server_t {
+public:
+	using Make_t = std::function<std::vector<uint8_t>(const uint8_t *request)>;
+	Fake_NTP_Server_t(Make_t make, bool other_sender) : Make(std::move(make)), Other_Sender(other_sender)
+	{
+		Fd = Udp_Socket(Port);
+		uint16_t other_port = 0;
+		Other_Fd = Udp_Socket(other_port);
+		Thread = std::thread([this] { Serve(); });
+	}
+	~Fake_NTP_Server_t()
+	{
+		Stop = true;
+		Thread.join();
+		::close(Fd);
+		::close(Other_Fd);
+	}
+	uint16_t Port = 0;
+	std::atomic<int> Requests{0};
+	std::atomic<int> First_Byte{-1};
+
+private:
+	void Serve()
+	{
+		while (!Stop) {
+			uint8_t request[100];
+			sockaddr_in from{};
+			socklen_t length = sizeof(from);
+			const ssize_t n = ::recvfrom(Fd, request, sizeof(request), 0, reinterpret_cast<sockaddr *>(&from), &length);
+			if (n != 48)
+				continue;
+			Requests++;
+			First_Byte = request[0];
+			const std::vector<uint8_t> reply = Make(request);
+			::sendto(Other_Sender ? Other_Fd : Fd, reply.data(), reply.size(), 0,
+				 reinterpret_cast<sockaddr *>(&from), length);
+		}
+	}
+	Make_t Make;
+	bool Other_Sender;
+	int Fd = -1;
+	int Other_Fd = -1;
+	std::atomic<bool> Stop{false};
+	std::thread Thread;
+};
+
+// A proper server reply to the request: mode 4, stratum 2, originate = our transmit time.
+std::vector<uint8_t> Good_Reply(const uint8_t *request)
+{
+	std::vector<uint8_t> reply(48, 0);
+	reply[0] = 0x1C; // version 3, mode 4
+	reply[1] = 2;
+	std::memcpy(&reply[24], request + 40, 8);
+	Put_Word(reply.data(), 40, Server_Seconds);
+	Put_Word(reply.data(), 44, 0x80000000u);
+	return reply;
+}
+
+struct Query_Result_t {
+	bool Ok = false;
+	std::vector<time_t> Set;
+};
+
+Query_Result_t Query(uint16_t port, const char *server = "127.0.0.1")
+{
+	Query_Result_t result;
+	NTP_Query_Setup_t setup;
+	setup.Port = port;
+	setup.Attempts = 3;
+	setup.Wait = std::chrono::milliseconds(60);
+	setup.Clock_Set = [&](time_t t) {
+		result.Set.push_back(t);
+		return true;
+	};
+	setup.Out = std::fopen("/dev/null", "w");
+	result.Ok = NTP_Time_Update(server, setup);
+	std::fclose(setup.Out);
+	return result;
+}
+
+TEST(SNTP, TakesTheServersTransmitTime)
+{
+	Fake_NTP_Server_t server(Good_Reply, false);
+	const Query_Result_t result = Query(server.Port);
+	EXPECT_TRUE(result.Ok);
+	EXPECT_EQ(result.Set, (std::vector<time_t>{static_cast<time_t>(Server_Seconds - NTP_Unix_Epoch_Offset)}));
+	EXPECT_EQ(server.Requests.load(), 1);
+	EXPECT_EQ(server.First_Byte.load(), 0xD9);
+}
+
+TEST(SNTP, RefusesRepliesThatDoNotAnswerTheRequest)
+{
+	struct Case {
+		const char *Name;
+		Fake_NTP_Server_t::Make_t Make;
+		bool Other_Sender;
+	} cases[] = {
+		{"short", [](const uint8_t *r) { auto v = Good_Reply(r); v.pop_back(); return v; }, false},
+		{"long", [](const uint8_t *r) { auto v = Good_Reply(r); v.push_back(0); return v; }, false},
+		{"wrong sender", Good_Reply, true},
+		{"zero transmit", [](const uint8_t *r) { auto v = Good_Reply(r); std::memset(&v[40], 0, 8); return v; }, false},
+		{"client mode", [](const uint8_t *r) { auto v = Good_Reply(r); v[0] = 0x1B; return v; }, false},
+		{"broadcast mode", [](const uint8_t *r) { auto v = Good_Reply(r); v[0] = 0x1D; return v; }, false},
+		{"stratum 0", [](const uint8_t *r) { auto v = Good_Reply(r); v[1] = 0; return v; }, false},
+		{"other originate", [](const uint8_t *r) { auto v = Good_Reply(r); v[31] ^= 1; return v; }, false},
+	};
+	for (const Case &c : cases) {
+		Fake_NTP_Server_t server(c.Make, c.Other_Sender);
+		const Query_Result_t result = Query(server.Port);
+		EXPECT_FALSE(result.Ok) << c.Name;
+		EXPECT_TRUE(result.Set.empty()) << c.Name;
+		EXPECT_EQ(server.Requests.load(), 3) << c.Name << ": every attempt was sent";
+	}
+}
+
+TEST(SNTP, SymmetricPassiveReplyCounts)
+{
+	Fake_NTP_Server_t server([](const uint8_t *r) { auto v = Good_Reply(r); v[0] = 0x1A; return v; }, false);
+	EXPECT_TRUE(Query(server.Port).Ok);
+}
+
+TEST(SNTP, UnknownServerNameOrAddressZero)
+{
+	EXPECT_FALSE(Query(123, "").Ok);
+	EXPECT_FALSE(Query(123, "0.0.0.0").Ok);
+	EXPECT_FALSE(Query(123, "no-such-host.invalid").Ok);
+}
+
+// --- a real server ---
+
+bool Loopback_Up()
+{
+	const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+	ifreq ifr{};
+	std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+	bool ok = ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+	ifr.ifr_flags |= IFF_UP | IFF_RUNNING;
+	ok = ok && ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+	::close(fd);
+	return ok;
+}
+
+// In a child of the test with its own network namespace: chronyd serving its local clock on
+// loopback (never controlling any clock), then one query with each first byte. Exit status
+// bit 0: client mode (0xDB) answered; bit 1: the request as sent (0xD9) answered; 64+: set-up
+// failed.
+int Chrony_Child(const Temp_Dir_t &dir)
+{
+	if (::unshare(CLONE_NEWNET) != 0 || !Loopback_Up())
+		return 64;
+	std::ofstream(dir.Path("chrony.conf")) << "local stratum 8\n"
+						  "allow 127.0.0.1\n"
+						  "bindaddress 127.0.0.1\n"
+						  "port 123\n"
+						  "cmdport 0\n"
+						  "pidfile " << dir.Path("chronyd.pid") << "\n";
+	const pid_t chrony = ::fork();
+	if (chrony == 0) {
+		const std::string conf = dir.Path("chrony.conf");
+		const std::string log = dir.Path("chronyd.log");
+		std::freopen(log.c_str(), "w", stdout);
+		std::freopen(log.c_str(), "a", stderr);
+		::execl("/usr/sbin/chronyd", "chronyd", "-d", "-x", "-u", "root", "-f", conf.c_str(), nullptr);
+		::_exit(127);
+	}
+	if (chrony < 0)
+		return 65;
+	auto query = [](uint8_t first) {
+		NTP_Query_Setup_t setup;
+		setup.First_Byte = first;
+		setup.Attempts = 5;
+		setup.Wait = std::chrono::milliseconds(200);
+		setup.Clock_Set = [](time_t t) { return t > 1600000000; };
+		setup.Out = std::fopen("/dev/null", "w");
+		const bool ok = NTP_Time_Update("127.0.0.1", setup);
+		std::fclose(setup.Out);
+		return ok;
+	};
+	bool client = false;
+	// chronyd needs a moment to bind.
+	for (int i = 0; i < 30 && !client; ++i)
+		client = query(0xDB);
+	const bool active = client && query(NTP_Request_First_Byte);
+	::kill(chrony, SIGTERM);
+	::waitpid(chrony, nullptr, 0);
+	return (client ? 1 : 0) | (active ? 2 : 0);
+}
+
+TEST(SNTP, ChronyAnswersTheRequestAsSent)
+{
+	if (::geteuid() != 0)
+		GTEST_SKIP() << "needs root for a network namespace of its own";
+	if (::access("/usr/sbin/chronyd", X_OK) != 0)
+		GTEST_SKIP() << "chronyd is not installed";
+	Temp_Dir_t dir;
+	const pid_t child = ::fork();
+	ASSERT_GE(child, 0);
+	if (child == 0)
+		::_exit(Chrony_Child(dir));
+	int status = 0;
+	ASSERT_EQ(::waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status));
+	const int code = WEXITSTATUS(status);
+	ASSERT_LT(code, 64) << "set-up failed: " << code;
+	EXPECT_EQ(code & 1, 1) << "chrony answered no client request";
+	EXPECT_EQ(code & 2, 2) << "chrony did not answer the request as the daemon sends it";
+}
+
+} // namespace
