@@ -481,3 +481,139 @@ TEST(Version_Info, KnownFPGAImagesByCRC)
 }
 
 } // namespace
+
+namespace {
+
+// --- the state refresh and the ARP refresh ---
+
+class Refresh_Fixture : public Runtime_Fixture {
+protected:
+	void SetUp() override
+	{
+		Runtime_Fixture::SetUp();
+		ASSERT_TRUE(Parse_Words(Arg, {"-channels", "2"}));
+		Program.Main_Arg = &Arg;
+		ZEM_Records_Prepare(2);
+		Program.KELTO_Handle_Open();
+	}
+	void State_Reply(const ZEM_State_Struct_t &state)
+	{
+		std::vector<uint8_t> bytes(sizeof(state));
+		std::memcpy(bytes.data(), &state, sizeof(state));
+		Device.Replies[KELTO_IOCTL_ZEM_STATE_GET] = bytes;
+	}
+	AT91_IRQ_Test_Main_Arg Arg;
+};
+
+TEST_F(Refresh_Fixture, StateFromTheDriverWithTheConfigurationsParts)
+{
+	ZEM_State_Struct_t driver{};
+	driver.Common.SW_Eth_Link = 0x3F; // the refresh keeps the statistics step's own value
+	driver.Channels[0].Link_Status = 1;
+	driver.Channels[1].Link_Status = 1;
+	State_Reply(driver);
+	std::vector<uint8_t> masks(128, 0);
+	masks[0] = 0xF0; // channel 0: timeslots 4..7
+	masks[12] = 0x02; // channel 3, beyond the count
+	Device.Replies[KELTO_IOCTL_CHANNEL_INTERVALS_ENABLE_GET_ALL] = masks;
+	ZEM_Config_Current.Config.Channels[0].Enable = 1;
+	ZEM_Config_Current.Config.Channels[1].Enable = 0;
+	std::strcpy(ZEM_Config_Current.Config.Channels[0].Channel_Description, "to the east");
+	std::strcpy(ZEM_Config_Current.Config.Channels[1].Channel_Description, "off");
+	ZEM_Config_Current.Config.Common.DSCP = 46;
+	ZEM_State_Current.State.Common.SW_Eth_Link = 5;
+
+	ZEM_State_Refresh(Program);
+	EXPECT_EQ(ZEM_State_Current.State.Common.SW_Eth_Link, 5);
+	EXPECT_EQ(ZEM_State_Current.State.Common.DSCP, 46);
+	EXPECT_EQ(ZEM_State_Current.State.Channels[0].Link_Status, 1);
+	EXPECT_STREQ(ZEM_State_Current.State.Channels[0].Channel_Description, "to the east");
+	// A disabled channel shows nothing, but its timeslot mask stays.
+	const uint8_t zero[sizeof(ZEM_State_Channel_Struct_t)] = {};
+	EXPECT_EQ(std::memcmp(&ZEM_State_Current.State.Channels[1], zero, sizeof(zero)), 0);
+	EXPECT_EQ(ZEM_State_Current.Ex.Intervals[0], 0xF0u | ZEM_CONFIG_INTERVALS_REQUIRED);
+	EXPECT_EQ(ZEM_State_Current.Ex.Intervals[1], ZEM_CONFIG_INTERVALS_REQUIRED);
+	EXPECT_EQ(ZEM_State_Current.Ex.Intervals[3], 0u);
+
+	// A failed state request empties the record, the link mask with it.
+	Device.Results[KELTO_IOCTL_ZEM_STATE_GET] = {-1, -1};
+	ZEM_State_Refresh(Program);
+	EXPECT_EQ(ZEM_State_Current.State.Common.SW_Eth_Link, 0);
+	EXPECT_EQ(ZEM_State_Current.State.Channels[0].Link_Status, 0);
+}
+
+TEST_F(Refresh_Fixture, ArpingOfGatewayAndWaitingPeersUntilTenPassesAfterTheLastLink)
+{
+	ZEM_Config_Common_Struct_t &common = ZEM_Config_Current.Config.Common;
+	common.Device_Gateway = ZEM_IPv4_Make(10, 0, 0, 254);
+	common.Device_Gateway_Force = 1;
+	for (int i = 0; i < 2; ++i) {
+		ZEM_Config_Channel_Struct_t &c = ZEM_Config_Current.Config.Channels[i];
+		c.Enable = 1;
+		c.Local_Port = 20000;
+		c.Remote_Port = 20000;
+	}
+	ZEM_Config_Current.Config.Channels[0].Remote_IP = ZEM_IPv4_Make(10, 0, 0, 2);
+	ZEM_Config_Current.Config.Channels[1].Remote_IP = ZEM_IPv4_Make(127, 0, 0, 1);
+	ZEM_State_Struct_t driver{};
+	State_Reply(driver);
+
+	ARP_Refresh_t arp;
+	EXPECT_EQ(ARP_Refresh_Pass(Program, arp), 2);
+	EXPECT_EQ(Runner.Texts(),
+		  (std::vector<std::string>{"arping -q -f -c 1 -I eth0 10.0.0.254 > /dev/null 2>&1",
+					    "arping -q -f -c 1 -I eth0 10.0.0.2 > /dev/null 2>&1"}));
+
+	// Linked: the gateway is still refreshed for 10 passes, then nothing.
+	driver.Channels[0].Link_Status = 1;
+	State_Reply(driver);
+	int passes_with_arping = 0;
+	for (int pass = 0; pass < 15; ++pass) {
+		Runner.Clear();
+		if (ARP_Refresh_Pass(Program, arp) > 0) {
+			passes_with_arping++;
+			EXPECT_EQ(Runner.Texts(),
+				  (std::vector<std::string>{"arping -q -f -c 1 -I eth0 10.0.0.254 > /dev/null 2>&1"}));
+		}
+	}
+	EXPECT_EQ(passes_with_arping, 10);
+}
+
+TEST_F(Refresh_Fixture, NTPInitialUpdateOnAnUnsetClockAndAutoUpdateAfterItsHours)
+{
+	std::strcpy(ZEM_Config_Current.Config.Common.NTP_Remote_Server, "127.0.0.1");
+	ZEM_Config_Current.Config.Common.NTP_Enable = 1;
+	ZEM_Config_Current.Config.Common.NTP_Force_Update_Time = 0;
+	Daemon_Setup_t setup = Daemon_Setup_Get();
+	setup.NTP_Port = 9; // nothing answers: every update fails quickly
+	Daemon_Setup_Set(setup);
+
+	struct Case {
+		const char *Now_Text;
+		int Hours;
+		time_t Last;
+		std::vector<std::string> Messages;
+	} cases[] = {
+		{"Sat Jan  1 00:00:10 2000\n", 0, 0, {}},
+		{"Mon Jan  1 00:00:10 2007\n", 0, 0, {"NTP: Time Initial Update - Failed"}},
+		{"Thu Jan  1 00:00:10 1970\n", 0, 0, {"NTP: Time Initial Update - Failed"}},
+		{"Sat Jan  1 00:00:10 2000\n", 1, 946684810 - 3601, {"NTP: Auto Restart", "NTP: Time Auto Update - Failed"}},
+		{"Sat Jan  1 00:00:10 2000\n", 1, 946684810 - 3600, {}},
+	};
+	for (const Case &c : cases) {
+		ZEM_Config_Current.Config.Common.NTP_Force_Update_Time = c.Hours;
+		Fake_Daemon_t agent(Dir.Path("zel"));
+		for (std::size_t i = 0; i < c.Messages.size(); ++i)
+			agent.Script({{.Reply = Fake_Daemon_Int(1)}});
+		time_t last = c.Last;
+		NTP_Pass(c.Now_Text, 946684810, last);
+		std::vector<std::string> sent;
+		for (const auto &connection : agent.Requests())
+			if (!connection.empty() && connection[0].size() > 4)
+				sent.emplace_back(reinterpret_cast<const char *>(connection[0].data() + 4));
+		EXPECT_EQ(sent, c.Messages) << c.Now_Text;
+		EXPECT_EQ(last, c.Messages.size() == 2 ? 946684810 : c.Last) << c.Now_Text;
+	}
+}
+
+} // namespace
