@@ -239,6 +239,8 @@ TEST(Spi_Link_Test, FramesCrossBothWaysAndAreDroppedWithoutAPeer)
 	ASSERT_EQ(send(slave, frame, sizeof(frame), 0), static_cast<ssize_t>(sizeof(frame)));
 	ASSERT_EQ(recv(master, got, sizeof(got), 0), static_cast<ssize_t>(sizeof(frame)));
 	EXPECT_EQ(got[0], 2);
+	for (int i = 0; i < 100 && link.To_Master == 0; i++)	// counted after the send
+		usleep(10000);
 	EXPECT_EQ(link.To_Master, 1u);
 	EXPECT_EQ(link.To_Slave, 1u);
 	close(slave);
