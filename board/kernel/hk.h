@@ -47,6 +47,9 @@ long hk_alloc_live(const struct hk_board *b, int kind); /* kind < 0: all kinds *
 long hk_alloc_errors(const struct hk_board *b); /* wrong free operation, size, unknown pointer */
 /* The n-th allocation from now (1 = the next one) returns NULL; 0 switches it off. */
 void hk_fail_alloc_after(struct hk_board *b, long n);
+/* Where allocation n (1 = the first of the board) was asked for: the same value for
+ * the same call site, 0 when unknown. Lets a test fail each site in turn. */
+uintptr_t hk_alloc_site(const struct hk_board *b, long n);
 /* CPU address of the coherent buffer that holds bus address bus..bus+len-1, or NULL. */
 void *hk_dma_resolve(struct hk_board *b, uint32_t bus, size_t len);
 

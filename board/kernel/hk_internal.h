@@ -111,6 +111,8 @@ struct hk_board {
 	size_t alloc_cap, alloc_used;
 	long alloc_count, alloc_fail_at, alloc_errors;
 	long live[HK_ALLOC_KINDS];
+	uintptr_t *sites;	/* caller of allocation n at [n - 1] */
+	size_t site_cap;
 	u32 next_bus;
 
 	struct hk_region regions[HK_MAX_REGIONS];

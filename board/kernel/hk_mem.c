@@ -65,10 +65,22 @@ static struct hk_alloc_rec *hk_alloc_find(struct hk_board *b, uintptr_t addr)
 	return NULL;
 }
 
-/* Counts the allocation and says whether the injected failure hits it. */
-static int hk_alloc_fails(struct hk_board *b)
+#define HK_SITES_MAX 1000000
+
+/* Counts the allocation, notes its call site, and says whether the injected failure
+ * hits it. */
+static int hk_alloc_fails(struct hk_board *b, uintptr_t site)
 {
 	b->alloc_count++;
+	if ((size_t)b->alloc_count <= HK_SITES_MAX) {
+		if ((size_t)b->alloc_count > b->site_cap) {
+			b->site_cap = b->site_cap ? 2 * b->site_cap : 4096;
+			b->sites = realloc(b->sites, b->site_cap * sizeof(*b->sites));
+			if (!b->sites)
+				abort();
+		}
+		b->sites[b->alloc_count - 1] = site;
+	}
 	if (b->alloc_fail_at && b->alloc_count == b->alloc_fail_at) {
 		b->alloc_fail_at = 0;
 		return 1;
@@ -76,14 +88,15 @@ static int hk_alloc_fails(struct hk_board *b)
 	return 0;
 }
 
-static void *hk_block(struct hk_board *b, int kind, size_t size, unsigned order, u32 *bus)
+static void *hk_block(struct hk_board *b, int kind, size_t size, unsigned order, u32 *bus,
+		      uintptr_t site)
 {
 	struct hk_alloc_rec rec = { 0 };
 	size_t align = kind == HK_ALLOC_HEAP ? 16 : PAGE_SIZE;
 	size_t len = (size + align - 1) / align * align;
 	void *p;
 
-	if (hk_alloc_fails(b))
+	if (hk_alloc_fails(b, site))
 		return NULL;
 	p = aligned_alloc(align, len ? len : align);
 	if (!p)
@@ -124,26 +137,35 @@ static void hk_unblock(struct hk_board *b, const void *p, int kind, size_t size,
 	free((void *)p);
 }
 
-void *kmalloc(size_t size, gfp_t flags)
-{
-	(void)flags;
-	return hk_block(hk_cur(), HK_ALLOC_HEAP, size, 0, NULL);
-}
+#define HK_CALLER ((uintptr_t)__builtin_return_address(0))
 
-void *kzalloc(size_t size, gfp_t flags)
+static void *hk_kzalloc(size_t size, uintptr_t site)
 {
-	void *p = kmalloc(size, flags);
+	void *p = hk_block(hk_cur(), HK_ALLOC_HEAP, size, 0, NULL, site);
 
 	if (p)
 		memset(p, 0, size);
 	return p;
 }
 
+void *kmalloc(size_t size, gfp_t flags)
+{
+	(void)flags;
+	return hk_block(hk_cur(), HK_ALLOC_HEAP, size, 0, NULL, HK_CALLER);
+}
+
+void *kzalloc(size_t size, gfp_t flags)
+{
+	(void)flags;
+	return hk_kzalloc(size, HK_CALLER);
+}
+
 void *kcalloc(size_t n, size_t size, gfp_t flags)
 {
+	(void)flags;
 	if (size && n > (size_t)-1 / size)
 		return NULL;
-	return kzalloc(n * size, flags);
+	return hk_kzalloc(n * size, HK_CALLER);
 }
 
 void kfree(const void *p)
@@ -152,18 +174,23 @@ void kfree(const void *p)
 		hk_unblock(hk_cur(), p, HK_ALLOC_HEAP, 0, 0, 0, "kfree");
 }
 
-unsigned long __get_free_pages(gfp_t gfp_mask, unsigned int order)
+static unsigned long hk_pages(gfp_t gfp_mask, unsigned int order, uintptr_t site)
 {
-	void *p = hk_block(hk_cur(), HK_ALLOC_PAGES, PAGE_SIZE << order, order, NULL);
+	void *p = hk_block(hk_cur(), HK_ALLOC_PAGES, PAGE_SIZE << order, order, NULL, site);
 
 	if (p && (gfp_mask & __GFP_ZERO))
 		memset(p, 0, PAGE_SIZE << order);
 	return (unsigned long)p;
 }
 
+unsigned long __get_free_pages(gfp_t gfp_mask, unsigned int order)
+{
+	return hk_pages(gfp_mask, order, HK_CALLER);
+}
+
 unsigned long get_zeroed_page(gfp_t gfp_mask)
 {
-	return __get_free_pages(gfp_mask | __GFP_ZERO, 0);
+	return hk_pages(gfp_mask | __GFP_ZERO, 0, HK_CALLER);
 }
 
 void free_pages(unsigned long addr, unsigned int order)
@@ -179,7 +206,7 @@ void *dma_alloc_coherent(struct device *dev, size_t size, dma_addr_t *handle, gf
 
 	(void)dev;
 	(void)gfp;
-	p = hk_block(hk_cur(), HK_ALLOC_DMA, size, 0, &bus);
+	p = hk_block(hk_cur(), HK_ALLOC_DMA, size, 0, &bus, HK_CALLER);
 	if (p) {
 		memset(p, 0, size);
 		*handle = bus;
@@ -222,6 +249,13 @@ void *hk_dma_resolve(struct hk_board *b, uint32_t bus, size_t len)
 	return NULL;
 }
 
+uintptr_t hk_alloc_site(const struct hk_board *b, long n)
+{
+	if (n < 1 || n > b->alloc_count || (size_t)n > HK_SITES_MAX)
+		return 0;
+	return b->sites[n - 1];
+}
+
 long hk_alloc_count(const struct hk_board *b)
 {
 	return b->alloc_count;
@@ -255,4 +289,7 @@ void hk_mem_release_all(struct hk_board *b)
 	free(b->allocs);
 	b->allocs = NULL;
 	b->alloc_cap = 0;
+	free(b->sites);
+	b->sites = NULL;
+	b->site_cap = 0;
 }

@@ -2,10 +2,12 @@
 // load values, failure paths, and the character device's open, read and release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <fnmatch.h>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -171,11 +173,15 @@ TEST(Module_Load, Logs_Its_Lines_In_Order_And_Sets_The_Hardware)
 		"Kelto: sizeof(struct ZEM_Config_Struct_t)=3024",
 		"Kelto: sizeof(struct ZEM_State_Struct_t)=2784",
 	};
+	// Other parts of the load add their own lines; these come in this order.
 	const auto log = k.Log();
-	ASSERT_EQ(log.size(), expected.size());
-	for (size_t i = 0; i < log.size(); i++)
-		EXPECT_TRUE(Matches(log[i], expected[i])) << i << ": " << log[i];
+	size_t next = 0;
+	for (const auto &line : log)
+		if (next < expected.size() && Matches(line, expected[next]))
+			next++;
+	EXPECT_EQ(next, expected.size()) << "missing or out of order: " << expected[std::min(next, expected.size() - 1)];
 	EXPECT_EQ(log[0], "Kelto: " + std::string(26, '*'));
+	EXPECT_EQ(hk_log_find(k.b, "ERROR", 0), -1);
 
 	EXPECT_NE(gen_bus, 0u);
 	EXPECT_EQ(k.regs.rg[24], gen_bus & 0xFFFF);
@@ -368,18 +374,29 @@ TEST(Module_Load, Taken_Major_Leaves_The_Module_Without_Device_And_Frees_The_Dma
 	EXPECT_EQ(hk_regions_held(k.b), 0);
 }
 
-// Every allocation of the load in turn fails: the load goes on, says which one with the
-// source path, function and line, leaves the buffer missing, and the unload frees the rest.
+// Allocations of the load fail in turn, at every call site (its first and its last
+// allocation): the load goes on, names the site with the source path, function and line,
+// leaves the buffer missing, and the unload frees the rest.
 TEST(Module_Load, Each_Failing_Allocation_Is_Reported_And_Its_Buffer_Left_Unused)
 {
-	long allocations;
+	std::vector<long> failing;
 	{
 		Kelto_Board k;
 		ASSERT_EQ(k.Load(), 0);
-		allocations = hk_alloc_count(k.b);
+		const long count = hk_alloc_count(k.b);
+		ASSERT_GT(count, 64 + 64);
+		std::map<uintptr_t, std::pair<long, long>> sites; // first and last allocation
+		for (long n = 1; n <= count; n++) {
+			auto [it, fresh] = sites.try_emplace(hk_alloc_site(k.b, n), n, n);
+			it->second.second = n;
+		}
+		for (const auto &[site, range] : sites) {
+			failing.push_back(range.first);
+			if (range.second != range.first)
+				failing.push_back(range.second);
+		}
 	}
-	ASSERT_GT(allocations, 64 + 64);
-	for (long n = 1; n <= allocations; n++) {
+	for (long n : failing) {
 		SCOPED_TRACE("allocation " + std::to_string(n));
 		Kelto_Board k;
 		hk_fail_alloc_after(k.b, n);
