@@ -20,6 +20,7 @@
 #define HK_MAX_TICKERS 8
 #define HK_MAX_GLOBALS 16
 #define HK_MAX_BUSES 4
+#define HK_MAX_DMA 64
 
 struct hk_alloc_rec {
 	uintptr_t addr; /* 0 = empty, 1 = removed */
@@ -114,6 +115,12 @@ struct hk_board {
 	uintptr_t *sites;	/* caller of allocation n at [n - 1] */
 	size_t site_cap;
 	u32 next_bus;
+	struct {
+		u32 bus;
+		size_t size;
+		void *cpu;
+	} dma[HK_MAX_DMA];	/* live coherent buffers, for the models' lookups */
+	int dma_count;
 
 	struct hk_region regions[HK_MAX_REGIONS];
 	int region_count;

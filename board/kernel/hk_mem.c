@@ -201,24 +201,42 @@ void free_pages(unsigned long addr, unsigned int order)
 
 void *dma_alloc_coherent(struct device *dev, size_t size, dma_addr_t *handle, gfp_t gfp)
 {
+	struct hk_board *b = hk_cur();
 	u32 bus = 0;
 	void *p;
 
 	(void)dev;
 	(void)gfp;
-	p = hk_block(hk_cur(), HK_ALLOC_DMA, size, 0, &bus, HK_CALLER);
+
+	p = hk_block(b, HK_ALLOC_DMA, size, 0, &bus, HK_CALLER);
 	if (p) {
 		memset(p, 0, size);
 		*handle = bus;
+		if (b->dma_count < HK_MAX_DMA) {
+			b->dma[b->dma_count].bus = bus;
+			b->dma[b->dma_count].size = size;
+			b->dma[b->dma_count].cpu = p;
+			b->dma_count++;
+		}
 	}
 	return p;
 }
 
 void dma_free_coherent(struct device *dev, size_t size, void *cpu_addr, dma_addr_t handle)
 {
+	struct hk_board *b = hk_cur();
+	int i;
+
 	(void)dev;
-	if (cpu_addr)
-		hk_unblock(hk_cur(), cpu_addr, HK_ALLOC_DMA, size, 0, handle, "dma_free_coherent");
+	if (!cpu_addr)
+		return;
+	for (i = 0; i < b->dma_count; i++) {
+		if (b->dma[i].cpu == cpu_addr && b->dma[i].bus == handle && b->dma[i].size == size) {
+			b->dma[i] = b->dma[--b->dma_count];
+			break;
+		}
+	}
+	hk_unblock(b, cpu_addr, HK_ALLOC_DMA, size, 0, handle, "dma_free_coherent");
 }
 
 int dma_set_mask(struct device *dev, u64 mask)
@@ -237,15 +255,11 @@ int dma_set_coherent_mask(struct device *dev, u64 mask)
 
 void *hk_dma_resolve(struct hk_board *b, uint32_t bus, size_t len)
 {
-	size_t i;
+	int i;
 
-	for (i = 0; i < b->alloc_cap; i++) {
-		struct hk_alloc_rec *r = &b->allocs[i];
-
-		if (r->addr > HK_GONE && r->kind == HK_ALLOC_DMA && bus >= r->bus &&
-		    (u64)bus + len <= (u64)r->bus + r->size)
-			return (u8 *)r->addr + (bus - r->bus);
-	}
+	for (i = 0; i < b->dma_count; i++)
+		if (bus >= b->dma[i].bus && (u64)bus + len <= (u64)b->dma[i].bus + b->dma[i].size)
+			return (u8 *)b->dma[i].cpu + (bus - b->dma[i].bus);
 	return NULL;
 }
 
@@ -292,4 +306,5 @@ void hk_mem_release_all(struct hk_board *b)
 	free(b->sites);
 	b->sites = NULL;
 	b->site_cap = 0;
+	b->dma_count = 0;
 }
