@@ -16,12 +16,6 @@ void Pending(const char *what)
 
 } // namespace
 
-// PENDING (daemon runtime: System_Reboot): code 4.
-void ZEM_Socket_Processor_Program_t::System_Reboot()
-{
-	Pending("System_Reboot");
-}
-
 // PENDING (switch control: switch factory defaults into the running record): code 7.
 void ZEM_Socket_Processor_Program_t::Switch_Defaults()
 {
@@ -72,12 +66,4 @@ bool ZEM_Socket_Processor_Program_t::SFP_Data_Get(int32_t, int32_t, uint8_t (&da
 	std::memset(data, 0, sizeof(data));
 	Pending("SFP_Data_Get");
 	return false;
-}
-
-// PENDING (daemon runtime: the version table Version_Info): code 72. Until then the reply is a
-// record with count 0 and its valid byte 0.
-std::span<const uint8_t> ZEM_Socket_Processor_Program_t::Version_Info()
-{
-	static const uint8_t empty[736] = {};
-	return empty;
 }

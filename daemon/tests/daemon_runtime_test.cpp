@@ -25,6 +25,7 @@
 #include "daemon/daemon_runtime.h"
 #include "daemon/processor.h"
 #include "daemon/records.h"
+#include "daemon/socket_server_processor.h"
 #include "daemon/statistics_thread.h"
 #include "daemon/testing/recording_network.h"
 #include "daemon/version_info.h"
@@ -614,6 +615,27 @@ TEST_F(Refresh_Fixture, NTPInitialUpdateOnAnUnsetClockAndAutoUpdateAfterItsHours
 		EXPECT_EQ(sent, c.Messages) << c.Now_Text;
 		EXPECT_EQ(last, c.Messages.size() == 2 ? 946684810 : c.Last) << c.Now_Text;
 	}
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Runtime_Fixture, CommandServerRebootsAndHandsOutTheVersionTable)
+{
+	ZEM_Socket_Processor_Program_t view(Program);
+	ASSERT_NE(Program.Version_Info, nullptr);
+	const ZEM_Version_Info_t saved = *Program.Version_Info;
+	*Program.Version_Info = ZEM_Version_Info_t{};
+	Version_Info_Add(*Program.Version_Info, "host", "gw-a", "", 0, 0);
+	const std::span<const uint8_t> reply = view.Version_Info();
+	ASSERT_EQ(reply.size(), 736u);
+	EXPECT_EQ(std::memcmp(reply.data(), Program.Version_Info, 736), 0);
+	*Program.Version_Info = saved;
+
+	view.System_Reboot();
+	EXPECT_EQ(Runner.Texts(), (std::vector<std::string>{"sync", "reboot -f"}));
+	EXPECT_EQ(Reboot_Stop_Flag.load(), 1);
 }
 
 } // namespace
