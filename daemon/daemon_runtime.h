@@ -48,6 +48,7 @@ struct Daemon_Setup_t {
 	std::chrono::milliseconds Start_Pause{1000};
 };
 
+// The setup is read by every thread without a lock: it is replaced only before they start.
 Daemon_Setup_t &Daemon_Setup_Get();
 // Replaces the setup for the whole process; returns the one in use before.
 Daemon_Setup_t Daemon_Setup_Set(Daemon_Setup_t setup);

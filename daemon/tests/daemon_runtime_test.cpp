@@ -419,10 +419,14 @@ TEST_F(Ticker_Fixture, TheTickEndsOnTheStopRequest)
 
 TEST_F(Runtime_Fixture, VersionTableFromTheInstalledFiles)
 {
-	Dir.Write("kelto_test", "123456789"); // CRC-32 0xCBF43926
-	Dir.Write("soc.rbf", "");             // CRC 0: a file that matches no image
-	const char board[] = "xx\0sn=ZEM0042\0hw=R3.1\0";
-	Dir.Write("z.bin", std::string(board, sizeof(board)));
+	// The fixture: an application file "123456789" (CRC-32 0xCBF43926), an empty FPGA image
+	// (CRC 0, no known image), no driver file, and board data with serial and hardware texts.
+	Daemon_Setup_t setup = Daemon_Setup_Get();
+	setup.Application_Path = ZEM_TEST_DATA "/version/kelto_test";
+	setup.Driver_File_Path = ZEM_TEST_DATA "/version/kelto.ko";
+	setup.FPGA_Path = ZEM_TEST_DATA "/version/soc.rbf";
+	setup.Board_Data_Path = ZEM_TEST_DATA "/version/z.bin";
+	Daemon_Setup_Set(setup);
 	Runner.Reply_Status("hostname", 0, "gw-a\n");
 	Runner.Reply_Status("uname -v", 0, "#1 SMP PREEMPT_DYNAMIC Debian 6.1.0\n");
 	Device.Replies[KELTO_IOCTL_DRIVER_VERSION_GET] = {'2', '.', '1', 0, 0, 0, 0, 0};
