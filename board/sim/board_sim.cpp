@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
@@ -33,6 +34,13 @@ constexpr int kModuleChannels = 32;
 constexpr uint64_t kMaxCatchUpNs = 100000000;
 
 int64_t Ppb(double ppm) { return static_cast<int64_t>(ppm * 1000.0); }
+
+uint64_t Realtime_Ns()
+{
+	timespec t{};
+	clock_gettime(CLOCK_REALTIME, &t);
+	return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
+}
 
 uint64_t Monotonic_Ns()
 {
@@ -86,6 +94,8 @@ bool Board_Sim_t::Start()
 		// The kernel takes VLAN tags off received frames; the hook must see them on.
 		int on = 1;
 		setsockopt(Packet_Socket, SOL_PACKET, PACKET_AUXDATA, &on, sizeof(on));
+		// When each frame arrived, so that a late look does not bunch them up.
+		setsockopt(Packet_Socket, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on));
 		int size = 4 << 20;
 		setsockopt(Packet_Socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
 	}
@@ -189,6 +199,8 @@ void Board_Sim_t::Loop()
 	pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
 	hk_board_enter(B);
 	const uint64_t start = Monotonic_Ns() - hk_board_time_ns(B);
+	Start_Ns = start;
+	Realtime_Minus_Monotonic = static_cast<int64_t>(Realtime_Ns()) - static_cast<int64_t>(Monotonic_Ns());
 	while (!Stopping) {
 		pollfd fds[2] = {{Wake, POLLIN, 0}, {Packet_Socket, POLLIN, 0}};
 		poll(fds, Packet_Socket >= 0 ? 2 : 1, 1);
@@ -298,7 +310,7 @@ void Board_Sim_t::Receive_Frames()
 	for (int n = 0; n < 256; n++) {
 		uint8_t buffer[2048 + 4];
 		uint8_t *frame = buffer + 4;	// room for a tag put back in front
-		alignas(cmsghdr) char control[CMSG_SPACE(sizeof(tpacket_auxdata))];
+		alignas(cmsghdr) char control[CMSG_SPACE(sizeof(tpacket_auxdata)) + CMSG_SPACE(sizeof(timespec))];
 		sockaddr_ll from{};
 		iovec io{frame, 2048};
 		msghdr message{};
@@ -314,7 +326,16 @@ void Board_Sim_t::Receive_Frames()
 		if (from.sll_pkttype == PACKET_OUTGOING)
 			continue;
 		size_t length = static_cast<size_t>(got);
+		uint64_t arrival = 0;
 		for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+			if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+				timespec t;
+				std::memcpy(&t, CMSG_DATA(c), sizeof(t));
+				const int64_t real = static_cast<int64_t>(t.tv_sec) * 1000000000ll + t.tv_nsec;
+				const int64_t board = real - Realtime_Minus_Monotonic - static_cast<int64_t>(Start_Ns);
+				arrival = board > 0 ? static_cast<uint64_t>(board) : 0;
+				continue;
+			}
 			if (c->cmsg_level != SOL_PACKET || c->cmsg_type != PACKET_AUXDATA)
 				continue;
 			tpacket_auxdata aux;
@@ -336,6 +357,15 @@ void Board_Sim_t::Receive_Frames()
 				Dropped++;
 				continue;
 			}
+		}
+		// A frame reaches the board when it reached the interface, however late this
+		// thread got to it: the board's time runs up to its arrival first.
+		const uint64_t board = hk_board_time_ns(B);
+		if (arrival > board) {
+			const uint64_t now = Monotonic_Ns() - Start_Ns;
+			const uint64_t until = arrival < now ? arrival : now;
+			if (until > board)
+				hk_board_advance(B, until - board > kMaxCatchUpNs ? kMaxCatchUpNs : until - board);
 		}
 		hk_net_inject(B, frame, length);
 	}
@@ -430,6 +460,7 @@ std::vector<Channel_Figures_t> Board_Sim_t::Figures()
 			f.Losses = sink.checker.losses;
 			f.Syncs = sink.checker.syncs;
 			f.Slips = e1_sink_slips(&sink);
+			f.Line_Idle = E1.ch[ch].tx_idle;
 			if (stats) {
 				const Drv_Packet_Statistics_t &s = stats[ch];
 				f.Out_Of_Seq = s.OutOfSeq_Count;

@@ -46,6 +46,7 @@ struct Channel_Figures_t {
 	double Source_PPM = 0, Sink_PPM = 0;
 	int Sync = 0;
 	uint64_t Bits = 0, Errors = 0, Losses = 0, Syncs = 0, Slips = 0;
+	uint64_t Line_Idle = 0;		// frames the FPGA sent idle: the module gave none
 	int32_t Out_Of_Seq = 0, Retr_Out = 0, Retr_In = 0, Retr_Resp_Out = 0, Retr_Resp_In = 0,
 		Retr_Err = 0;
 };
@@ -106,4 +107,6 @@ private:
 	bool PRBS[FPGA_E1_CHANNELS] = {};
 	std::map<unsigned, int> Held_Ports;	// port -> socket of this machine's kernel
 	uint64_t Ports_Checked_Ns = 0;
+	uint64_t Start_Ns = 0;			// monotonic time of board time 0
+	int64_t Realtime_Minus_Monotonic = 0;	// frames are stamped in real time
 };
