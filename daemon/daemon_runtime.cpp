@@ -55,6 +55,7 @@ struct Thread_Slot_t {
 };
 Thread_Slot_t Socket_Server_Slot;
 Thread_Slot_t NTP_Slot;
+Thread_Slot_t TDM_Socket_Server_Slot;
 Thread_Slot_t Statistics_Slot;
 Thread_Slot_t ARP_Slot;
 
@@ -83,14 +84,26 @@ bool Thread_Join(Thread_Slot_t &slot)
 	return ::pthread_join(slot.Thread, nullptr) == 0;
 }
 
-void *Socket_Server_Body(void *argument)
+void Socket_Server_Serve(void *argument, const std::string &path, bool ack_only)
 {
 	auto &program = *static_cast<AT91_IRQ_Test_Processor_t *>(argument);
 	ZEM_Socket_Processor_Program_t view(program);
 	ZEM_Socket_Server_t::Setup_t setup;
-	setup.Path = Daemon_Setup_Get().Socket_Path;
+	setup.Path = path;
+	setup.Ack_Only = ack_only;
 	ZEM_Socket_Server_t server(view, setup);
 	server.Run();
+}
+
+void *Socket_Server_Body(void *argument)
+{
+	Socket_Server_Serve(argument, Daemon_Setup_Get().Socket_Path, false);
+	return nullptr;
+}
+
+void *TDM_Socket_Server_Body(void *argument)
+{
+	Socket_Server_Serve(argument, Daemon_Setup_Get().TDM_Socket_Path, true);
 	return nullptr;
 }
 
@@ -418,6 +431,24 @@ bool Run_Threaded_NTP(AT91_IRQ_Test_Processor_t &program)
 bool Socket_Server_Thread_Join()
 {
 	return Thread_Join(Socket_Server_Slot);
+}
+
+bool Run_Threaded_E1_State_View(AT91_IRQ_Test_Processor_t &)
+{
+	// PENDING (console E1 views issue): E1_State_View_Thread_Func on its own thread.
+	return false;
+}
+
+bool Run_Threaded_TDM_Socket_Server(AT91_IRQ_Test_Processor_t &program)
+{
+	TDM_Socket_Server_Slot.Running =
+		Thread_Start(TDM_Socket_Server_Slot.Thread, TDM_Socket_Server_Body, &program);
+	return TDM_Socket_Server_Slot.Running;
+}
+
+bool TDM_Socket_Server_Thread_Join()
+{
+	return Thread_Join(TDM_Socket_Server_Slot);
 }
 
 void Daemon_Threads_Stop(AT91_IRQ_Test_Processor_t &program)

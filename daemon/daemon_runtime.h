@@ -30,6 +30,7 @@ struct Daemon_Setup_t {
 	std::string Pid_Path = "/zem/zem_ctrl.pid";
 	std::string SPI_Pid_Path = "/zem/zem_spi.pid";
 	std::string Socket_Path = "/zem/zem";
+	std::string TDM_Socket_Path = "/zem/tdm";
 	std::string Watchdog_Path = "/dev/watchdog";
 	// The installed files of the version table.
 	std::string Application_Path = "/mnt/kelto_test";
@@ -93,6 +94,10 @@ bool Run_Threaded_Statistics(AT91_IRQ_Test_Processor_t &program);
 bool Run_Threaded_ARP(AT91_IRQ_Test_Processor_t &program);
 bool Run_Threaded_Socket_Server(AT91_IRQ_Test_Processor_t &program);
 bool Run_Threaded_NTP(AT91_IRQ_Test_Processor_t &program);
+// The console's E1 state display and the SPI daemon's ack-only "/zem/tdm" server.
+bool Run_Threaded_E1_State_View(AT91_IRQ_Test_Processor_t &program);
+bool Run_Threaded_TDM_Socket_Server(AT91_IRQ_Test_Processor_t &program);
+bool TDM_Socket_Server_Thread_Join();
 // Joins the command server thread; true when it was running and joined.
 bool Socket_Server_Thread_Join();
 // Sets the stop request and joins the statistics, ARP and NTP threads that run.

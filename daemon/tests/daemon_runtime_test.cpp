@@ -643,3 +643,48 @@ TEST_F(Runtime_Fixture, CommandServerRebootsAndHandsOutTheVersionTable)
 }
 
 } // namespace
+
+namespace {
+
+void *Stack_Size_Body(void *out)
+{
+	pthread_attr_t attributes;
+	std::size_t size = 0;
+	if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+		pthread_attr_getstacksize(&attributes, &size);
+		pthread_attr_destroy(&attributes);
+	}
+	*static_cast<std::size_t *>(out) = size;
+	return nullptr;
+}
+
+TEST(Daemon_Threads, StartWithAOneMebibyteStackAndCanBeJoined)
+{
+	pthread_t thread{};
+	std::size_t size = 0;
+	ASSERT_TRUE(Thread_Start(thread, Stack_Size_Body, &size));
+	ASSERT_EQ(pthread_join(thread, nullptr), 0);
+	EXPECT_EQ(size, 1048576u);
+}
+
+TEST_F(Runtime_Fixture, AckOnlyServerOnTheTDMSocketEndsOnTheExitCode)
+{
+	Daemon_Setup_t setup = Daemon_Setup_Get();
+	setup.TDM_Socket_Path = Dir.Path("tdm");
+	Daemon_Setup_Set(setup);
+	ASSERT_TRUE(Run_Threaded_TDM_Socket_Server(Program));
+	bool acked = false;
+	for (int i = 0; i < 300 && !acked; ++i) {
+		acked = std::filesystem::exists(Dir.Path("tdm")) && ZEM_Client_Cmd(Dir.Path("tdm"), ZEM_SOCKET_CMD_ENUM_zem_ack);
+		if (!acked)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	EXPECT_TRUE(acked);
+	EXPECT_FALSE(ZEM_Client_Cmd(Dir.Path("tdm"), ZEM_SOCKET_CMD_ENUM_zem_status));
+	EXPECT_TRUE(ZEM_Client_Cmd(Dir.Path("tdm"), ZEM_SOCKET_CMD_ENUM_zem_exit));
+	EXPECT_TRUE(TDM_Socket_Server_Thread_Join());
+	EXPECT_FALSE(std::filesystem::exists(Dir.Path("tdm")));
+	EXPECT_FALSE(TDM_Socket_Server_Thread_Join());
+}
+
+} // namespace
