@@ -17,6 +17,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,13 +201,19 @@ bool Loopback_Up()
 // failed.
 int Chrony_Child(const Temp_Dir_t &dir)
 {
-	if (::unshare(CLONE_NEWNET) != 0 || !Loopback_Up())
+	// Its own network and its own /run (where chronyd keeps its socket directory), so that
+	// nothing of the machine's own chrony is touched.
+	if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0 || !Loopback_Up())
 		return 64;
+	if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+	    ::mount("sntp-test-run", "/run", "tmpfs", 0, "mode=0755") != 0)
+		return 66;
 	std::ofstream(dir.Path("chrony.conf")) << "local stratum 8\n"
 						  "allow 127.0.0.1\n"
 						  "bindaddress 127.0.0.1\n"
 						  "port 123\n"
 						  "cmdport 0\n"
+						  "bindcmdaddress /\n"
 						  "pidfile " << dir.Path("chronyd.pid") << "\n";
 	const pid_t chrony = ::fork();
 	if (chrony == 0) {
