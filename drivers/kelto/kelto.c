@@ -378,6 +378,7 @@ static void kelto_tables_init(void)
 	memset(Drv_Packet_Statistics, 0, sizeof(Drv_Packet_Statistics));
 	memset(&Drv_State, 0, sizeof(Drv_State));
 	memset(reset_count, 0, sizeof(reset_count));
+	KELTO_RESET_EVENT(0, 6);	/* the load is the channels' first link reset */
 
 	Monitor_Counts = kzalloc(ZEM_MONITOR_COUNTS_BLOCK_SIZE, GFP_KERNEL);
 	if (!Monitor_Counts)

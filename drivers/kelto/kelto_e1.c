@@ -228,7 +228,7 @@ int E1_Staffing_Next(int ch)
 }
 
 /* A slave channel replays the staffing its receiver captured. */
-int E1_Staffing_Replay(int ch)
+int E1_Staffing_Replay(int ch, int event)
 {
 	int s = E1_Staffing_Saved[ch][E1_Staffing_Saved_RD_Pos[ch]];
 
@@ -237,8 +237,7 @@ int E1_Staffing_Replay(int ch)
 		E1_Staffing_Saved_RD_Pos[ch] -= 35;
 		if (E1_Staffing_Saved_RD_Pos[ch] < 0)
 			E1_Staffing_Saved_RD_Pos[ch] = E1_Staffing_Saved_WR_Pos[ch] + 35;
-		if (ch == 0)
-			reset_count[17]++;
+		KELTO_RESET_EVENT(ch, event);
 	}
 	return s;
 }
@@ -272,14 +271,12 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 		if (RG_Buf[1] & 0x40) {
 			rx->Error_Altera_RD_Count++;
 			e1_link_reset(ch, 1000);
-			if (ch == 0)
-				reset_count[3]++;
+			KELTO_RESET_EVENT(ch, 3);
 		}
 		if (RG_Buf[2] & 0x40) {
 			rx->Error_Altera_WR_Count++;
 			e1_link_reset(ch, 1);
-			if (ch == 0)
-				reset_count[4]++;
+			KELTO_RESET_EVENT(ch, 4);
 		}
 	}
 
@@ -294,7 +291,7 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 		e1_ring_start(ch);
 		s = E1_Staffing_Next(ch);
 		if (!tx->Service_Data.Master && tx->Init == 1)
-			s = E1_Staffing_Replay(ch);
+			s = E1_Staffing_Replay(ch, 17);
 		n = s ? 28 : 29;
 		if (tx->Init == 0 || tx->Buf_Data_Len < n ||
 		    (tx->Remote_Service_Data.LOS &&
@@ -303,8 +300,7 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 			tx->n_a_staff_index = saved_staff;
 			E1_Staff_Count_41[ch] = saved_count;
 			E1_Staffing_Saved_RD_Pos[ch] = saved_rd;
-			if (ch == 0)
-				reset_count[13]++;
+			KELTO_RESET_EVENT(ch, 13);
 			break;
 		}
 		f[0] = 0;
@@ -349,8 +345,7 @@ static void e1_overrun(int ch)
 	tx->Error_Overrun_Count++;
 	if (tx->Reset_Mode & ZEM_RESET_MODE_OVERRUN_UNLINK) {
 		E1_Channel_Link_Drop(ch);
-		if (ch == 0)
-			reset_count[2]++;
+		KELTO_RESET_EVENT(ch, 2);
 	}
 }
 

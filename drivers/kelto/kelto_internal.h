@@ -159,6 +159,9 @@ extern u32 Channel_Local_IP[ZEM_CHANNELS_MAX];		/* configuration byte order */
 extern u8 Channel_Local_MAC[ZEM_CHANNELS_MAX][6];	/* all 0xFF = unknown */
 extern u8 Channel_Remote_MAC[ZEM_CHANNELS_MAX][6];	/* all 0xFF = not learned */
 extern int reset_count[32];				/* event counters of channel 0 */
+/* rst_cnt shows entry n from reset_count[n - 1] */
+#define KELTO_RESET_EVENT(ch, entry) \
+	do { if ((ch) == 0) reset_count[(entry) - 1]++; } while (0)
 
 extern ZEM_Config_Struct_t ZEM_Config;
 extern ZEM_Config_Struct_t ZEM_Config_Prev;
@@ -451,7 +454,7 @@ extern u16 E1_Send_Seq_Last[ZEM_CHANNELS_MAX];		/* sent-packet estimate's last r
 /* Call under kelto_lock. */
 void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch);
 int E1_Staffing_Next(int ch);
-int E1_Staffing_Replay(int ch);
+int E1_Staffing_Replay(int ch, int event);
 void E1_Put(int ch, const u8 *data, int len);
 void E1_Put_Partial(int ch, const u8 *block, int len);
 

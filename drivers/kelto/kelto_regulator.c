@@ -387,8 +387,7 @@ void E1_Regulator_Run(int ch)
 		tx->Error_Overrun_Count++;
 		if (tx->Reset_Mode & 0x80) {
 			E1_Channel_Link_Drop(ch);
-			if (ch == 0)
-				reset_count[1]++;
+			KELTO_RESET_EVENT(ch, 1);
 		}
 	}
 

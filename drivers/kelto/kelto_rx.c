@@ -276,7 +276,7 @@ static void rx_first_fill(int ch)
 		rx_ring_start(ch);
 		s = E1_Staffing_Next(ch);
 		if (!tx->Service_Data.Master && tx->Init == 1)
-			s = E1_Staffing_Replay(ch);
+			s = E1_Staffing_Replay(ch, 15);
 		len = s ? 28 : 29;
 		f[0] = 0;
 		f[1] = (u8)s;
@@ -296,6 +296,7 @@ static void rx_first_fill(int ch)
 			}
 			tx->Error_Underrun = 1;
 			tx->Error_Underrun_Count++;
+			KELTO_RESET_EVENT(ch, 11);
 			tx->Service_Data.SI_Summ = (u32)(DF + 59600);
 			break;
 		}
@@ -396,6 +397,7 @@ static void rx_resync(int ch)
 	ZEM_State.Channels[ch].Link_Status = 0;
 	Log_Link_Loss_Count[ch]++;
 	ps->Retransmit_Err_Count++;
+	KELTO_RESET_EVENT(ch, 5);
 	Packet_Queue_Flush(ch);
 }
 

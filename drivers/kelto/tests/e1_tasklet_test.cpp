@@ -89,19 +89,21 @@ TEST_F(E1_Tasklet_Test, EachChannelKeepsHouseOncePer1122Interrupts)
 TEST_F(E1_Tasklet_Test, ReplayCatchingUpWithTheCaptureStepsBack35)
 {
 	E1_Board &bd = *board;
-	auto replay = bd.fn<int(int)>("E1_Staffing_Replay");
+	auto replay = bd.fn<int(int, int)>("E1_Staffing_Replay");
+	bd.var("reset_count", 16) = 0;
 	bd.var("E1_Staffing_Saved_WR_Pos", 0) = 40;
 	bd.var("E1_Staffing_Saved_RD_Pos", 0) = 39;
-	replay(0);
+	replay(0, 17);
 	EXPECT_EQ(bd.var("E1_Staffing_Saved_RD_Pos", 0), 5);
+	EXPECT_EQ(bd.var("reset_count", 16), 1) << "rst_cnt row 17 counts the catch-up";
 	bd.var("E1_Staffing_Saved_WR_Pos", 0) = 10;
 	bd.var("E1_Staffing_Saved_RD_Pos", 0) = 9;
-	replay(0);
+	replay(0, 17);
 	EXPECT_EQ(bd.var("E1_Staffing_Saved_RD_Pos", 0), 45);
 	// the wrap after position 69
 	bd.var("E1_Staffing_Saved_WR_Pos", 0) = 30;
 	bd.var("E1_Staffing_Saved_RD_Pos", 0) = 69;
-	replay(0);
+	replay(0, 17);
 	EXPECT_EQ(bd.var("E1_Staffing_Saved_RD_Pos", 0), 0);
 }
 

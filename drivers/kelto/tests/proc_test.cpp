@@ -132,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Entries, Proc_Golden,
 
 TEST_F(Proc_Test, CountersTableShowsEntryNAsRowN)
 {
+	EXPECT_NE(read_text("rst_cnt").find("[06]           1\n"), std::string::npos)
+		<< "the load is counted as entry 6";
 	EXPECT_EQ(write("rst_cnt", "set 1-32 0\n"), 11);
 	EXPECT_EQ(read_text("rst_cnt"), Golden("rst_cnt"));
 	EXPECT_EQ(write("rst_cnt", "set 6 7"), 7);

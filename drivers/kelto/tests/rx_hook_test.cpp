@@ -242,6 +242,7 @@ TEST_F(Rx_Test, JumpBeyond64ResynchronisesAndWithin64OpensAGap)
 	EXPECT_EQ(a->state().Channels[0].Link_Status, 0);
 	EXPECT_EQ(a->tx(0).Link, 0);
 	EXPECT_EQ(a->var("Log_Link_Loss_Count"), 1);
+	EXPECT_EQ(a->var("reset_count", 4), 1) << "rst_cnt entry 5 counts the resync";
 	a->run();
 	EXPECT_EQ(a->requests_sent(), (std::vector<uint16_t>{ 1002 }));
 
