@@ -118,6 +118,7 @@ static int retr_resend_idle(void)
 	for (i = 0; i < RETR_BUSY_POLLS; i++)
 		if (!(ETH_GEN_RD(0, operation) & ETH_GEN_OP_RESEND_BUSY))
 			return 1;
+	FPGA_Busy_Timeout_Count++;
 	return 0;
 }
 

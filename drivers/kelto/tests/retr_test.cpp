@@ -93,9 +93,11 @@ TEST_F(Retr_Test, ModeTwoAnswersFromTheTaskletAndBusyGeneratorDefersModeThree)
 	fpga_gen_write(&a->gen, 0, FPGA_GEN_OPERATION, 0);
 	EXPECT_EQ(a->deliver(from_b.request(990)), 1);
 	EXPECT_EQ(a->var("retr_tx_resp_data_count"), 1);
+	const int timeouts = a->var("FPGA_Busy_Timeout_Count");
 	a->run();
 	EXPECT_EQ(a->var("retr_tx_resp_data_count"), 0);
 	EXPECT_EQ(a->ps(0).Retransmit_Request_In_Count, 1);
+	EXPECT_EQ(a->var("FPGA_Busy_Timeout_Count"), timeouts + 1) << "the given-up wait is counted";
 	EXPECT_EQ(answers_on_wire(990), 1);
 
 	a->gen.busy_hold = 0;
