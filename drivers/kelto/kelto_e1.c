@@ -178,23 +178,23 @@ static void e1_link_reset(int ch, int log_add)
 }
 
 /* Ring start: the first time the ring passes its half fill. */
-static void e1_ring_start(int ch)
+void E1_Ring_Start(int ch)
 {
 	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
 	int H = E1_Channel_Buf_Half[ch];
 
-	while (tx->Init == 0 && tx->Buf_Data_Len > H) {
-		tx->Init = 1;
-		tx->e1_regulator = 0;
-		tx->Service_Data.SI_Corr = SI_Corr_Saved[ch];
-		if (E1_Restart_From_NoLink[ch]) {
-			tx->Service_Data_Buf_Data_Len_Max = tx->Buf_Data_Len;
-			tx->Service_Data_Buf_Data_Len_Min = tx->Buf_Data_Len;
-			E1_Restart_From_NoLink[ch] = 0;
-		} else {
-			tx->Service_Data_Buf_Data_Len_Max = H;
-			tx->Service_Data_Buf_Data_Len_Min = H;
-		}
+	if (tx->Init != 0 || tx->Buf_Data_Len <= H)
+		return;
+	tx->Init = 1;
+	tx->e1_regulator = 0;
+	tx->Service_Data.SI_Corr = SI_Corr_Saved[ch];
+	if (E1_Restart_From_NoLink[ch]) {
+		tx->Service_Data_Buf_Data_Len_Max = tx->Buf_Data_Len;
+		tx->Service_Data_Buf_Data_Len_Min = tx->Buf_Data_Len;
+		E1_Restart_From_NoLink[ch] = 0;
+	} else {
+		tx->Service_Data_Buf_Data_Len_Max = H;
+		tx->Service_Data_Buf_Data_Len_Min = H;
 	}
 }
 
@@ -288,7 +288,7 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 		u8 *f = out + frames * E1_FRAME_BYTES;
 		int s, n, first;
 
-		e1_ring_start(ch);
+		E1_Ring_Start(ch);
 		s = E1_Staffing_Next(ch);
 		if (!tx->Service_Data.Master && tx->Init == 1)
 			s = E1_Staffing_Replay(ch, 17);

@@ -455,6 +455,7 @@ extern u16 E1_Send_Seq_Last[ZEM_CHANNELS_MAX];		/* sent-packet estimate's last r
 void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch);
 int E1_Staffing_Next(int ch);
 int E1_Staffing_Replay(int ch, int event);
+void E1_Ring_Start(int ch);
 void E1_Put(int ch, const u8 *data, int len);
 void E1_Put_Partial(int ch, const u8 *block, int len);
 

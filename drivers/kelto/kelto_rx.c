@@ -218,26 +218,6 @@ static void rx_arp(const u8 *arp)
 
 /* First packet of a stream */
 
-static void rx_ring_start(int ch)
-{
-	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
-	int H = E1_Channel_Buf_Half[ch];
-
-	if (tx->Init != 0 || tx->Buf_Data_Len <= H)
-		return;
-	tx->Init = 1;
-	tx->e1_regulator = 0;
-	tx->Service_Data.SI_Corr = SI_Corr_Saved[ch];
-	if (E1_Restart_From_NoLink[ch]) {
-		tx->Service_Data_Buf_Data_Len_Max = tx->Buf_Data_Len;
-		tx->Service_Data_Buf_Data_Len_Min = tx->Buf_Data_Len;
-		E1_Restart_From_NoLink[ch] = 0;
-	} else {
-		tx->Service_Data_Buf_Data_Len_Max = H;
-		tx->Service_Data_Buf_Data_Len_Min = H;
-	}
-}
-
 static u8 rx_idle_octet(int ch)
 {
 	int mode = E1_To_Altera[ch].Reset_Mode;
@@ -273,7 +253,7 @@ static void rx_first_fill(int ch)
 		u8 *f = out + k * KELTO_E1_FRAME_OCTETS;
 		int s, len, first;
 
-		rx_ring_start(ch);
+		E1_Ring_Start(ch);
 		s = E1_Staffing_Next(ch);
 		if (!tx->Service_Data.Master && tx->Init == 1)
 			s = E1_Staffing_Replay(ch, 15);
