@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/config_record.h"
+#include "common/testing/captured_output.h"
 #include "common/testing/fake_daemon.h"
 #include "common/testing/recording_runner.h"
 #include "common/testing/temp_dir.h"
@@ -33,27 +34,6 @@ int32_t IP(const char *text)
 	IP_Str_To_Value(text, value);
 	return value;
 }
-
-class Captured_t {
-public:
-	Captured_t() { File = open_memstream(&Buffer, &Size); }
-	~Captured_t()
-	{
-		std::fclose(File);
-		std::free(Buffer);
-	}
-	std::string Text()
-	{
-		std::fflush(File);
-		return std::string(Buffer, Size);
-	}
-	std::FILE *File;
-
-private:
-	char *Buffer = nullptr;
-	size_t Size = 0;
-};
-
 // The process's TZ put back after a test that changes it.
 class TZ_Keep_t {
 public:

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "common/socket_cmd.h"
+#include "common/testing/captured_output.h"
 #include "common/testing/fake_daemon.h"
 #include "common/testing/recording_runner.h"
 #include "common/testing/temp_dir.h"
@@ -52,27 +53,6 @@ public:
 		return !Daemon_Stop_Requested();
 	}
 };
-
-class Captured_t {
-public:
-	Captured_t() { File = open_memstream(&Buffer, &Size); }
-	~Captured_t()
-	{
-		std::fclose(File);
-		std::free(Buffer);
-	}
-	std::string Text()
-	{
-		std::fflush(File);
-		return std::string(Buffer, Size);
-	}
-	std::FILE *File;
-
-private:
-	char *Buffer = nullptr;
-	size_t Size = 0;
-};
-
 bool Parse_Words(AT91_IRQ_Test_Main_Arg &arg, std::vector<const char *> words)
 {
 	words.insert(words.begin(), "kelto_test");

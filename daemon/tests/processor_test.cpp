@@ -8,32 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "common/enum_families.h"
+#include "common/testing/captured_output.h"
 #include "daemon/processor.h"
 #include "daemon/records.h"
 #include "hardware/testing/fake_kelto_device.h"
 
 namespace {
-
-// Text written to a FILE*, read back whole.
-class Captured_t {
-public:
-	Captured_t() { File = open_memstream(&Buffer, &Size); }
-	~Captured_t()
-	{
-		std::fclose(File);
-		std::free(Buffer);
-	}
-	std::string Text()
-	{
-		std::fflush(File);
-		return std::string(Buffer, Size);
-	}
-	std::FILE *File;
-
-private:
-	char *Buffer = nullptr;
-	size_t Size = 0;
-};
 
 // The program object with the mode bodies recorded instead of run.
 class Mode_Recorder_t : public AT91_IRQ_Test_Processor_t {
