@@ -333,8 +333,7 @@ void Eth_Tse_Mem_Close(void);
 void Eth_Tse_Set(void);		/* the register table, in order, when mapped */
 
 /* ------------------------------------------------------------------------
- * Functions of the other files that the core calls. Until a file exists its
- * entry has a __weak pending body in kelto_pending.c.
+ * Functions of the other files that the core calls.
  * ------------------------------------------------------------------------ */
 
 /* Driver request API (kelto_ioctl.c) */
