@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "board/sim/seqpacket_listen.h"
 #include "common/unix_address.h"
 
 namespace {
@@ -103,19 +104,9 @@ std::string Control_Command(Board_Sim_t &board, const std::string &line)
 
 bool Control_Server_t::Start(const std::string &path)
 {
-	sockaddr_un address{};
-	socklen_t length = 0;
-	if (!Unix_Address_Make(path, address, length))
-		return false;
-	Listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+	Listener = Seqpacket_Listen(path, 4);
 	if (Listener < 0)
 		return false;
-	unlink(path.c_str());
-	if (bind(Listener, reinterpret_cast<sockaddr *>(&address), length) < 0 || listen(Listener, 4) < 0) {
-		close(Listener);
-		Listener = -1;
-		return false;
-	}
 	Path = path;
 	Thread = std::thread([this] { Loop(); });
 	return true;

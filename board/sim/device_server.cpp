@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "board/sim/seqpacket_listen.h"
 #include "common/unix_address.h"
 #include "drivers/kelto/kelto_ioctl.h"
 #include "hardware/driver_wire.h"
@@ -28,19 +29,9 @@ bool Reply(int connection, int32_t result, const void *payload, uint32_t length)
 
 bool Device_Server_t::Start(const std::string &path)
 {
-	sockaddr_un address{};
-	socklen_t length = 0;
-	if (!Unix_Address_Make(path, address, length))
-		return false;
-	Listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+	Listener = Seqpacket_Listen(path, 16);
 	if (Listener < 0)
 		return false;
-	unlink(path.c_str());
-	if (bind(Listener, reinterpret_cast<sockaddr *>(&address), length) < 0 || listen(Listener, 16) < 0) {
-		close(Listener);
-		Listener = -1;
-		return false;
-	}
 	Path = path;
 	Acceptor = std::thread([this] { Accept_Loop(); });
 	return true;

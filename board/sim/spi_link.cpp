@@ -1,4 +1,5 @@
 #include "board/sim/spi_link.h"
+#include "board/sim/seqpacket_listen.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,23 +13,6 @@ namespace {
 
 constexpr size_t kFrameBytes = 1024;
 
-int Listen(const std::string &path)
-{
-	sockaddr_un address{};
-	socklen_t length = 0;
-	if (!Unix_Address_Make(path, address, length))
-		return -1;
-	const int s = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-	if (s < 0)
-		return -1;
-	unlink(path.c_str());
-	if (bind(s, reinterpret_cast<sockaddr *>(&address), length) < 0 || listen(s, 2) < 0) {
-		close(s);
-		return -1;
-	}
-	return s;
-}
-
 } // namespace
 
 bool Spi_Link_t::Start(const std::string &slave_path, const std::string &master_path)
@@ -36,7 +20,7 @@ bool Spi_Link_t::Start(const std::string &slave_path, const std::string &master_
 	Paths[0] = slave_path;
 	Paths[1] = master_path;
 	for (int i = 0; i < 2; i++)
-		if ((Listeners[i] = Listen(Paths[i])) < 0) {
+		if ((Listeners[i] = Seqpacket_Listen(Paths[i], 2)) < 0) {
 			Stop();
 			return false;
 		}
