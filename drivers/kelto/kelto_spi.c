@@ -309,6 +309,25 @@ static void spi_alarm_inc(int group, const struct spi_alarm *a)
 	}
 }
 
+/* Two alarms sharing a register: read both, then count each in its own step. */
+static void spi_alarm_pair_step(int step, const unsigned int *regs,
+				const struct spi_alarm *lo, const struct spi_alarm *hi)
+{
+	int group = step / 3;
+
+	switch (step % 3) {
+	case 0:
+		spi_alarm_get2(group, regs[group], lo, hi);
+		break;
+	case 1:
+		spi_alarm_inc(group, lo);
+		break;
+	default:
+		spi_alarm_inc(group, hi);
+		break;
+	}
+}
+
 static void spi_step(spi_state_t st)
 {
 	int group;
@@ -356,31 +375,9 @@ static void spi_step(spi_state_t st)
 	} else if (st >= ST_GET_LB_0_7 && st <= ST_GET_LB_24_31) {
 		spi_loopback_get(st - ST_GET_LB_0_7);
 	} else if (st >= ST_GET_LOF_LOMF_1_8 && st <= ST_LOMF_INC_25_32) {
-		group = (st - ST_GET_LOF_LOMF_1_8) / 3;
-		switch ((st - ST_GET_LOF_LOMF_1_8) % 3) {
-		case 0:
-			spi_alarm_get2(group, rg_lof_lomf[group], &alarm_lof, &alarm_lomf);
-			break;
-		case 1:
-			spi_alarm_inc(group, &alarm_lof);
-			break;
-		default:
-			spi_alarm_inc(group, &alarm_lomf);
-			break;
-		}
+		spi_alarm_pair_step(st - ST_GET_LOF_LOMF_1_8, rg_lof_lomf, &alarm_lof, &alarm_lomf);
 	} else if (st >= ST_GET_RAI_MRAI_1_8 && st <= ST_MRAI_INC_25_32) {
-		group = (st - ST_GET_RAI_MRAI_1_8) / 3;
-		switch ((st - ST_GET_RAI_MRAI_1_8) % 3) {
-		case 0:
-			spi_alarm_get2(group, rg_rai_mrai[group], &alarm_rai, &alarm_mrai);
-			break;
-		case 1:
-			spi_alarm_inc(group, &alarm_rai);
-			break;
-		default:
-			spi_alarm_inc(group, &alarm_mrai);
-			break;
-		}
+		spi_alarm_pair_step(st - ST_GET_RAI_MRAI_1_8, rg_rai_mrai, &alarm_rai, &alarm_mrai);
 	} else if (st >= ST_GET_10E3_1_8 && st <= ST_10E3_INC_25_32) {
 		group = (st - ST_GET_10E3_1_8) / 2;
 		if ((st - ST_GET_10E3_1_8) % 2 == 0)
