@@ -25,6 +25,7 @@
 #include "daemon/records.h"
 #include "daemon/services.h"
 #include "daemon/sntp.h"
+#include "daemon/spi_control.h"
 #include "daemon/socket_server.h"
 #include "daemon/socket_server_processor.h"
 #include "daemon/statistics_thread.h"
@@ -58,6 +59,7 @@ Thread_Slot_t NTP_Slot;
 Thread_Slot_t TDM_Socket_Server_Slot;
 Thread_Slot_t Statistics_Slot;
 Thread_Slot_t ARP_Slot;
+Thread_Slot_t SPI_Control_Slot;
 
 const char *Ok_Failed(bool ok)
 {
@@ -396,10 +398,15 @@ bool Thread_Start(pthread_t &thread, void *(*body)(void *), void *argument)
 	return ok;
 }
 
-bool Run_Threaded_TDM(AT91_IRQ_Test_Processor_t &)
+bool Run_Threaded_TDM(AT91_IRQ_Test_Processor_t &program)
 {
-	// PENDING (SPI control issue): SPI_Control_Thread_Func on its own thread.
-	return false;
+	SPI_Control_Slot.Running = Thread_Start(SPI_Control_Slot.Thread, SPI_Control_Thread_Func, &program);
+	return SPI_Control_Slot.Running;
+}
+
+bool TDM_Thread_Join()
+{
+	return Thread_Join(SPI_Control_Slot);
 }
 
 bool Run_Threaded_Statistics(AT91_IRQ_Test_Processor_t &program)
@@ -457,6 +464,7 @@ void Daemon_Threads_Stop(AT91_IRQ_Test_Processor_t &program)
 	Thread_Join(Statistics_Slot);
 	Thread_Join(ARP_Slot);
 	Thread_Join(NTP_Slot);
+	Thread_Join(SPI_Control_Slot);
 	program.Statistics_Thread = 0;
 	program.ARP_Thread = 0;
 }

@@ -90,6 +90,8 @@ extern std::atomic<bool> ZEM_Config_Initialised;
 constexpr std::size_t Thread_Stack_Size = 1048576;
 bool Thread_Start(pthread_t &thread, void *(*body)(void *), void *argument);
 bool Run_Threaded_TDM(AT91_IRQ_Test_Processor_t &program);
+// Waits for the SPI control thread to end (it ends on the stop request); true when it ran.
+bool TDM_Thread_Join();
 bool Run_Threaded_Statistics(AT91_IRQ_Test_Processor_t &program);
 bool Run_Threaded_ARP(AT91_IRQ_Test_Processor_t &program);
 bool Run_Threaded_Socket_Server(AT91_IRQ_Test_Processor_t &program);
@@ -100,7 +102,7 @@ bool Run_Threaded_TDM_Socket_Server(AT91_IRQ_Test_Processor_t &program);
 bool TDM_Socket_Server_Thread_Join();
 // Joins the command server thread; true when it was running and joined.
 bool Socket_Server_Thread_Join();
-// Sets the stop request and joins the statistics, ARP and NTP threads that run.
+// Sets the stop request and joins the statistics, ARP, NTP and SPI control threads that run.
 void Daemon_Threads_Stop(AT91_IRQ_Test_Processor_t &program);
 
 // Thread bodies (argument: the program object); they end on the stop request.
