@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <linux/watchdog.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <arpa/inet.h>
@@ -194,11 +195,21 @@ bool Daemon_Stop_Requested()
 	return Stop_Flag;
 }
 
+int Daemon_Stop_Fd()
+{
+	static const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	return fd;
+}
+
 void Daemon_Stop_Request()
 {
 	{
 		std::lock_guard<std::mutex> lock(Stop_Lock);
 		Stop_Flag = true;
+		const uint64_t one = 1;
+		if (Daemon_Stop_Fd() >= 0 && ::write(Daemon_Stop_Fd(), &one, sizeof(one)) < 0) {
+			// the counter cannot overflow from here; pollers also see the flag
+		}
 	}
 	Stop_Wake.notify_all();
 }
@@ -207,6 +218,10 @@ void Daemon_Stop_Clear()
 {
 	std::lock_guard<std::mutex> lock(Stop_Lock);
 	Stop_Flag = false;
+	uint64_t count;
+	if (Daemon_Stop_Fd() >= 0 && ::read(Daemon_Stop_Fd(), &count, sizeof(count)) < 0) {
+		// not set: nothing to drain
+	}
 }
 
 int Daemonize(AT91_IRQ_Test_Processor_t &, const char *pid_path)

@@ -60,6 +60,9 @@ Daemon_Clock_t &Daemon_Clock_Get();
 bool Daemon_Stop_Requested();
 void Daemon_Stop_Request();
 void Daemon_Stop_Clear();
+// Polls readable while the stop request is set, for threads that wait on a descriptor; -1
+// when it could not be made.
+int Daemon_Stop_Fd();
 
 // The descriptor of /dev/watchdog (platforms 1 and 2 only), -1 when not open.
 extern std::atomic<int> Watchdog_Handle;

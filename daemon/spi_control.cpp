@@ -34,6 +34,7 @@ SPI_Control_Setup_t &Setup_Record()
 	return setup;
 }
 
+// How long a wait for the device lasts when the stop request has no descriptor.
 constexpr int Poll_Wait_Ms = 100;
 
 uint32_t Little_Endian_Get(const uint8_t (&bytes)[4])
@@ -362,10 +363,11 @@ void *SPI_Control_Thread_Func(void *argument)
 	while (!Daemon_Stop_Requested()) {
 		// Bytes of an earlier frame must never complete a shorter read.
 		buffer.fill(0);
-		// The wait is bounded so that the stop request is seen while no master writes.
-		pollfd wait{device, POLLIN, 0};
-		const int ready = ::poll(&wait, 1, Poll_Wait_Ms);
-		if (ready == 0 || (ready < 0 && errno == EINTR))
+		// The stop request ends the wait while no master writes.
+		const int stop = Daemon_Stop_Fd();
+		pollfd wait[2] = {{device, POLLIN, 0}, {stop, POLLIN, 0}};
+		const int ready = ::poll(wait, 2, stop >= 0 ? -1 : Poll_Wait_Ms);
+		if (ready == 0 || (ready < 0 && errno == EINTR) || wait[1].revents)
 			continue;
 		const ssize_t n = ::read(device, buffer.data(), buffer.size());
 		if (n > 0 && SPI_Control_Frame_Take(buffer.data(), static_cast<std::size_t>(n), *frame)) {

@@ -90,7 +90,7 @@ bool SPI_Control_Request_Process(AT91_IRQ_Test_Processor_t &program, int device,
 int SPI_Device_Open(const std::string &path);
 
 // The thread body (argument: the program object): serves frames until the daemon's stop
-// request; its waits end within 100 ms of it.
+// request, which also ends its wait for the device.
 void *SPI_Control_Thread_Func(void *program);
 
 // The SPI daemon mode's records: factory defaults, nothing read from the file. Once per
