@@ -532,7 +532,7 @@ TEST_F(SPI_Thread_Fixture, ServesFramesFromTheDeviceSocketUntilTheStopRequest)
 	Expect_Header(got, 555, 8);
 	EXPECT_EQ(std::vector<uint8_t>(got.Data, got.Data + 8), std::vector<uint8_t>(8, 0x5A));
 
-	// A short read of a header that was whole before: the buffer was cleared, no reply.
+	// A short read of a header that was whole in the read before: only the bytes read count.
 	master.Send(late.data(), 17);
 	EXPECT_FALSE(master.Receive(400));
 	master.Send(late.data(), 18);
