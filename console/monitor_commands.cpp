@@ -1,0 +1,159 @@
+#include "console/monitor_commands.h"
+
+#include "common/enum_families.h"
+#include "common/zem_client.h"
+
+namespace {
+
+using Context = Monitor_Command_Context_t &;
+using Values = const Monitor_Command_Values_t &;
+using Action_t = void (*)(Context, Values);
+
+// "monitor": one sample when idle; while a display mode runs, the titles again.
+bool Monitor_Once(Context x)
+{
+	if (!x.State_Record) {
+		std::fprintf(x.Out, "\n\nERROR: ZEM State:<n/a>\n");
+		return false;
+	}
+	if (x.Log_Mode->load() != Log_Mode_NO) {
+		x.Columns->Titles_Request(true);
+	} else {
+		x.Columns->Sample_Count_Set(0);
+		x.Log_Mode->store(Log_Mode_MONITOR_ONCE);
+	}
+	return true;
+}
+
+void Start_Stop(Context x, Values v)
+{
+	if (v.Word2 == "start") {
+		if (!Monitor_Once(x))
+			return;
+		x.Columns->Sample_Count_Set(0);
+		x.Log_Mode->store(Log_Mode_MONITOR);
+	} else if (v.Word2 == "stop") {
+		x.Log_Mode->store(Log_Mode_NO);
+	}
+}
+
+void Preset(Context x, Values v)
+{
+	if (v.Word3 == "default")
+		x.Columns->Items_Default();
+	else if (v.Word3 == "min")
+		x.Columns->Items_Min();
+	else if (v.Word3 == "max")
+		x.Columns->Items_Max();
+}
+
+void Names_Add(Context x, Values v)
+{
+	for (const std::string &name : v.Names)
+		x.Columns->Item_Add(ZEM_Monitor_Item_From_Short_Name(name.c_str()));
+}
+
+void Names_Remove(Context x, Values v)
+{
+	for (const std::string &name : v.Names)
+		x.Columns->Item_Remove(ZEM_Monitor_Item_From_Short_Name(name.c_str()));
+}
+
+void File_Result(Context x, const char *what, bool ok)
+{
+	std::fprintf(x.Out, "\n\nmonitor config %s - %s\n", what, ok ? "Ok" : "Failed");
+}
+
+template <void (ZEM_Monitor_Columns::*Operation)()>
+void Columns_Do(Context x, Values)
+{
+	(x.Columns->*Operation)();
+}
+
+// One action per id, from 205 on, in id order.
+constexpr Action_t Actions[] = {
+	/* 205 monitor */ [](Context x, Values) { Monitor_Once(x); },
+	/* 206 monitor_start_stop */ Start_Stop,
+	/* 207 monitor_info_default_min_max */ Preset,
+	/* 208 monitor_info_add_channel_all */ Columns_Do<&ZEM_Monitor_Columns::Channels_All>,
+	/* 209 monitor_info_add_channel */
+	[](Context x, Values v) {
+		for (int n : v.Numbers)
+			x.Columns->Channel_Add(n);
+	},
+	/* 210 monitor_info_add_local_parameter_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Add_Local_Parameter>,
+	/* 211 monitor_info_add_local_parameter */ Names_Add,
+	/* 212 monitor_info_add_local_count_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Add_Local_Count>,
+	/* 213 monitor_info_add_local_count */ Names_Add,
+	/* 214 monitor_info_add_local_debug_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Add_Local_Debug>,
+	/* 215 monitor_info_add_local_debug */ Names_Add,
+	/* 216 monitor_info_add_local_packet_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Add_Local_Packet>,
+	/* 217 monitor_info_add_local_packet */ Names_Add,
+	/* 218 monitor_info_add_remote_parameter_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Add_Remote_Parameter>,
+	/* 219 monitor_info_add_remote_parameter */ Names_Add,
+	/* 220 monitor_info_add_remote_debug_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Add_Remote_Debug>,
+	/* 221 monitor_info_add_remote_debug */ Names_Add,
+	/* 222 monitor_info_remove_channel_all */ Columns_Do<&ZEM_Monitor_Columns::Channels_Clear>,
+	/* 223 monitor_info_remove_channel */
+	[](Context x, Values v) {
+		for (int n : v.Numbers)
+			x.Columns->Channel_Remove(n);
+	},
+	/* 224 monitor_info_remove_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Reset>,
+	/* 225 monitor_info_remove_local_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Remove_Local>,
+	/* 226 monitor_info_remove_local_parameter_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Remove_Local_Parameter>,
+	/* 227 monitor_info_remove_local_parameter */ Names_Remove,
+	/* 228 monitor_info_remove_local_count_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Remove_Local_Count>,
+	/* 229 monitor_info_remove_local_count */ Names_Remove,
+	/* 230 monitor_info_remove_local_debug_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Remove_Local_Debug>,
+	/* 231 monitor_info_remove_local_debug */ Names_Remove,
+	/* 232 monitor_info_remove_local_packet_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Remove_Local_Packet>,
+	/* 233 monitor_info_remove_local_packet */ Names_Remove,
+	/* 234 monitor_info_remove_remote_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Remove_Remote>,
+	/* 235 monitor_info_remove_remote_parameter_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Remove_Remote_Parameter>,
+	/* 236 monitor_info_remove_remote_parameter */ Names_Remove,
+	/* 237 monitor_info_remove_remote_debug_all */ Columns_Do<&ZEM_Monitor_Columns::Items_Remove_Remote_Debug>,
+	/* 238 monitor_info_remove_remote_debug */ Names_Remove,
+	/* 239 monitor_errors_clear */ [](Context x, Values) { Monitor_Errors_Clear_All(x.Channel_Count); },
+	/* 240 monitor_errors_clear_all */ [](Context x, Values) { Monitor_Errors_Clear_All(x.Channel_Count); },
+	/* 241 monitor_errors_clear_channel */ [](Context, Values v) { Monitor_Errors_Clear_Channels(v.Numbers); },
+	/* 242 monitor_config_save */
+	[](Context x, Values) { File_Result(x, "save", x.Columns->Save(x.Config_Path)); },
+	/* 243 monitor_config_reload */
+	[](Context x, Values) { File_Result(x, "reload", x.Columns->Load(x.Config_Path)); },
+	/* 244 monitor_titles */ [](Context x, Values) { x.Columns->Titles_Request(true); },
+};
+static_assert(std::size(Actions) == Monitor_Command_ID_Last - Monitor_Command_ID_First + 1);
+
+} // namespace
+
+bool Monitor_Command_Is(int id) { return id >= Monitor_Command_ID_First && id <= Monitor_Command_ID_Last; }
+
+int Monitor_Command_Execute(Monitor_Command_Context_t &context, int id, const Monitor_Command_Values_t &values)
+{
+	if (!Monitor_Command_Is(id))
+		return 0;
+	// The errors commands reach only the daemon; the others need the program's set and mode.
+	const bool errors = id >= 239 && id <= 241;
+	if (errors || (context.Columns && context.Log_Mode))
+		Actions[id - Monitor_Command_ID_First](context, values);
+	return 1;
+}
+
+void Monitor_Errors_Clear_All(int channel_count)
+{
+	ZEM_Client_Errors_Clear_All();
+	for (int i = 0; i < channel_count; i++) {
+		ZEM_Client_Packets_Statistic_Clear_Channel(i);
+		ZEM_Client_Drv_Packet_Statistics_Clear_Channel(i);
+	}
+}
+
+void Monitor_Errors_Clear_Channels(std::span<const int> numbers)
+{
+	for (int n : numbers) {
+		ZEM_Client_Errors_Clear_Channel(n - 1);
+		ZEM_Client_Packets_Statistic_Clear_Channel(n - 1);
+		ZEM_Client_Drv_Packet_Statistics_Clear_Channel(n - 1);
+	}
+}

@@ -1,0 +1,256 @@
+// The console's monitor commands: the display mode they set, the column set they change, the
+// file they save and reload, and the daemon requests that clear the errors.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/enum_families.h"
+#include "common/testing/captured_output.h"
+#include "common/testing/fake_daemon.h"
+#include "common/testing/temp_dir.h"
+#include "common/zem_client.h"
+#include "console/monitor_commands.h"
+
+namespace {
+
+Fake_Daemon_Bytes_t Ints(std::initializer_list<int32_t> values)
+{
+	Fake_Daemon_Bytes_t bytes;
+	for (int32_t v : values) {
+		const Fake_Daemon_Bytes_t one = Fake_Daemon_Int(v);
+		bytes.insert(bytes.end(), one.begin(), one.end());
+	}
+	return bytes;
+}
+
+std::string Names(const std::vector<int> &items)
+{
+	std::string text;
+	for (int item : items)
+		text += (text.empty() ? "" : " ") + std::string(ZEM_Monitor_Item_Short_Name(item));
+	return text;
+}
+
+class Monitor_Commands : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ZEM_Client_Setup_t setup;
+		setup.Daemon_Path = Sockets.Path("zem");
+		setup.Retry_Wait = [] {};
+		Previous = ZEM_Client_Setup_Set(setup);
+		Columns.Channels_All();
+		Columns.Items_Default();
+		Context.Columns = &Columns;
+		Context.Log_Mode = &Log_Mode;
+		Context.State_Record = State.get();
+		Context.Channel_Count = 3;
+		Context.Config_Path = Dir.Path("monitor.cfg");
+		Context.Out = Out.File;
+	}
+	void TearDown() override { ZEM_Client_Setup_Set(Previous); }
+
+	int Run(int id, Monitor_Command_Values_t values = {})
+	{
+		return Monitor_Command_Execute(Context, id, values);
+	}
+
+	// Acks n requests, each on its own connection.
+	void Acks(int n)
+	{
+		for (int i = 0; i < n; i++)
+			Daemon.Script({{.Reply = Fake_Daemon_Int(1)}});
+	}
+
+	std::vector<Fake_Daemon_Bytes_t> Sent()
+	{
+		std::vector<Fake_Daemon_Bytes_t> sent;
+		for (const auto &connection : Daemon.Requests())
+			sent.push_back(connection.at(0));
+		return sent;
+	}
+
+	std::string Sample()
+	{
+		auto driver = std::make_unique<Drv_Packet_Statistics_t[]>(ZEM_CHANNELS_MAX);
+		auto e1 = std::make_unique<KELTO_E1_Channel_t[]>(KELTO_E1_CHANNELS);
+		auto counts = std::make_unique<ZEM_Monitor_Counts_t[]>(ZEM_CHANNELS_MAX);
+		auto statistics = std::make_unique<ZEM_Statistic_Struct_t>();
+		Captured_t sample;
+		Columns.Print(State.get(), driver.get(), e1.get(), ZEM_Monitor_Sync_Threshold, counts.get(),
+			      statistics.get(), sample.File);
+		return sample.Text();
+	}
+
+	Fake_Daemon_Dir_t Sockets;
+	Fake_Daemon_t Daemon{Sockets.Path("zem")};
+	ZEM_Client_Setup_t Previous;
+	Temp_Dir_t Dir;
+	Captured_t Out;
+	std::unique_ptr<ZEM_State_Record_t> State = std::make_unique<ZEM_State_Record_t>();
+	ZEM_Monitor_Columns Columns{8};
+	std::atomic<int> Log_Mode{Log_Mode_NO};
+	Monitor_Command_Context_t Context;
+};
+
+TEST_F(Monitor_Commands, Errors_Clear_Channel_Sends_Each_Channel_In_List_Order)
+{
+	Acks(6);
+	EXPECT_EQ(Run(241, {.Numbers = {2, 5}}), 1);
+	EXPECT_EQ(Sent(), (std::vector<Fake_Daemon_Bytes_t>{Ints({40, 1}), Ints({34, 1}), Ints({56, 1}),
+							     Ints({40, 4}), Ints({34, 4}), Ints({56, 4})}));
+	EXPECT_EQ(Out.Text(), "");
+}
+
+TEST_F(Monitor_Commands, Errors_Clear_Sends_All_Then_Each_Channel_In_Use)
+{
+	for (int id : {239, 240}) {
+		Acks(7);
+		EXPECT_EQ(Run(id), 1);
+	}
+	const std::vector<Fake_Daemon_Bytes_t> once = {Ints({39}),    Ints({34, 0}), Ints({56, 0}), Ints({34, 1}),
+						       Ints({56, 1}), Ints({34, 2}), Ints({56, 2})};
+	std::vector<Fake_Daemon_Bytes_t> twice = once;
+	twice.insert(twice.end(), once.begin(), once.end());
+	EXPECT_EQ(Sent(), twice);
+}
+
+TEST_F(Monitor_Commands, Errors_Clear_Goes_On_When_The_Daemon_Does_Not_Answer)
+{
+	Monitor_Errors_Clear_Channels(std::vector<int>{1});
+	EXPECT_EQ(Daemon.Connections(), 3);
+}
+
+TEST_F(Monitor_Commands, Monitor_Shows_One_Sample_When_Idle_And_Titles_While_Running)
+{
+	Columns.Items_Reset();
+	Columns.Channels_Clear();
+	Columns.Channel_Add(1);
+	Columns.Sample_Count_Set(4);
+	EXPECT_EQ(Run(205), 1);
+	EXPECT_EQ(Log_Mode, Log_Mode_MONITOR_ONCE);
+	EXPECT_EQ(Sample(), "\n\n    ch\n[1]  1\n");
+
+	// Given again (the display has set the mode back to NO), the sample is labelled 1 again.
+	Log_Mode = Log_Mode_NO;
+	EXPECT_EQ(Run(205), 1);
+	EXPECT_EQ(Sample(), "\n\n    ch\n[1]  1\n");
+
+	// While the monitor runs only the titles come again; the count goes on.
+	Log_Mode = Log_Mode_MONITOR;
+	Run(205);
+	EXPECT_EQ(Log_Mode, Log_Mode_MONITOR);
+	EXPECT_EQ(Sample(), "\n\n    ch\n[2]  1\n");
+	EXPECT_EQ(Out.Text(), "");
+}
+
+TEST_F(Monitor_Commands, Start_Restarts_The_Count_And_Stop_Ends)
+{
+	Columns.Items_Reset();
+	Columns.Channels_Clear();
+	Columns.Channel_Add(2);
+	Log_Mode = Log_Mode_MONITOR;
+	Columns.Sample_Count_Set(7);
+	Run(206, {.Word2 = "start"});
+	EXPECT_EQ(Log_Mode, Log_Mode_MONITOR);
+	EXPECT_EQ(Sample(), "\n\n    ch\n[1]  2\n");
+	Run(206, {.Word2 = "sideways"});
+	EXPECT_EQ(Log_Mode, Log_Mode_MONITOR);
+	Run(206, {.Word2 = "stop"});
+	EXPECT_EQ(Log_Mode, Log_Mode_NO);
+	Log_Mode = Log_Mode_FULL;
+	Run(206, {.Word2 = "start"});
+	EXPECT_EQ(Log_Mode, Log_Mode_MONITOR);
+}
+
+TEST_F(Monitor_Commands, Without_A_State_Record_The_Monitor_Does_Not_Start)
+{
+	Context.State_Record = nullptr;
+	Run(205);
+	Run(206, {.Word2 = "start"});
+	EXPECT_EQ(Log_Mode, Log_Mode_NO);
+	EXPECT_EQ(Out.Text(), "\n\nERROR: ZEM State:<n/a>\n\n\nERROR: ZEM State:<n/a>\n");
+}
+
+TEST_F(Monitor_Commands, Column_And_Channel_Commands)
+{
+	struct Case {
+		int Id;
+		Monitor_Command_Values_t Values;
+		const char *Items;
+	} cases[] = {
+		{207, {.Word3 = "min"}, "channel enable master_slave l_port nolink r_ip r_port send_pps recv_pps seq_cnt "
+					"los_cnt ais_cnt ewr_cnt"},
+		{207, {.Word3 = "maximum"}, "channel enable master_slave l_port nolink r_ip r_port send_pps recv_pps seq_cnt "
+					    "los_cnt ais_cnt ewr_cnt"},
+		{224, {}, "channel"},
+		{211, {.Names = {"los", "nonsense", "LAST", "los", "10e3"}}, "channel los 10e3"},
+		{220, {}, "channel los 10e3 r_si r_si_shift r_si_corr r_si_summ"},
+		{236, {.Names = {"r_si_corr"}}, "channel los 10e3 r_si r_si_shift r_si_summ"},
+		{234, {}, "channel los 10e3"},
+		{218, {}, "channel los 10e3 r_master_slave r_sync r_los r_ais r_loopback"},
+		{227, {.Names = {"10e3", "sync"}}, "channel los r_master_slave r_sync r_los r_ais r_loopback"},
+		{235, {}, "channel los"},
+		{225, {}, ""},
+		{207, {.Word3 = "default"}, "channel enable master_slave l_port nolink r_ip r_port send_pps recv_pps sync "
+					    "seq_cnt los los_cnt ais ais_cnt code_cnt slip_cnt lof lomf rai mrai 10e3 "
+					    "ewr_cnt buf_max buf_min"},
+		{228, {}, "channel enable master_slave l_port nolink r_ip r_port send_pps recv_pps sync seq_cnt los ais "
+			  "lof lomf rai mrai 10e3 ewr_cnt buf_max buf_min"},
+		{230, {}, "channel enable master_slave l_port nolink r_ip r_port send_pps recv_pps sync seq_cnt los ais "
+			  "lof lomf rai mrai 10e3"},
+		{232, {}, "channel enable master_slave l_port nolink r_ip r_port sync los ais lof lomf rai mrai 10e3"},
+		{226, {}, ""},
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(Run(c.Id, c.Values), 1) << c.Id;
+		EXPECT_EQ(Names(Columns.Items_Get()), c.Items) << c.Id;
+	}
+
+	Run(222);
+	Run(209, {.Numbers = {3, 9, 0, 3, 1}});
+	EXPECT_EQ(Columns.Channels_Get(), (std::vector<int>{2, 0}));
+	Run(223, {.Numbers = {3, 4}});
+	EXPECT_EQ(Columns.Channels_Get(), (std::vector<int>{0}));
+	Run(208);
+	EXPECT_EQ(Columns.Channels_Get().size(), 8u);
+	EXPECT_EQ(Out.Text(), "");
+}
+
+TEST_F(Monitor_Commands, Config_Save_And_Reload_Report_Their_Result)
+{
+	Columns.Items_Min();
+	Run(243);
+	EXPECT_EQ(Out.Text(), "\n\nmonitor config reload - Failed\n");
+	EXPECT_EQ(Columns.Items_Get().size(), 13u);
+
+	Run(242);
+	Columns.Items_Reset();
+	Columns.Channels_Clear();
+	Run(243);
+	EXPECT_EQ(Columns.Items_Get().size(), 13u);
+	EXPECT_EQ(Columns.Channels_Get().size(), 8u);
+
+	Context.Config_Path = Dir.Path("missing/monitor.cfg");
+	Run(242);
+	EXPECT_EQ(Out.Text(), "\n\nmonitor config reload - Failed\n\n\nmonitor config save - Ok\n"
+			      "\n\nmonitor config reload - Ok\n\n\nmonitor config save - Failed\n");
+}
+
+TEST_F(Monitor_Commands, Titles_And_Ids_Outside_The_Group)
+{
+	Columns.Titles_Request(false);
+	EXPECT_EQ(Run(244), 1);
+	EXPECT_TRUE(Columns.Titles_Requested_Get());
+	for (int id : {204, 245, 0, -1}) {
+		EXPECT_EQ(Run(id), 0) << id;
+		EXPECT_FALSE(Monitor_Command_Is(id));
+	}
+	EXPECT_EQ(Daemon.Connections(), 0);
+}
+
+} // namespace
