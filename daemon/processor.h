@@ -38,6 +38,9 @@ public:
 	virtual bool Daemon_Mode_Run();
 	virtual bool SPI_Daemon_Mode_Run();
 	virtual bool Console_Mode_Run();
+	// Called by Main_Run once Main_Arg is set, before the mode runs: the console class builds
+	// its monitor column set here (the daemon library has none).
+	virtual void Monitor_Columns_Build() {}
 
 	// Running again: the driver's E1 start, state and statistics cleared; 1.
 	int ZEM_Start();
@@ -53,7 +56,9 @@ public:
 	int E1_V02_Test_Repeat = 10;
 	int E1_Staff_Get_Frames = 128;
 	int Channel_Number = 1;
-	int Console_Log_Mode = Log_Mode_NO;
+	// What the console display thread prints (a Log_Mode): set by the session thread, set back
+	// by the display thread after a one-shot mode.
+	std::atomic<int> Console_Log_Mode{Log_Mode_NO};
 	Switch_Control_t *Switch_Control = nullptr;
 	std::unique_ptr<ZEM_Monitor_Counts_t[]> Monitor_Counts;
 	std::array<uint8_t, ZEM_CRC32_Table_Size> CRC32_Table{};

@@ -586,3 +586,14 @@ std::vector<int> ZEM_Monitor_Columns::Items_Get() const
 	std::lock_guard lock(Mutex);
 	return Items;
 }
+
+std::unique_ptr<ZEM_Monitor_Columns> ZEM_Monitor_Columns_Build(int channel_limit, const std::string &path)
+{
+	auto columns = std::make_unique<ZEM_Monitor_Columns>(channel_limit);
+	columns->Channels_All();
+	columns->Items_Default();
+	columns->Items_Reset();
+	if (!columns->Load(path))
+		columns->Items_Default();
+	return columns;
+}

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -143,3 +144,7 @@ private:
 	std::vector<int> Channels;
 	std::vector<int> Items;
 };
+
+// The program's set at start: all channels of the limit and the default columns, then the
+// saved choice of the file when it loads; the default columns again when it does not.
+std::unique_ptr<ZEM_Monitor_Columns> ZEM_Monitor_Columns_Build(int channel_limit, const std::string &path);

@@ -470,3 +470,26 @@ TEST(Monitor_Print, Titles_Of_Columns_Without_A_Title_Are_Their_Names)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Monitor_File, The_Programs_Set_Starts_From_The_Saved_Choice_Or_The_Defaults)
+{
+	auto fresh = ZEM_Monitor_Columns_Build(4, Path);
+	EXPECT_EQ(fresh->Channels_Get(), (std::vector<int>{0, 1, 2, 3}));
+	EXPECT_EQ(fresh->Items_Get().size(), 25u);
+	EXPECT_TRUE(fresh->Titles_Requested_Get());
+	EXPECT_EQ(fresh->Sample_Count_Get(), 0);
+
+	Dir.Write("monitor.cfg", Bytes_Of({1, 3, 1, 13}));
+	auto saved = ZEM_Monitor_Columns_Build(4, Path);
+	EXPECT_EQ(saved->Channels_Get(), std::vector<int>{3});
+	EXPECT_EQ(Names(saved->Items_Get()), "los");
+
+	// Saved with more channels than this start allows: refused whole.
+	auto narrower = ZEM_Monitor_Columns_Build(3, Path);
+	EXPECT_EQ(narrower->Channels_Get(), (std::vector<int>{0, 1, 2}));
+	EXPECT_EQ(narrower->Items_Get().size(), 25u);
+}
+
+} // namespace
