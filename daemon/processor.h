@@ -56,8 +56,7 @@ public:
 	int E1_V02_Test_Repeat = 10;
 	int E1_Staff_Get_Frames = 128;
 	int Channel_Number = 1;
-	// What the console display thread prints (a Log_Mode): set by the session thread, set back
-	// by the display thread after a one-shot mode.
+	// Set by the console menus, read by the display thread.
 	std::atomic<int> Console_Log_Mode{Log_Mode_NO};
 	Switch_Control_t *Switch_Control = nullptr;
 	std::unique_ptr<ZEM_Monitor_Counts_t[]> Monitor_Counts;
