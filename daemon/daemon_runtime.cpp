@@ -130,10 +130,7 @@ void Teardown(AT91_IRQ_Test_Processor_t &program)
 	// The statistics thread writes the watchdog pages: it has ended before they go.
 	program.WDT0_Mem = nullptr;
 	program.WDT1_Mem = nullptr;
-	if (program.MMAP_Handle >= 0) {
-		::close(program.MMAP_Handle);
-		program.MMAP_Handle = -1;
-	}
+	program.DATA_MMAP_Close();
 	if (program.Driver_Handle.load() >= 0)
 		program.KELTO_Close();
 }

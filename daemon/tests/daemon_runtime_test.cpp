@@ -301,8 +301,8 @@ protected:
 		Runtime_Fixture::SetUp();
 		ASSERT_TRUE(Parse_Words(Arg, {"-channels", "2"}));
 		Program.Main_Arg = &Arg;
-		Program.WDT0_Mem = reinterpret_cast<volatile uint8_t *>(Page0);
-		Program.WDT1_Mem = reinterpret_cast<volatile uint8_t *>(Page1);
+		Program.WDT0_Mem = Register_Block_Memory(reinterpret_cast<volatile uint8_t *>(Page0));
+		Program.WDT1_Mem = Register_Block_Memory(reinterpret_cast<volatile uint8_t *>(Page1));
 		std::memset(&ZEM_Statistic_Work, 0, sizeof(ZEM_Statistic_Work));
 		std::memset(&ZEM_Statistic_Snapshot, 0, sizeof(ZEM_Statistic_Snapshot));
 	}
