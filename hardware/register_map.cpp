@@ -132,26 +132,6 @@ private:
 	std::shared_ptr<Wire_Connection_t> Connection;
 };
 
-int Socket_Connect(const std::string &path)
-{
-	sockaddr_un address;
-	socklen_t length;
-	if (!Unix_Address_Make(path, address, length)) {
-		errno = ENAMETOOLONG;
-		return -1;
-	}
-	const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-	if (fd < 0)
-		return -1;
-	if (connect(fd, reinterpret_cast<sockaddr *>(&address), length) != 0) {
-		const int e = errno;
-		close(fd);
-		errno = e;
-		return -1;
-	}
-	return fd;
-}
-
 } // namespace
 
 std::shared_ptr<Register_Block_t> Register_Block_Memory(volatile uint8_t *base)
@@ -163,7 +143,7 @@ std::unique_ptr<Register_Mem_t> Register_Mem_Open(const std::string &path)
 {
 	struct stat st;
 	if (stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-		const int fd = Socket_Connect(path);
+		const int fd = Unix_Seqpacket_Connect(path);
 		if (fd < 0)
 			return nullptr;
 		return std::make_unique<Wire_Mem_t>(fd);

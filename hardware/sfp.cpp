@@ -176,12 +176,7 @@ void Bus_Reset(const SFP_Module_t &m)
 {
 	Output_Disable(m.Presence);
 	Lines_Driven_High(m);
-	Low(m.Data);
-	Wait();
-	High(m.Clock);
-	Wait();
-	High(m.Data);
-	Wait();
+	Stop(m);
 }
 
 // A page is read only from a present module (presence low) while the lines are mapped.
@@ -345,12 +340,7 @@ void SFP_Release(SFP_Monitor_t &monitor)
 	for (const SFP_Module_t *m : {monitor.Module_1.get(), monitor.Module_2.get()}) {
 		Output_Disable(m->Presence);
 		Data_Output(*m);
-		Low(m->Data);
-		Wait();
-		High(m->Clock);
-		Wait();
-		High(m->Data);
-		Wait();
+		Stop(*m);
 		Output_Disable(m->Clock);
 		Output_Disable(m->Data);
 	}

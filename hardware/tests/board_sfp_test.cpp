@@ -11,6 +11,7 @@
 
 #include "common/socket_cmd.h"
 #include "hardware/sfp.h"
+#include "hardware/testing/sfp_pages.h"
 
 extern "C" {
 #include "board/models/sfp_pio.h"
@@ -49,15 +50,6 @@ private:
 	bool Refuse;
 };
 
-std::vector<uint8_t> Page_File(const char *name)
-{
-	std::ifstream in(std::string(ZEM_TEST_DATA) + "/" + name, std::ios::binary);
-	std::vector<uint8_t> page{std::istreambuf_iterator<char>(in), {}};
-	EXPECT_EQ(page.size(), 256u) << name;
-	page.resize(256);
-	return page;
-}
-
 std::vector<uint8_t> Reversed(std::vector<uint8_t> page)
 {
 	std::reverse(page.begin(), page.end());
@@ -69,8 +61,8 @@ protected:
 	void SetUp() override
 	{
 		sfp_pio_init(&Pio);
-		A0 = Page_File("sfp_a0.bin");
-		A2 = Page_File("sfp_a2.bin");
+		A0 = SFP_Page_File("sfp_a0.bin");
+		A2 = SFP_Page_File("sfp_a2.bin");
 		Use_Model(false);
 	}
 	void TearDown() override

@@ -13,18 +13,10 @@
 #include "common/testing/fake_daemon.h"
 #include "common/zem_client.h"
 #include "hardware/sfp.h"
+#include "hardware/testing/sfp_pages.h"
 #include "hardware/sfp_log.h"
 
 namespace {
-
-std::vector<uint8_t> Page_File(const char *name)
-{
-	std::ifstream in(std::string(ZEM_TEST_DATA) + "/" + name, std::ios::binary);
-	std::vector<uint8_t> page{std::istreambuf_iterator<char>(in), {}};
-	EXPECT_EQ(page.size(), 256u) << name;
-	page.resize(256);
-	return page;
-}
 
 const char Info_Text[] = "Firm: ACME OPTICS     \n"
 			 "OUI: 009065\n"
@@ -52,7 +44,7 @@ TEST(SFP_Data_Log_Console, PrintsTheSerialIdPage)
 {
 	Captured_t out;
 	SFP_Data_Log_Console log(out.File);
-	log.Log_Info_Page(Page_File("sfp_a0.bin").data());
+	log.Log_Info_Page(SFP_Page_File("sfp_a0.bin").data());
 	EXPECT_EQ(out.Text(), Info_Text);
 }
 
@@ -60,7 +52,7 @@ TEST(SFP_Data_Log_Console, PrintsTheDiagnosticsTable)
 {
 	Captured_t out;
 	SFP_Data_Log_Console log(out.File);
-	log.Log_Diag_Page(Page_File("sfp_a2.bin").data());
+	log.Log_Diag_Page(SFP_Page_File("sfp_a2.bin").data());
 	EXPECT_EQ(out.Text(), Diag_Text);
 }
 
@@ -123,7 +115,7 @@ TEST(SFP_Data_Log_Console, PageOperationsCallTheFieldAndValueSlots)
 {
 	Captured_t out;
 	Bracket_Log_t log(out.File);
-	const std::vector<uint8_t> a0 = Page_File("sfp_a0.bin");
+	const std::vector<uint8_t> a0 = SFP_Page_File("sfp_a0.bin");
 	log.Log_Info_Page(a0.data());
 	log.Log_Diag_Page(a0.data());
 	const std::string text = out.Text();
@@ -172,7 +164,7 @@ protected:
 
 TEST_F(Cli_SFP_Test, PrintsEachModulesPagesOrNotFound)
 {
-	const std::vector<uint8_t> a0 = Page_File("sfp_a0.bin"), a2 = Page_File("sfp_a2.bin");
+	const std::vector<uint8_t> a0 = SFP_Page_File("sfp_a0.bin"), a2 = SFP_Page_File("sfp_a2.bin");
 	Daemon.Script({{.Reply = Record(a0, 1)}});
 	Daemon.Script({{.Reply = Record(a2, 1)}});
 	Daemon.Script({{.Reply = Record(a0, 0)}}); // a page sent with valid 0 is not shown
