@@ -43,6 +43,10 @@ public:
 	// "sfp1=<mode> sfp2=<mode>\n"
 	std::string SFP_Text();
 
+	// The models themselves, under their lock (tests and benchmarks).
+	std::mutex &Models_Lock() { return Lock; }
+	sfp_pio *Models() { return &Pio; }
+
 	std::atomic<uint64_t> Watchdog_Restarts{0};
 	std::atomic<uint64_t> Frames{0};
 
