@@ -385,10 +385,12 @@ void netpoll_send_udp_DSCP(struct netpoll *np, const char *msg, int len, u8 tos)
 #ifdef KELTO_BOARD_KERNEL
 static inline void kelto_rx_handler_attach(void) {}
 static inline void kelto_rx_handler_detach(void) {}
+static inline void kelto_rx_handler_vlan(int vlan) {}
 static inline void kelto_mdio_bus_put(struct mii_bus *bus) {}
 #else
 void kelto_rx_handler_attach(void);	/* eth0's frames to zem_sttmac_rx */
 void kelto_rx_handler_detach(void);
+void kelto_rx_handler_vlan(int vlan);	/* and those of eth0.<vlan>; 0: none */
 void kelto_mdio_bus_put(struct mii_bus *bus);	/* the lookup's reference */
 #endif
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
  * What only the board's kernel exports, built on a current kernel's own
- * exports: the receive hook (a receive handler on eth0 that hands every frame
- * to zem_sttmac_rx), the UDP send with a TOS byte (a frame built here and
- * sent with netpoll_send_skb) and the MDIO bus lookup by name. The board's
- * kernel has all three itself; there this file is empty.
+ * exports: the receive hook (a receive handler on eth0 and on the TDM VLAN's
+ * device that hands every frame to zem_sttmac_rx), the UDP send with a TOS
+ * byte (a frame built here and sent with netpoll_send_skb) and the MDIO bus
+ * lookup by name. The board's kernel has all three itself; there this file
+ * is empty.
  */
 #include "kelto_internal.h"
 
@@ -24,8 +25,16 @@
 
 int (*zem_sttmac_rx)(struct sk_buff *skb);
 
-/* The device that carries the handler; the module holds a reference on it. */
-static struct net_device *kelto_rx_dev;
+/*
+ * The devices that carry the handler, each held with a reference: eth0, and
+ * the TDM VLAN's device, whose frames the kernel hands to that device past
+ * eth0's handler.
+ */
+static struct net_device *kelto_rx_eth;
+static struct net_device *kelto_rx_vlan_dev;
+static int kelto_rx_vlan_held;		/* the VLAN of kelto_rx_vlan_dev */
+static int kelto_rx_vlan;		/* the TDM VLAN in use, 0 for none */
+static bool kelto_rx_attached;
 
 static rx_handler_result_t kelto_rx_handler(struct sk_buff **pskb)
 {
@@ -48,41 +57,75 @@ static rx_handler_result_t kelto_rx_handler(struct sk_buff **pskb)
 	return RX_HANDLER_CONSUMED;
 }
 
-void kelto_rx_handler_attach(void)
+static struct net_device *kelto_rx_dev_hold(const char *name)
 {
-	struct net_device *dev;
+	struct net_device *dev = dev_get_by_name(&init_net, name);
 	int err;
 
-	if (kelto_rx_dev)
-		return;
-	dev = dev_get_by_name(&init_net, KELTO_RX_DEV);
 	if (!dev) {
-		printk(KERN_WARNING "Kelto: %s receive handler - Failed (no device)\n", KELTO_RX_DEV);
-		return;
+		printk(KERN_WARNING "Kelto: %s receive handler - Failed (no device)\n", name);
+		return NULL;
 	}
 	rtnl_lock();
 	err = netdev_rx_handler_register(dev, kelto_rx_handler, NULL);
 	rtnl_unlock();
 	if (err) {
-		printk(KERN_WARNING "Kelto: %s receive handler - Failed (%d)\n", KELTO_RX_DEV, err);
+		printk(KERN_WARNING "Kelto: %s receive handler - Failed (%d)\n", name, err);
 		dev_put(dev);
-		return;
+		return NULL;
 	}
-	kelto_rx_dev = dev;
+	return dev;
 }
 
-void kelto_rx_handler_detach(void)
+static void kelto_rx_dev_release(struct net_device **held)
 {
-	struct net_device *dev = kelto_rx_dev;
+	struct net_device *dev = *held;
 
 	if (!dev)
 		return;
-	kelto_rx_dev = NULL;
+	*held = NULL;
 	rtnl_lock();
 	/* waits until no frame is inside the handler */
 	netdev_rx_handler_unregister(dev);
 	rtnl_unlock();
 	dev_put(dev);
+}
+
+static void kelto_rx_vlan_dev_attach(void)
+{
+	char name[IFNAMSIZ];
+
+	if (kelto_rx_vlan_dev && kelto_rx_vlan_held == kelto_rx_vlan)
+		return;
+	kelto_rx_dev_release(&kelto_rx_vlan_dev);
+	if (!kelto_rx_vlan)
+		return;
+	snprintf(name, sizeof(name), "%s.%d", KELTO_RX_DEV, kelto_rx_vlan);
+	kelto_rx_vlan_dev = kelto_rx_dev_hold(name);
+	kelto_rx_vlan_held = kelto_rx_vlan;
+}
+
+void kelto_rx_handler_attach(void)
+{
+	if (kelto_rx_attached)
+		return;
+	kelto_rx_attached = true;
+	kelto_rx_eth = kelto_rx_dev_hold(KELTO_RX_DEV);
+	kelto_rx_vlan_dev_attach();
+}
+
+void kelto_rx_handler_detach(void)
+{
+	kelto_rx_attached = false;
+	kelto_rx_dev_release(&kelto_rx_vlan_dev);
+	kelto_rx_dev_release(&kelto_rx_eth);
+}
+
+void kelto_rx_handler_vlan(int vlan)
+{
+	kelto_rx_vlan = vlan;
+	if (kelto_rx_attached)
+		kelto_rx_vlan_dev_attach();
 }
 
 void netpoll_send_udp_DSCP(struct netpoll *np, const char *msg, int len, u8 tos)

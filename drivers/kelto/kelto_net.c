@@ -165,6 +165,8 @@ int zem_sockets_init(void)
 	int vlan = c->VLAN_Enable && c->TDM_VLAN_ID ? c->TDM_VLAN_ID : 0;
 	int ch;
 
+	kelto_rx_handler_vlan(vlan);
+
 	for (ch = 0; ch < ZEM_CHANNELS_MAX; ch++)
 		if (zem_netpoll[ch].np && zem_netpoll_stale(ch))
 			zem_netpoll_drop(ch);
