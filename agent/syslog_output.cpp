@@ -28,29 +28,20 @@ std::tm Local_Time(std::time_t now)
 	return tm;
 }
 
-// Opens for appending, creating the file when it is missing; new files are 0644 whatever the
-// process's mask allows beyond that.
-std::FILE *Append_Open(const std::string &path)
+// New files are 0644 whatever the process's mask would allow beyond that.
+std::FILE *Open_0644(const std::string &path, int flags, const char *mode)
 {
-	const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+	const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
 	if (fd < 0)
 		return nullptr;
-	std::FILE *file = ::fdopen(fd, "a");
+	std::FILE *file = ::fdopen(fd, mode);
 	if (!file)
 		::close(fd);
 	return file;
 }
 
-std::FILE *Truncate_Open(const std::string &path)
-{
-	const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0644);
-	if (fd < 0)
-		return nullptr;
-	std::FILE *file = ::fdopen(fd, "w");
-	if (!file)
-		::close(fd);
-	return file;
-}
+std::FILE *Append_Open(const std::string &path) { return Open_0644(path, O_APPEND, "a"); }
+std::FILE *Truncate_Open(const std::string &path) { return Open_0644(path, O_TRUNC, "w"); }
 
 // The whole file and a NUL behind it, as the predecessor; written beside it under a temporary
 // name and renamed, so that a failure leaves the old predecessor and the file as they were.

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "agent/tavik_monitor.h"
+#include "common/process_detach.h"
 #include "common/socket_cmd.h"
 #include "common/unix_address.h"
 #include "common/zem_client.h"
@@ -304,21 +305,7 @@ bool Tavik_Command_Send(int32_t code)
 
 bool Tavik_Daemonize()
 {
-	std::fflush(nullptr); // nothing buffered is printed twice
-	const pid_t pid = ::fork();
-	if (pid < 0) {
-		std::printf("SYSLOG Agent: can't fork: parpip=%d - Failed\n", static_cast<int>(pid));
-		std::exit(1);
-	}
-	if (pid > 0)
-		std::exit(0);
-	// Message files readable by all, writable by the agent only.
-	::umask(022);
-	const pid_t sid = ::setsid();
-	if (sid < 0) {
-		std::printf("SYSLOG Agent: can't fork: sid=%d - Failed\n", static_cast<int>(sid));
-		std::exit(1);
-	}
+	Process_Detach("SYSLOG Agent");
 	::close(STDIN_FILENO);
 	return true;
 }

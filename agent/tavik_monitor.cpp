@@ -10,16 +10,18 @@ namespace {
 using Channel_Config = ZEM_Config_Channel_Struct_t;
 using Channel_State = ZEM_State_Channel_Struct_t;
 
-// The alarm and link flags of a channel, in the order their events go out.
+// A flag of a record whose changes become events, with its two enables and texts.
+template <typename Record>
 struct Flag_Rule_t {
-	uint8_t Channel_State::*Flag;
+	uint8_t Record::*Flag;
 	uint8_t Channel_Config::*Set_Enable;
 	uint8_t Channel_Config::*Clear_Enable;
 	const char *Set_Text;
 	const char *Clear_Text;
 };
 
-constexpr Flag_Rule_t Flag_Rules[] = {
+// The alarm and link flags of a channel, in the order their events go out.
+constexpr Flag_Rule_t<Channel_State> Flag_Rules[] = {
 	{&Channel_State::Link_Status, &Channel_Config::Event_Link_UP_Enable,
 	 &Channel_Config::Event_Link_DOWN_Enable, "Channel %d: Link Up", "Channel %d: Link Down"},
 	{&Channel_State::Error_LOS, &Channel_Config::Event_LOS_UP_Enable,
@@ -39,20 +41,23 @@ constexpr Flag_Rule_t Flag_Rules[] = {
 };
 
 // The far end's alarms, as its service data reports them.
-struct Remote_Rule_t {
-	uint8_t E1_Service_Data_t::*Flag;
-	uint8_t Channel_Config::*Set_Enable;
-	uint8_t Channel_Config::*Clear_Enable;
-	const char *Set_Text;
-	const char *Clear_Text;
-};
-
-constexpr Remote_Rule_t Remote_Alarm_Table[] = {
+constexpr Flag_Rule_t<E1_Service_Data_t> Remote_Alarm_Table[] = {
 	{&E1_Service_Data_t::LOS, &Channel_Config::Event_LOS_UP_Enable,
 	 &Channel_Config::Event_LOS_DOWN_Enable, "Channel %d: R_LOS", "Channel %d: R_LOS unset"},
 	{&E1_Service_Data_t::AIS, &Channel_Config::Event_AIS_UP_Enable,
 	 &Channel_Config::Event_AIS_DOWN_Enable, "Channel %d: R_AIS", "Channel %d: R_AIS unset"},
 };
+
+// The event of a flag that changed to on, as its enables allow.
+template <typename Record>
+void Flag_Report(Syslog_Output_t &out, const Flag_Rule_t<Record> &rule, const Channel_Config &config,
+		 bool on, int number)
+{
+	if (!on && config.*rule.Clear_Enable)
+		out.Syslog_Event_Send(Syslog_Severity_Alert, rule.Clear_Text, number);
+	if (on && config.*rule.Set_Enable)
+		out.Syslog_Event_Send(Syslog_Severity_Alert, rule.Set_Text, number);
+}
 
 bool Daemon_Read(int32_t code, void *destination, std::size_t size)
 {
@@ -158,15 +163,12 @@ void Tavik_Monitor_t::State_Rules()
 		const Channel_State &now = State.State.Channels[ch];
 		Channel_State &previous = State_Previous.State.Channels[ch];
 		const int number = ch + 1;
-		for (const Flag_Rule_t &rule : Flag_Rules) {
+		for (const auto &rule : Flag_Rules) {
 			const bool on = now.*rule.Flag != 0;
 			if (on == (previous.*rule.Flag != 0))
 				continue;
 			previous.*rule.Flag = on ? 1 : 0;
-			if (!on && config.*rule.Clear_Enable)
-				out.Syslog_Event_Send(Syslog_Severity_Alert, rule.Clear_Text, number);
-			if (on && config.*rule.Set_Enable)
-				out.Syslog_Event_Send(Syslog_Severity_Alert, rule.Set_Text, number);
+			Flag_Report(out, rule, config, on, number);
 		}
 
 		const int code = now.Code_Error_Count, slip = now.Slip_Error_Count;
@@ -204,15 +206,11 @@ void Tavik_Monitor_t::Remote_Rules()
 			continue;
 		const E1_Service_Data_t &now = E1[ZEM_CHANNELS_MAX + ch].Remote_Service_Data;
 		E1_Service_Data_t &previous = E1_Previous[ZEM_CHANNELS_MAX + ch].Remote_Service_Data;
-		for (const Remote_Rule_t &rule : Remote_Alarm_Table) {
+		for (const auto &rule : Remote_Alarm_Table) {
 			if (now.*rule.Flag == previous.*rule.Flag)
 				continue;
 			previous.*rule.Flag = now.*rule.Flag;
-			const bool on = now.*rule.Flag != 0;
-			if (!on && config.*rule.Clear_Enable)
-				Context.Output.Syslog_Event_Send(Syslog_Severity_Alert, rule.Clear_Text, ch + 1);
-			if (on && config.*rule.Set_Enable)
-				Context.Output.Syslog_Event_Send(Syslog_Severity_Alert, rule.Set_Text, ch + 1);
+			Flag_Report(Context.Output, rule, config, now.*rule.Flag != 0, ch + 1);
 		}
 	}
 }

@@ -8,11 +8,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "agent/tavik_agent.h"
 #include "common/config_record.h"
+#include "common/testing/temp_dir.h"
+#include "common/zem_client.h"
 
 // 2024-12-13 08:05:09 UTC.
 constexpr std::time_t Test_Time = 1734077109;
@@ -97,4 +101,27 @@ inline std::vector<std::string> Texts_Of(const std::string &text)
 		texts.push_back(at == std::string::npos ? line : line.substr(at + 3));
 	}
 	return texts;
+}
+
+// Points the clients at the daemon's "zem" and the agent's "zel" in dir, with no pause between
+// tries; returns the setup in use before.
+inline ZEM_Client_Setup_t Test_Client_Setup(const Temp_Dir_t &dir, int receive_timeout_ms)
+{
+	ZEM_Client_Setup_t client;
+	client.Daemon_Path = dir.Path("zem");
+	client.Syslog_Path = dir.Path("zel");
+	client.Retry_Wait = [] {};
+	client.Receive_Timeout_Ms = receive_timeout_ms;
+	return ZEM_Client_Setup_Set(client);
+}
+
+// The agent with its message files in dir and no pauses.
+inline Tavik_Setup_t Test_Agent_Setup(const Temp_Dir_t &dir)
+{
+	Tavik_Setup_t setup;
+	setup.Output.Files[0] = dir.Path("zem_messages");
+	setup.Output.Files[1] = dir.Path("mnt_messages");
+	setup.Output.Clear_Wait = [] {};
+	setup.Second = std::chrono::milliseconds(0);
+	return setup;
 }

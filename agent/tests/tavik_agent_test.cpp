@@ -58,18 +58,10 @@ class Tavik_Agent : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		ZEM_Client_Setup_t client;
-		client.Daemon_Path = Dir.Path("zem");
-		client.Syslog_Path = Dir.Path("zel");
-		client.Retry_Wait = [] {};
-		client.Receive_Timeout_Ms = 500;
-		Previous = ZEM_Client_Setup_Set(client);
-		Setup.Output.Files[0] = Dir.Path("zem_messages");
-		Setup.Output.Files[1] = Dir.Path("mnt_messages");
-		Setup.Output.Clear_Wait = [] {};
+		Previous = Test_Client_Setup(Dir, 500);
+		Setup = Test_Agent_Setup(Dir);
 		Setup.Clear_Files = {Dir.Path("messages"), Dir.Path("mnt_msgs"), Dir.Path("zem_messages"),
 				     Dir.Path("mnt_messages")};
-		Setup.Second = std::chrono::milliseconds(0);
 	}
 	void TearDown() override
 	{
@@ -181,6 +173,8 @@ TEST_F(Tavik_Agent, AfterThePeriodRequestsAreCarriedOutAtOnce)
 	EXPECT_TRUE(Context->Startup_Queue.empty());
 
 	EXPECT_EQ(Request(Code(52)), Ack);
+	// The ack goes before the clearing; the next request is served after it.
+	EXPECT_EQ(Request(Code(1)), Ack);
 	EXPECT_FALSE(std::filesystem::exists(Dir.Path("zem_messages")));
 	EXPECT_EQ(Request(Code(3)), Ack);
 	EXPECT_TRUE(Server.get());

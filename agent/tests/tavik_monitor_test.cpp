@@ -31,17 +31,10 @@ class Tavik_Monitor : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		ZEM_Client_Setup_t client;
-		client.Daemon_Path = Dir.Path("zem");
-		client.Syslog_Path = Dir.Path("zel");
-		client.Retry_Wait = [] {};
-		client.Receive_Timeout_Ms = 200;
-		Previous = ZEM_Client_Setup_Set(client);
-		Setup.Output.Files[0] = Dir.Path("zem_messages");
-		Setup.Output.Files[1] = Dir.Path("mnt_messages");
+		Previous = Test_Client_Setup(Dir, 200);
+		Setup = Test_Agent_Setup(Dir);
 		Setup.Output.Now = [] { return Test_Time; };
 		Setup.Output.Hostname = [] { return std::string("gw-a"); };
-		Setup.Second = std::chrono::milliseconds(0);
 		Output.emplace(Setup.Output);
 		Output->Time_Zone_Set(0);
 		Context = std::make_unique<Tavik_Context_t>(*Output, Setup, 4);
