@@ -258,13 +258,10 @@ void Tavik_Startup_Queue_Replay(Tavik_Context_t &context)
 			return;
 		queue.swap(context.Startup_Queue);
 	}
+	// Codes 1 and 3 were done at arrival, any other code has nothing to do.
 	for (const auto &request : queue) {
-		// Codes 1 and 3 were done at arrival, every other one left nothing to do.
-		if (Handled(request->Code) && request->Code != ZEM_SOCKET_CMD_ENUM_zem_ack &&
-		    request->Code != ZEM_SOCKET_CMD_ENUM_zem_exit) {
-			Carry_Out(context, request->Code, request->Data.data() + request->Text_Offset);
-			context.Pause();
-		}
+		Carry_Out(context, request->Code, request->Data.data() + request->Text_Offset);
+		context.Pause();
 	}
 }
 
