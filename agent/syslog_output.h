@@ -81,8 +81,6 @@ public:
 	// record lock, so that no record is formatted meanwhile.
 	void Time_Zone_Set(int zone);
 
-	const Syslog_Output_Setup_t &Setup() const { return Options; }
-
 private:
 	void Syslog_Record_File_Write(const Syslog_Record_t &record, std::time_t now,
 				      std::FILE *&slot, const std::string &path,

@@ -202,12 +202,6 @@ void Tavik_Context_t::Stop()
 	Stop_Signal.notify_all();
 }
 
-bool Tavik_Context_t::Stopping()
-{
-	std::lock_guard lock(Stop_Lock);
-	return Stop_Flag;
-}
-
 bool Unix_Socket_Server_Thread(Tavik_Context_t &context)
 {
 	const std::string path = ZEM_Client_Setup_Get().Syslog_Path;

@@ -56,7 +56,6 @@ struct Tavik_Context_t {
 	// Waits count units; false at once when the agent is stopping.
 	bool Pause(int count = 1);
 	void Stop();
-	bool Stopping();
 
 private:
 	std::mutex Stop_Lock;
