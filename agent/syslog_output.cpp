@@ -279,10 +279,12 @@ bool Syslog_Output_t::init_UDP()
 	Socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 	if (Socket < 0) {
 		std::printf("Error create:%s\n", std::strerror(errno));
+		std::fflush(stdout);
 		return false;
 	}
 	if (::bind(Socket, reinterpret_cast<const sockaddr *>(&Local), sizeof(Local)) != 0) {
 		std::printf("Error bind:%s\n", std::strerror(errno));
+		std::fflush(stdout);
 		::close(Socket);
 		Socket = -1;
 		return false;
