@@ -7,6 +7,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_items.h"
+#include "cli/zem_cli.h"
 
 namespace {
 
@@ -41,6 +42,24 @@ void BM_Tab_After_Vlan_List(benchmark::State &state)
 	std::fclose(null);
 }
 BENCHMARK(BM_Tab_After_Vlan_List);
+
+void BM_Tab_On_Trunk_Line_Of_The_Root_Tree(benchmark::State &state)
+{
+	std::FILE *null = std::fopen("/dev/null", "w");
+	ZEM_Cli_t cli(nullptr, null);
+	ZEM_Cli_Command_Tree_t tree(ZEM_Cli_Access_Level_root);
+	cli.Tree_Build(tree, 0);
+	const char text[] = "switch config set port 0-4 trunk port_vid 100 egress_mode tagged allowed_vlans 1-4095";
+	for (auto _ : state) {
+		char line[Cli_Line_Size] = {};
+		std::memcpy(line, text, sizeof(text));
+		int length = static_cast<int>(sizeof(text) - 1);
+		cli.Line_Complete(line, &length, tree);
+		benchmark::DoNotOptimize(length);
+	}
+	std::fclose(null);
+}
+BENCHMARK(BM_Tab_On_Trunk_Line_Of_The_Root_Tree);
 
 } // namespace
 
