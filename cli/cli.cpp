@@ -355,10 +355,8 @@ void Cli_t::Key_Loop(Cli_Command_Tree_t &tree, bool report)
 	}
 }
 
-void Cli_t::Console_Loop(bool report, int option)
+void Cli_t::Session_Run(Cli_Command_Tree_t &tree, bool report, int option)
 {
-	Raw_Mode_On();
-	Cli_Command_Tree_t tree;
 	Tree_Build(tree, option);
 	Welcome_Print();
 	Quit = 0;
@@ -367,4 +365,11 @@ void Cli_t::Console_Loop(bool report, int option)
 	Exit_Print();
 	std::fflush(Out);
 	Raw_Mode_Off();
+}
+
+void Cli_t::Console_Loop(bool report, int option)
+{
+	Raw_Mode_On();
+	Cli_Command_Tree_t tree;
+	Session_Run(tree, report, option);
 }

@@ -79,6 +79,9 @@ public:
 
 	// Framework on trees.
 	static void Words_Split(const char *line, int length, std::vector<std::string> &words);
+	// The first command whose items accept the words one by one (each item keeps its word);
+	// null when none.
+	static Cli_Command_Abstract_t *Command_Find(Cli_Command_Tree_t &tree, const std::vector<std::string> &words);
 	void Help_Print(Cli_Command_Tree_t &tree, bool check);
 	void Help_Full_Print(Cli_Command_Tree_t &tree, bool check);
 	void Self_Check(Cli_Command_Tree_t &tree, bool check, bool verbose);
@@ -104,10 +107,13 @@ public:
 protected:
 	// The key loop of a session: keys until Quit; the end of input ends it like quit.
 	void Key_Loop(Cli_Command_Tree_t &tree, bool report);
-	// Step 1 of executing a line: the history, then History_Index.
-	void History_Note(const char *line, int length, bool check);
-	// The first command whose items accept the words one by one; null when none.
-	static Cli_Command_Abstract_t *Command_Find(Cli_Command_Tree_t &tree, const std::vector<std::string> &words);
+	// The steps of a session after raw mode is on: the tree built, the banners, keys until
+	// Quit, then raw mode off.
+	void Session_Run(Cli_Command_Tree_t &tree, bool report, int option);
+	// The start of executing a line: the history (unless check), History_Index, the words and the
+	// command they name (null for none); false when the line has no words.
+	bool Line_Prepare(const char *line, int length, Cli_Command_Tree_t &tree, bool check,
+			  std::vector<std::string> &words, Cli_Command_Abstract_t *&command);
 	void Line_Clear_Pending();
 	void Print(const char *text, int length);
 	void Redraw_Up_To(int n);

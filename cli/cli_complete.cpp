@@ -87,11 +87,8 @@ void Cli_t::Candidates_Collect(Cli_Command_Abstract_t &command, const std::vecto
 		}
 		if (command.Items.size() > n && !ends_comma) {
 			Cli_Command_Item_Abstract_t *next = command.Items[n];
-			if (auto *c = dynamic_cast<Cli_Command_Item_Keyword_Limited_t *>(next))
-				for (const std::string &w : c->Words)
-					Candidate_Add(candidates, w, true);
-			else if (auto *l = dynamic_cast<Cli_Command_Item_Keyword_List_t *>(next))
-				for (const std::string &w : l->Words)
+			if (auto *words_item = dynamic_cast<Cli_Command_Item_Words_t *>(next))
+				for (const std::string &w : words_item->Words)
 					Candidate_Add(candidates, w, true);
 			else
 				Candidate_Add(candidates, next->Text(), true);

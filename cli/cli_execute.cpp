@@ -23,13 +23,17 @@ void Cli_t::Words_Split(const char *line, int length, std::vector<std::string> &
 		words.push_back(std::move(word));
 }
 
-void Cli_t::History_Note(const char *line, int length, bool check)
+bool Cli_t::Line_Prepare(const char *line, int length, Cli_Command_Tree_t &tree, bool check,
+			 std::vector<std::string> &words, Cli_Command_Abstract_t *&command)
 {
 	const std::string typed(line, static_cast<std::size_t>(length));
 	const std::size_t first = typed.find_first_not_of(" ,");
 	if (!check && first != std::string::npos && (History.empty() || History.back() != typed))
 		History.push_back(typed);
 	History_Index = static_cast<unsigned>(History.size());
+	Words_Split(line, length, words);
+	command = words.empty() ? nullptr : Command_Find(tree, words);
+	return !words.empty();
 }
 
 Cli_Command_Abstract_t *Cli_t::Command_Find(Cli_Command_Tree_t &tree, const std::vector<std::string> &words)
@@ -48,12 +52,10 @@ Cli_Command_Abstract_t *Cli_t::Command_Find(Cli_Command_Tree_t &tree, const std:
 
 void Cli_t::Execute(const char *line, int length, Cli_Command_Tree_t &tree, bool report, bool check)
 {
-	History_Note(line, length, check);
 	std::vector<std::string> words;
-	Words_Split(line, length, words);
-	if (words.empty())
+	Cli_Command_Abstract_t *command;
+	if (!Line_Prepare(line, length, tree, check, words, command))
 		return;
-	Cli_Command_Abstract_t *command = Command_Find(tree, words);
 	if (!command) {
 		if (report && !check)
 			std::fprintf(Out, "\n\n\"%.*s\" - %s\n", length, line, "Not Valid (Failed)");

@@ -7,17 +7,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string> &words, const char *separator)
-{
-	std::string text;
-	for (std::size_t i = 0; i < words.size(); i++) {
-		if (i)
-			text += separator;
-		text += words[i];
-	}
-	return text;
-}
-
 bool Contains(const std::vector<std::string> &words, const std::string &word)
 {
 	return std::find(words.begin(), words.end(), word) != words.end();
@@ -26,12 +15,6 @@ bool Contains(const std::vector<std::string> &words, const std::string &word)
 bool Prefix_Of_Any(const std::vector<std::string> &words, const std::string &prefix)
 {
 	return std::any_of(words.begin(), words.end(), [&](const std::string &w) { return w.starts_with(prefix); });
-}
-
-void Unique_Add(std::vector<std::string> &words, const std::string &word)
-{
-	if (!Contains(words, word))
-		words.push_back(word);
 }
 
 bool Is_Digit(char c)
@@ -96,24 +79,21 @@ std::vector<std::string> Cli_Comma_Split(const std::string &word)
 	return parts;
 }
 
-void Cli_Command_Item_Keyword_Limited_t::Word_Add(const std::string &word)
+void Cli_Command_Item_Words_t::Word_Add(const std::string &word)
 {
-	Unique_Add(Words, word);
+	if (!Contains(Words, word))
+		Words.push_back(word);
 }
 
-std::string Cli_Command_Item_Keyword_Limited_t::Text() const
+std::string Cli_Command_Item_Words_t::Words_Joined(const char *separator) const
 {
-	return Joined(Words, " ");
-}
-
-std::string Cli_Command_Item_Keyword_Limited_t::Syntax_Text() const
-{
-	return "<" + Joined(Words, "|") + ">";
-}
-
-std::string Cli_Command_Item_Keyword_Limited_t::Sample_Value() const
-{
-	return Words.empty() ? "<undefined>" : Words.front();
+	std::string text;
+	for (std::size_t i = 0; i < Words.size(); i++) {
+		if (i)
+			text += separator;
+		text += Words[i];
+	}
+	return text;
 }
 
 bool Cli_Command_Item_Keyword_Limited_t::Match(const std::string &word)
@@ -128,26 +108,6 @@ bool Cli_Command_Item_Keyword_Limited_t::Match(const std::string &word)
 bool Cli_Command_Item_Keyword_Limited_t::Match_Prefix(const std::string &word)
 {
 	return Prefix_Of_Any(Words, word);
-}
-
-void Cli_Command_Item_Keyword_List_t::Word_Add(const std::string &word)
-{
-	Unique_Add(Words, word);
-}
-
-std::string Cli_Command_Item_Keyword_List_t::Text() const
-{
-	return Joined(Words, " ");
-}
-
-std::string Cli_Command_Item_Keyword_List_t::Syntax_Text() const
-{
-	return "<" + Joined(Words, ",") + ">";
-}
-
-std::string Cli_Command_Item_Keyword_List_t::Sample_Value() const
-{
-	return Words.empty() ? "<Keyword_List:empty>" : Words.front();
 }
 
 bool Cli_Command_Item_Keyword_List_t::Match(const std::string &word)

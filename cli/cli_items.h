@@ -11,30 +11,37 @@
 // trailing comma no empty last part; the empty word no part.
 std::vector<std::string> Cli_Comma_Split(const std::string &word);
 
-// One of Words.
-class Cli_Command_Item_Keyword_Limited_t : public Cli_Command_Item_Abstract_t {
+// The two word items: a set of Words (in the order added, no repeats), shown joined by
+// blanks; completion offers the words themselves.
+class Cli_Command_Item_Words_t : public Cli_Command_Item_Abstract_t {
 public:
 	void Word_Add(const std::string &word);
-	std::string Text() const override;
-	std::string Syntax_Text() const override;
-	std::string Sample_Value() const override;
-	bool Match(const std::string &word) override;
-	bool Match_Prefix(const std::string &word) override;
+	std::string Text() const override { return Words_Joined(" "); }
 
 	std::vector<std::string> Words;
+
+protected:
+	std::string Words_Joined(const char *separator) const;
+	// The first word, or the text for none.
+	std::string First_Word_Or(const char *none) const { return Words.empty() ? none : Words.front(); }
+};
+
+// One of Words.
+class Cli_Command_Item_Keyword_Limited_t : public Cli_Command_Item_Words_t {
+public:
+	std::string Syntax_Text() const override { return "<" + Words_Joined("|") + ">"; }
+	std::string Sample_Value() const override { return First_Word_Or("<undefined>"); }
+	bool Match(const std::string &word) override;
+	bool Match_Prefix(const std::string &word) override;
 };
 
 // A comma list of Words, kept in typed order (repeats included) in List_Values.
-class Cli_Command_Item_Keyword_List_t : public Cli_Command_Item_Abstract_t {
+class Cli_Command_Item_Keyword_List_t : public Cli_Command_Item_Words_t {
 public:
-	void Word_Add(const std::string &word);
-	std::string Text() const override;
-	std::string Syntax_Text() const override;
-	std::string Sample_Value() const override;
+	std::string Syntax_Text() const override { return "<" + Words_Joined(",") + ">"; }
+	std::string Sample_Value() const override { return First_Word_Or("<Keyword_List:empty>"); }
 	bool Match(const std::string &word) override;
 	bool Match_Prefix(const std::string &word) override;
-
-	std::vector<std::string> Words;
 };
 
 // A signed decimal integer of any size, kept as typed.

@@ -57,12 +57,10 @@ void ZEM_Cli_t::Apply_Follow_Up(const Cli_Command_Abstract_t &command, bool chec
 void ZEM_Cli_t::Execute(const char *line, int length, Cli_Command_Tree_t &tree, bool report, bool check)
 {
 	Realized = 0;
-	History_Note(line, length, check);
 	std::vector<std::string> words;
-	Words_Split(line, length, words);
-	if (words.empty())
+	Cli_Command_Abstract_t *command;
+	if (!Line_Prepare(line, length, tree, check, words, command))
 		return;
-	Cli_Command_Abstract_t *command = Command_Find(tree, words);
 	if (command) {
 		if (Dispatch(words.front(), tree, *command, check))
 			Realized = 1;
@@ -100,14 +98,7 @@ void ZEM_Cli_t::Run_Session(const std::string &host, const std::string &user, in
 	Raw_Mode_On();
 	Prompt = host.empty() ? "[" + user + "]" : "[" + user + "@" + host + "]";
 	ZEM_Cli_Command_Tree_t tree(level);
-	Tree_Build(tree, option);
-	Welcome_Print();
-	Quit = 0;
-	Line_Clear();
-	Key_Loop(tree, report);
-	Exit_Print();
-	std::fflush(Out);
-	Raw_Mode_Off();
+	Session_Run(tree, report, option);
 	if (logout)
 		*logout = Logout;
 }

@@ -77,16 +77,8 @@ protected:
 	{
 		Strings words;
 		Cli_t::Words_Split(line.c_str(), static_cast<int>(line.size()), words);
-		for (Cli_Command_Abstract_t *c : tree.Commands) {
-			if (c->Items.size() != words.size())
-				continue;
-			bool all = true;
-			for (std::size_t i = 0; all && i < words.size(); i++)
-				all = c->Items[i]->Match(words[i]);
-			if (all)
-				return c->ID;
-		}
-		return 0;
+		const Cli_Command_Abstract_t *command = Cli_t::Command_Find(tree, words);
+		return command ? command->ID : 0;
 	}
 };
 
