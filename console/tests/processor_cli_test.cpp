@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "cli/testing/script_terminal.h"
 #include "common/testing/captured_output.h"
+#include "common/testing/fake_daemon.h"
 #include "common/testing/recording_runner.h"
 #include "common/testing/temp_dir.h"
 #include "common/zem_client.h"
@@ -27,7 +31,7 @@ protected:
 	void SetUp() override
 	{
 		ZEM_Client_Setup_t setup;
-		setup.Daemon_Path = Dir.Path("no-daemon");
+		setup.Daemon_Path = Dir.Path("zem");
 		setup.Syslog_Path = Dir.Path("no-agent");
 		setup.Retry_Wait = [] {};
 		Previous_Setup = ZEM_Client_Setup_Set(setup);
@@ -121,6 +125,87 @@ TEST_F(Console_Login, Channel_Lists_Follow_The_Channel_Count)
 	EXPECT_NE(screen.find("\"config set channel 9 enable\" - Not Valid (Failed)"), std::string::npos) << screen;
 	screen = Login("help full\n", 1, {"-channels", "4"});
 	EXPECT_NE(screen.find("\nconfig set channel <1-4> <enable|disable>\n"), std::string::npos);
+}
+
+TEST_F(Console_Login, Host_Comes_From_The_Daemon_And_Is_Read_Within_Its_Field)
+{
+	// The daemon's record wins over the file; its 32-byte text need not end in a zero.
+	ZEM_Config_Record_t record;
+	ZEM_Config_Set_Defaults(record, 32);
+	std::memset(record.Config.Common.Device_Description, 'h', sizeof(record.Config.Common.Device_Description));
+	Fake_Daemon_Bytes_t reply(sizeof(record));
+	std::memcpy(reply.data(), &record, sizeof(record));
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	daemon.Script({{.Reply = reply}});
+	const std::string screen = Login("", 3);
+	EXPECT_NE(screen.find("\n[alice@" + std::string(32, 'h') + "]>"), std::string::npos) << screen;
+	ASSERT_FALSE(daemon.Requests().empty());
+	EXPECT_EQ(daemon.Requests()[0][0], Fake_Daemon_Int(5));
+}
+
+// A terminal whose first key waits until the session's parent has gone.
+class Orphan_Terminal_t : public Script_Terminal_t {
+public:
+	Orphan_Terminal_t(int go_fd, pid_t parent) : Script_Terminal_t("exit\ny"), Go(go_fd), Parent(parent) {}
+	int Byte_Read() override
+	{
+		if (!Waited) {
+			Waited = true;
+			(void)!write(Go, "g", 1);
+			for (int i = 0; i < 500 && getppid() == Parent; i++)
+				usleep(10000);
+		}
+		return Script_Terminal_t::Byte_Read();
+	}
+	int Go;
+	pid_t Parent;
+	bool Waited = false;
+};
+
+TEST_F(Console_Login, Logout_Kills_Nobody_Once_The_Login_Shell_Is_Gone)
+{
+	// This process takes the orphaned session over, as a reaper would.
+	ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+	int go[2], result[2];
+	ASSERT_EQ(pipe(go), 0);
+	ASSERT_EQ(pipe(result), 0);
+	const std::string config = Dir.Path("zem.cfg");
+	const pid_t shell = fork();
+	if (shell == 0) {
+		if (fork() == 0) {
+			const char *argv[] = {"kelto_test", "-ctrl", "-config", config.c_str()};
+			AT91_IRQ_Test_Main_Arg arg;
+			arg.Parse(4, argv, stderr);
+			arg.Defaults_Fill();
+			Recording_Runner_t runner;
+			Command_Runner_Scope_t scope(runner);
+			Captured_t out;
+			Orphan_Terminal_t terminal(go[1], getppid());
+			AT91_IRQ_Test_Processor_Cli_t program(&terminal, out.File);
+			program.Main_Arg = &arg;
+			program.Current_User = [] { return Console_User_t{"alice", 1}; };
+			program.Console_Loop(true, 0);
+			char answer = program.Logout ? 'n' : '0';
+			for (const std::string &t : runner.Texts())
+				if (t.starts_with("kill"))
+					answer = 'k';
+			(void)!write(result[1], &answer, 1);
+			_exit(0);
+		}
+		char c;
+		(void)!read(go[0], &c, 1);
+		_exit(0); // the login shell ends before the user leaves
+	}
+	int status;
+	ASSERT_EQ(waitpid(shell, &status, 0), shell);
+	char answer = 0;
+	ASSERT_EQ(read(result[0], &answer, 1), 1);
+	EXPECT_EQ(answer, 'n');
+	while (waitpid(-1, nullptr, 0) > 0) {
+	}
+	prctl(PR_SET_CHILD_SUBREAPER, 0);
+	for (int fd : {go[0], go[1], result[0], result[1]})
+		close(fd);
 }
 
 TEST(Console_User, Roles_Map_To_Levels)
