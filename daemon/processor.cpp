@@ -10,6 +10,7 @@
 #include "daemon/records.h"
 #include "daemon/spi_control.h"
 #include "daemon/version_info.h"
+#include "hardware/sfp.h"
 
 namespace {
 
@@ -37,7 +38,11 @@ AT91_IRQ_Test_Processor_t::AT91_IRQ_Test_Processor_t()
 	Packet_Statistics_Clear(Drv_Packet_Statistics_Buffer, ZEM_CHANNELS_MAX);
 }
 
-AT91_IRQ_Test_Processor_t::~AT91_IRQ_Test_Processor_t() = default;
+AT91_IRQ_Test_Processor_t::~AT91_IRQ_Test_Processor_t()
+{
+	if (SFP_Monitor)
+		SFP_Release(*SFP_Monitor);
+}
 
 int AT91_IRQ_Test_Processor_t::Run()
 {
