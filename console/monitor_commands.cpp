@@ -157,3 +157,23 @@ void Monitor_Errors_Clear_Channels(std::span<const int> numbers)
 		ZEM_Client_Drv_Packet_Statistics_Clear_Channel(n - 1);
 	}
 }
+
+Monitor_Command_Context_t Monitor_Command_Context_Of(AT91_IRQ_Test_Processor_t &program,
+						     const ZEM_State_Record_t *state_record)
+{
+	Monitor_Command_Context_t context;
+	context.Columns = program.Monitor_Columns;
+	context.Log_Mode = &program.Console_Log_Mode;
+	context.State_Record = state_record;
+	context.Channel_Count = program.Main_Arg ? program.Main_Arg->Channels_Get() : 0;
+	return context;
+}
+
+void Monitor_Columns_Attach(AT91_IRQ_Test_Processor_t &program, std::unique_ptr<ZEM_Monitor_Columns> &owner,
+			    const std::string &path)
+{
+	if (!program.Main_Arg)
+		return;
+	owner = ZEM_Monitor_Columns_Build(Monitor_Channel_Limit(*program.Main_Arg), path);
+	program.Monitor_Columns = owner.get();
+}

@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "common/config_record.h"
 #include "console/monitor/monitor_columns.h"
+#include "daemon/processor.h"
 
 constexpr int Monitor_Command_ID_First = 205; // monitor
 constexpr int Monitor_Command_ID_Last = 244;  // monitor titles
@@ -24,9 +26,20 @@ struct Monitor_Command_Context_t {
 	const ZEM_State_Record_t *State_Record = nullptr;
 	// The channel count of -channels: the channels whose errors "monitor errors clear" clears.
 	int Channel_Count = 0;
-	std::string Config_Path = "/mnt/monitor.cfg";
+	std::string Config_Path = ZEM_Monitor_Config_Path;
 	std::FILE *Out = stdout;
 };
+
+// The console program's monitor: the set of the program object and its display mode, the
+// state record that the display prints from, the channel count of -channels.
+Monitor_Command_Context_t Monitor_Command_Context_Of(AT91_IRQ_Test_Processor_t &program,
+						     const ZEM_State_Record_t *state_record);
+
+// The console program's column set at start (for Main_Run's Monitor_Columns_Build): built
+// from the saved choice in the path for the channel limit of the switches, kept by the owner
+// and lent to the program object.
+void Monitor_Columns_Attach(AT91_IRQ_Test_Processor_t &program, std::unique_ptr<ZEM_Monitor_Columns> &owner,
+			    const std::string &path = ZEM_Monitor_Config_Path);
 
 // What a monitor command carries, by word (word 1 is "monitor").
 struct Monitor_Command_Values_t {

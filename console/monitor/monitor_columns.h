@@ -60,6 +60,9 @@ const char *ZEM_Monitor_Item_Short_Name(int item);
 // Exact, case-sensitive; a null, empty or unknown text gives 73 (UNDEFINED).
 int ZEM_Monitor_Item_From_Short_Name(const char *text);
 
+// The file of the saved choice.
+constexpr const char *ZEM_Monitor_Config_Path = "/mnt/monitor.cfg";
+
 // The sync threshold that the console display thread passes to Print.
 constexpr int ZEM_Monitor_Sync_Threshold = 500;
 

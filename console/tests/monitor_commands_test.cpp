@@ -254,3 +254,35 @@ TEST_F(Monitor_Commands, Titles_And_Ids_Outside_The_Group)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Monitor_Program, The_Console_Program_Lends_Its_Set_And_Mode_To_The_Commands)
+{
+	Temp_Dir_t dir;
+	AT91_IRQ_Test_Main_Arg arg;
+	const char *words[] = {"kelto_test", "-ctrl", "-channels", "4"};
+	ASSERT_TRUE(arg.Parse(4, words, stderr));
+	AT91_IRQ_Test_Processor_t program;
+	std::unique_ptr<ZEM_Monitor_Columns> owner;
+	Monitor_Columns_Attach(program, owner, dir.Path("monitor.cfg")); // no switches yet: nothing
+	EXPECT_EQ(program.Monitor_Columns, nullptr);
+
+	program.Main_Arg = &arg;
+	Monitor_Columns_Attach(program, owner, dir.Path("monitor.cfg"));
+	ASSERT_NE(program.Monitor_Columns, nullptr);
+	EXPECT_EQ(program.Monitor_Columns, owner.get());
+	EXPECT_EQ(owner->Channels_Get(), (std::vector<int>{0, 1, 2, 3}));
+	EXPECT_EQ(owner->Items_Get().size(), 25u);
+
+	ZEM_State_Record_t state{};
+	Monitor_Command_Context_t context = Monitor_Command_Context_Of(program, &state);
+	EXPECT_EQ(context.Channel_Count, 4);
+	EXPECT_EQ(context.Config_Path, "/mnt/monitor.cfg");
+	EXPECT_EQ(Monitor_Command_Execute(context, 205, {}), 1);
+	EXPECT_EQ(program.Console_Log_Mode.load(), Log_Mode_MONITOR_ONCE);
+	Monitor_Command_Execute(context, 224, {});
+	EXPECT_EQ(owner->Items_Get(), std::vector<int>{ZEM_Monitor_Item_channel});
+}
+
+} // namespace
