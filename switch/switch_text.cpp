@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/fixed_text.h"
+#include "switch/switch_apply.h"
 
 namespace {
 
@@ -735,4 +736,17 @@ void Switch_Config_Saved_Check(const SW_Config_Struct_t &running, const SW_Confi
 			       bool &not_saved)
 {
 	Menu_Check(running, applied, path, scratch, changed, not_saved, false);
+}
+
+bool Switch_Config_Load_And_Configure(Switch_Control_t &control, const char *path)
+{
+	const bool loaded = Switch_Config_Text_Parse(path, *control.Running_Config);
+	std::printf("Switch: Load SW Config from \"%s\" - %s\n", path ? path : "", loaded ? "Ok" : "Failed");
+	if (!loaded) {
+		std::printf("Switch: Default settings used\n");
+		Switch_Config_Defaults_Set(*control.Running_Config);
+	}
+	const bool configured = Switch_Config_Apply_All(control, control.Print_Output != 0);
+	std::printf("Switch: Configure: %s\n", configured ? "Ok" : "Failed");
+	return loaded && configured;
 }
