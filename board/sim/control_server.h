@@ -6,6 +6,9 @@
 //   source <ch|all> ppm <x>       the source's clock offset
 //   sink <ch|all> ppm <x>         the sink's clock offset
 //   loss <fraction> [seed]        drop that fraction of received TDM frames
+//   switch link <port> up|down    link of switch port 0 to 6 (up: 1000 Mbit/s full duplex)
+//   switch family <code>          the switch chip's family code (1 88E6320, 2 88E6321)
+//   switch dump                   the switch chip's registers and VLAN table
 // Answers start with "ok" or "error:".
 
 #include <string>
