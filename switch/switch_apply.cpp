@@ -177,30 +177,34 @@ bool Switch_Port_Apply(Switch_Control_t &, int n, const SW_Config_Port_Struct_t 
 	return ok;
 }
 
-bool Switch_COS_User_Prio_Apply(Switch_Control_t &, const uint8_t *map, int count)
+namespace {
+
+// One map entry per driver call; a failure is printed with the entry and the status.
+bool COS_Map_Apply(const uint8_t *map, int count, int32_t (*set)(SW_Drv_Device_t &, int, uint8_t),
+		   const char *failure)
 {
 	bool ok = true;
 	for (int i = 0; i < count; i++) {
-		const int32_t s = SW_Drv_COS_User_Prio_Set(Switch_Drv_Device(), i, map[i]);
+		const int32_t s = set(Switch_Drv_Device(), i, map[i]);
 		if (s != SW_DRV_OK) {
-			std::printf("Switch: ...Set User prio %d to traff class! Error:%d\n", i, s);
+			std::printf(failure, i, s);
 			ok = false;
 		}
 	}
 	return ok;
 }
 
+} // namespace
+
+bool Switch_COS_User_Prio_Apply(Switch_Control_t &, const uint8_t *map, int count)
+{
+	return COS_Map_Apply(map, count, SW_Drv_COS_User_Prio_Set,
+			     "Switch: ...Set User prio %d to traff class! Error:%d\n");
+}
+
 bool Switch_COS_DSCP_Apply(Switch_Control_t &, const uint8_t *map, int count)
 {
-	bool ok = true;
-	for (int i = 0; i < count; i++) {
-		const int32_t s = SW_Drv_COS_DSCP_Set(Switch_Drv_Device(), i, map[i]);
-		if (s != SW_DRV_OK) {
-			std::printf("Switch: ...Set DSCP %d to traff class! Error:%d\n", i, s);
-			ok = false;
-		}
-	}
-	return ok;
+	return COS_Map_Apply(map, count, SW_Drv_COS_DSCP_Set, "Switch: ...Set DSCP %d to traff class! Error:%d\n");
 }
 
 bool Switch_VLAN_Port_Update(Switch_Control_t &control, int n)

@@ -1,5 +1,6 @@
 #include "common/range_parse.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,20 @@
 
 namespace {
 
-struct Vector_Case_t {
+// A text, whether it parses, the values it gives and what the parser prints.
+struct Range_Case_t {
 	const char *Text;
 	bool Ok;
 	std::vector<int> Values;
 	const char *Printed;
 };
+void PrintTo(const Range_Case_t &c, std::ostream *os)
+{
+	*os << '"' << c.Text << '"';
+}
+using Vector_Case_t = Range_Case_t;
+using List2_Case_t = Range_Case_t;
+using Digit_Case_t = Range_Case_t;
 
 class Range_Str_To_Vector_Test : public testing::TestWithParam<Vector_Case_t> {};
 
@@ -52,12 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
 		Vector_Case_t{"1;2", false, {}, "Range_Str_To_Lexems:801: Parsing Error\n"},
 		Vector_Case_t{"  ", false, {}, "Range_Str_To_Vector:939: Parsing Error\n"}));
 
-struct List2_Case_t {
-	const char *Text;
-	bool Ok;
-	std::vector<int> Values;
-	const char *Printed;
-};
 
 class Int_Range_To_Int_List2_Test : public testing::TestWithParam<List2_Case_t> {};
 
@@ -106,12 +109,6 @@ TEST(Int_Range_To_Int_List2, CopiesTheTextOnlyWhenItFits)
 		<< "nine values do not fit eight";
 }
 
-struct Digit_Case_t {
-	const char *Text;
-	bool Ok;
-	std::vector<int> Values;
-	const char *Printed;
-};
 
 class Int_Range_To_Int_List_Test : public testing::TestWithParam<Digit_Case_t> {};
 

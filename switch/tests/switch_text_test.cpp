@@ -1,5 +1,6 @@
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,11 @@ struct Text_Case_t {
 	bool Checked;
 	std::string Printed;
 };
+
+void PrintTo(const Text_Case_t &c, std::ostream *os)
+{
+	*os << c.Name;
+}
 
 std::string Vlan_Sections(int count)
 {
