@@ -1,7 +1,11 @@
 #include "console/monitor_commands.h"
 
+#include <cstdlib>
+
 #include "common/enum_families.h"
 #include "common/zem_client.h"
+#include "console/processor_cli.h"
+#include "daemon/records.h"
 
 namespace {
 
@@ -176,4 +180,47 @@ void Monitor_Columns_Attach(AT91_IRQ_Test_Processor_t &program, std::unique_ptr<
 		return;
 	owner = ZEM_Monitor_Columns_Build(Monitor_Channel_Limit(*program.Main_Arg), path);
 	program.Monitor_Columns = owner.get();
+}
+
+namespace {
+
+// Word k (1-based) of the matched command and its list values; empty past the end.
+const Cli_Command_Item_Abstract_t *Word(const Cli_Command_Abstract_t &command, std::size_t k)
+{
+	return k >= 1 && k <= command.Items.size() ? command.Items[k - 1] : nullptr;
+}
+
+Monitor_Command_Values_t Monitor_Command_Values_Of(const Cli_Command_Abstract_t &command)
+{
+	Monitor_Command_Values_t values;
+	if (const auto *w = Word(command, 2))
+		values.Word2 = w->Value;
+	if (const auto *w = Word(command, 3))
+		values.Word3 = w->Value;
+	if (const auto *w = Word(command, 5))
+		for (const std::string &n : w->List_Values)
+			values.Numbers.push_back(std::atoi(n.c_str()));
+	if (const auto *w = Word(command, 6))
+		values.Names = w->List_Values;
+	return values;
+}
+
+} // namespace
+
+int AT91_IRQ_Test_Processor_Cli_t::Execute_Monitor(const Cli_Command_Abstract_t &command, bool check)
+{
+	if (!Monitor_Command_Is(command.ID))
+		return 0;
+	Realized = 1;
+	if (check)
+		return 1;
+	Monitor_Command_Context_t context = Monitor_Command_Context_Of(*this, &ZEM_State_Current);
+	context.Out = Out;
+	context.Config_Path = Monitor_Config_Path;
+	return Monitor_Command_Execute(context, command.ID, Monitor_Command_Values_Of(command));
+}
+
+void AT91_IRQ_Test_Processor_Cli_t::Monitor_Columns_Build()
+{
+	Monitor_Columns_Attach(*this, Monitor_Columns_Owned, Monitor_Config_Path);
 }

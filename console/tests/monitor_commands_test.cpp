@@ -286,3 +286,82 @@ TEST(Monitor_Program, The_Console_Program_Lends_Its_Set_And_Mode_To_The_Commands
 }
 
 } // namespace
+
+#include "cli/testing/script_terminal.h"
+#include "console/processor_cli.h"
+
+namespace {
+
+// Console logins of the device program with the monitor commands typed in.
+class Monitor_Session : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ZEM_Client_Setup_t setup;
+		setup.Daemon_Path = Sockets.Path("zem");
+		setup.Syslog_Path = Sockets.Path("zel");
+		setup.Retry_Wait = [] {};
+		Previous = ZEM_Client_Setup_Set(setup);
+		const char *words[] = {"kelto_test", "-ctrl", "-channels", "4"};
+		ASSERT_TRUE(Arg.Parse(4, words, stderr)); // no -config: the session reads no file
+	}
+	void TearDown() override { ZEM_Client_Setup_Set(Previous); }
+
+	// A new program object for each login, as a new kelto_test -ctrl process has.
+	std::unique_ptr<AT91_IRQ_Test_Processor_Cli_t> Program(Script_Terminal_t &terminal, std::FILE *out)
+	{
+		auto program = std::make_unique<AT91_IRQ_Test_Processor_Cli_t>(&terminal, out);
+		program->Main_Arg = &Arg;
+		program->Monitor_Config_Path = Dir.Path("monitor.cfg");
+		program->Current_User = [] { return Console_User_t{"alice", 1}; };
+		program->Monitor_Columns_Build();
+		return program;
+	}
+
+	Fake_Daemon_Dir_t Sockets;
+	ZEM_Client_Setup_t Previous;
+	Temp_Dir_t Dir;
+	AT91_IRQ_Test_Main_Arg Arg;
+};
+
+TEST_F(Monitor_Session, A_Saved_Choice_Comes_Back_In_The_Next_Session)
+{
+	{
+		Script_Terminal_t keys("monitor info remove all\nmonitor info add local parameter los,10e3\n"
+				       "monitor info remove channel 1,3\nmonitor\nmonitor config save\nquit force\n");
+		Captured_t out;
+		auto program = Program(keys, out.File);
+		ASSERT_NE(program->Monitor_Columns, nullptr);
+		EXPECT_EQ(program->Monitor_Columns->Items_Get().size(), 25u);
+		program->Console_Loop(true, 0);
+		EXPECT_EQ(program->Console_Log_Mode.load(), Log_Mode_MONITOR_ONCE);
+		EXPECT_NE(out.Text().find("\n\nmonitor config save - Ok\n"), std::string::npos) << out.Text();
+	}
+	Script_Terminal_t keys("monitor start\nquit force\n");
+	Captured_t out;
+	auto program = Program(keys, out.File);
+	EXPECT_EQ(Names(program->Monitor_Columns->Items_Get()), "channel los 10e3");
+	EXPECT_EQ(program->Monitor_Columns->Channels_Get(), (std::vector<int>{1, 3}));
+	program->Console_Loop(true, 0);
+	EXPECT_EQ(program->Console_Log_Mode.load(), Log_Mode_MONITOR);
+}
+
+TEST_F(Monitor_Session, Errors_Clear_Channel_Reaches_The_Daemon_For_Each_Channel)
+{
+	Fake_Daemon_t daemon(Sockets.Path("zem"));
+	daemon.Script({}); // the session's configuration request: no answer
+	for (int i = 0; i < 6; i++)
+		daemon.Script({{.Reply = Fake_Daemon_Int(1)}});
+	Script_Terminal_t keys("monitor errors clear channel 2,5\nmonitor errors clear channel 4,2\nquit force\n");
+	Captured_t out;
+	auto program = Program(keys, out.File);
+	program->Console_Loop(true, 0);
+	std::vector<Fake_Daemon_Bytes_t> sent;
+	for (const auto &connection : daemon.Requests())
+		sent.push_back(connection.at(0));
+	// 5 is beyond the 4 channels: the line is refused whole. The list comes sorted.
+	EXPECT_EQ(sent, (std::vector<Fake_Daemon_Bytes_t>{Ints({5}), Ints({40, 1}), Ints({34, 1}), Ints({56, 1}),
+							     Ints({40, 3}), Ints({34, 3}), Ints({56, 3})}));
+}
+
+} // namespace
