@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/testing/script_terminal.h"
 #include "common/enum_families.h"
 #include "common/testing/captured_output.h"
 #include "common/testing/fake_daemon.h"
 #include "common/testing/temp_dir.h"
 #include "common/zem_client.h"
 #include "console/monitor_commands.h"
+#include "console/processor_cli.h"
 
 namespace {
 
@@ -35,14 +37,27 @@ std::string Names(const std::vector<int> &items)
 	return text;
 }
 
+// Points the clients at the test's sockets for the scope's life.
+class Client_Scope_t {
+public:
+	explicit Client_Scope_t(Fake_Daemon_Dir_t &sockets)
+	{
+		ZEM_Client_Setup_t setup;
+		setup.Daemon_Path = sockets.Path("zem");
+		setup.Syslog_Path = sockets.Path("zel");
+		setup.Retry_Wait = [] {};
+		Previous = ZEM_Client_Setup_Set(setup);
+	}
+	~Client_Scope_t() { ZEM_Client_Setup_Set(Previous); }
+
+private:
+	ZEM_Client_Setup_t Previous;
+};
+
 class Monitor_Commands : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		ZEM_Client_Setup_t setup;
-		setup.Daemon_Path = Sockets.Path("zem");
-		setup.Retry_Wait = [] {};
-		Previous = ZEM_Client_Setup_Set(setup);
 		Columns.Channels_All();
 		Columns.Items_Default();
 		Context.Columns = &Columns;
@@ -52,8 +67,6 @@ protected:
 		Context.Config_Path = Dir.Path("monitor.cfg");
 		Context.Out = Out.File;
 	}
-	void TearDown() override { ZEM_Client_Setup_Set(Previous); }
-
 	int Run(int id, Monitor_Command_Values_t values = {})
 	{
 		return Monitor_Command_Execute(Context, id, values);
@@ -87,8 +100,8 @@ protected:
 	}
 
 	Fake_Daemon_Dir_t Sockets;
+	Client_Scope_t Client{Sockets};
 	Fake_Daemon_t Daemon{Sockets.Path("zem")};
-	ZEM_Client_Setup_t Previous;
 	Temp_Dir_t Dir;
 	Captured_t Out;
 	std::unique_ptr<ZEM_State_Record_t> State = std::make_unique<ZEM_State_Record_t>();
@@ -287,9 +300,6 @@ TEST(Monitor_Program, The_Console_Program_Lends_Its_Set_And_Mode_To_The_Commands
 
 } // namespace
 
-#include "cli/testing/script_terminal.h"
-#include "console/processor_cli.h"
-
 namespace {
 
 // Console logins of the device program with the monitor commands typed in.
@@ -297,16 +307,9 @@ class Monitor_Session : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		ZEM_Client_Setup_t setup;
-		setup.Daemon_Path = Sockets.Path("zem");
-		setup.Syslog_Path = Sockets.Path("zel");
-		setup.Retry_Wait = [] {};
-		Previous = ZEM_Client_Setup_Set(setup);
 		const char *words[] = {"kelto_test", "-ctrl", "-channels", "4"};
 		ASSERT_TRUE(Arg.Parse(4, words, stderr)); // no -config: the session reads no file
 	}
-	void TearDown() override { ZEM_Client_Setup_Set(Previous); }
-
 	// A new program object for each login, as a new kelto_test -ctrl process has.
 	std::unique_ptr<AT91_IRQ_Test_Processor_Cli_t> Program(Script_Terminal_t &terminal, std::FILE *out)
 	{
@@ -319,7 +322,7 @@ protected:
 	}
 
 	Fake_Daemon_Dir_t Sockets;
-	ZEM_Client_Setup_t Previous;
+	Client_Scope_t Client{Sockets};
 	Temp_Dir_t Dir;
 	AT91_IRQ_Test_Main_Arg Arg;
 };
