@@ -224,3 +224,13 @@ void AT91_IRQ_Test_Processor_Cli_t::Monitor_Columns_Build()
 {
 	Monitor_Columns_Attach(*this, Monitor_Columns_Owned, Monitor_Config_Path);
 }
+
+void AT91_IRQ_Test_Processor_Cli_t::Monitor_Sample_Print(const ZEM_State_Record_t *state,
+							 const Drv_Packet_Statistics_t *driver,
+							 const KELTO_E1_Channel_t *e1, int sync_threshold,
+							 const ZEM_Monitor_Counts_t *counts,
+							 const ZEM_Statistic_Struct_t *statistics, std::FILE *out)
+{
+	if (Monitor_Columns)
+		Monitor_Columns->Print(state, driver, e1, sync_threshold, counts, statistics, out);
+}

@@ -43,6 +43,9 @@ public:
 	int Execute_Monitor(const Cli_Command_Abstract_t &command, bool check) override;
 	// The column set of the switches' channel limit, from the saved choice.
 	void Monitor_Columns_Build() override;
+	void Monitor_Sample_Print(const ZEM_State_Record_t *state, const Drv_Packet_Statistics_t *driver,
+				  const KELTO_E1_Channel_t *e1, int sync_threshold, const ZEM_Monitor_Counts_t *counts,
+				  const ZEM_Statistic_Struct_t *statistics, std::FILE *out) override;
 
 	std::unique_ptr<ZEM_Config_Record_t> Config_Edit;
 	std::unique_ptr<ZEM_Config_Record_t> Config_Running;

@@ -347,6 +347,19 @@ TEST_F(Monitor_Session, A_Saved_Choice_Comes_Back_In_The_Next_Session)
 	EXPECT_EQ(program->Monitor_Columns->Channels_Get(), (std::vector<int>{1, 3}));
 	program->Console_Loop(true, 0);
 	EXPECT_EQ(program->Console_Log_Mode.load(), Log_Mode_MONITOR);
+
+	// What the display thread prints through the program object.
+	auto state = std::make_unique<ZEM_State_Record_t>();
+	state->State.Channels[3].Error_LOS = 1;
+	auto driver = std::make_unique<Drv_Packet_Statistics_t[]>(ZEM_CHANNELS_MAX);
+	auto e1 = std::make_unique<KELTO_E1_Channel_t[]>(KELTO_E1_CHANNELS);
+	auto counts = std::make_unique<ZEM_Monitor_Counts_t[]>(ZEM_CHANNELS_MAX);
+	auto statistics = std::make_unique<ZEM_Statistic_Struct_t>();
+	Captured_t sample;
+	AT91_IRQ_Test_Processor_t &base = *program;
+	base.Monitor_Sample_Print(state.get(), driver.get(), e1.get(), ZEM_Monitor_Sync_Threshold, counts.get(),
+				  statistics.get(), sample.File);
+	EXPECT_EQ(sample.Text(), "\n\n    ch  los 10e3\n[1]  2    -    -\n     4  LOS    -\n");
 }
 
 TEST_F(Monitor_Session, Errors_Clear_Channel_Reaches_The_Daemon_For_Each_Channel)
