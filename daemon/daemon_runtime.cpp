@@ -1,4 +1,5 @@
 #include "daemon/daemon_runtime.h"
+#include "daemon/e1_views.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -433,10 +434,9 @@ bool Socket_Server_Thread_Join()
 	return Thread_Join(Socket_Server_Slot);
 }
 
-bool Run_Threaded_E1_State_View(AT91_IRQ_Test_Processor_t &)
+bool Run_Threaded_E1_State_View(AT91_IRQ_Test_Processor_t &program)
 {
-	// PENDING (console E1 views issue): E1_State_View_Thread_Func on its own thread.
-	return false;
+	return E1_State_View_Start(program);
 }
 
 bool Run_Threaded_TDM_Socket_Server(AT91_IRQ_Test_Processor_t &program)
