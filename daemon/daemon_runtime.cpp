@@ -1,5 +1,4 @@
 #include "daemon/daemon_runtime.h"
-#include "daemon/e1_views.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -17,10 +16,12 @@
 #include <unistd.h>
 
 #include "common/command_runner.h"
+#include "common/file_read.h"
 #include "common/socket_cmd.h"
 #include "common/fixed_text.h"
 #include "common/zem_client.h"
 #include "daemon/config_file.h"
+#include "daemon/e1_views.h"
 #include "daemon/network.h"
 #include "daemon/processor.h"
 #include "daemon/records.h"
@@ -256,13 +257,8 @@ void ZEM_Config_Init(AT91_IRQ_Test_Processor_t &program)
 	ZEM_Config_Apply_Network_Services(ZEM_Config_Current);
 	program.Netpoll_Sockets_VLAN_Change(&ZEM_Config_Current, nullptr, 1);
 
-	std::FILE *file = std::fopen(Daemon_Setup_Get().DF_Path.c_str(), "r");
-	if (!file)
-		return;
 	int value = 0;
-	const bool have = std::fscanf(file, " %d", &value) == 1;
-	std::fclose(file);
-	if (!have)
+	if (!File_Int_Read(Daemon_Setup_Get().DF_Path.c_str(), value))
 		return;
 	std::fprintf(program.Log_Out, "ZEM_DF_Set(%d) - %s\n", value, Ok_Failed(program.ZEM_DF_Set(value)));
 	int read = -1;
