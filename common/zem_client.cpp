@@ -18,6 +18,10 @@
 #include "common/config_compare.h"
 #include "common/socket_cmd.h"
 #include "common/unix_address.h"
+#include "common/version_record.h"
+
+static_assert(ZEM_Client_Version_Info_Size == sizeof(ZEM_Version_Info_t));
+static_assert(ZEM_Client_Version_Info_Valid_Offset == offsetof(ZEM_Version_Info_t, Valid));
 
 namespace {
 
