@@ -3,7 +3,6 @@
 // beside it replaces it (and removes it from this file).
 
 #include <cstdio>
-#include <cstring>
 
 #include "daemon/socket_server_processor.h"
 
@@ -57,13 +56,4 @@ std::span<const uint8_t> ZEM_Socket_Processor_Program_t::Switch_State_Read()
 	static const uint8_t empty[17640] = {};
 	Pending("Switch_State_Read");
 	return empty;
-}
-
-// PENDING (SFP modules: SFP_Data_Get of the asked page): codes 73 and 74. Until then the page
-// is zeros and its valid byte 0.
-bool ZEM_Socket_Processor_Program_t::SFP_Data_Get(int32_t, int32_t, uint8_t (&data)[257])
-{
-	std::memset(data, 0, sizeof(data));
-	Pending("SFP_Data_Get");
-	return false;
 }

@@ -78,6 +78,8 @@ public:
 	hk_board *Board() { return B; }
 	// The register file's count, shown with the figures when there is one.
 	const std::atomic<uint64_t> *Watchdog_Restarts = nullptr;
+	// The "sfp" control commands, when the registers are served.
+	std::function<std::string(const std::vector<std::string> &words)> SFP_Command;
 	std::string Error;
 
 private:

@@ -99,6 +99,8 @@ std::string Control_Command(Board_Sim_t &board, const std::string &line)
 		board.Loss_Set(fraction, static_cast<uint32_t>(seed));
 		return "ok\n";
 	}
+	if (words[0] == "sfp" && board.SFP_Command)
+		return board.SFP_Command(words);
 	return "error: unknown command\n";
 }
 

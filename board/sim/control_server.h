@@ -6,6 +6,9 @@
 //   source <ch|all> ppm <x>       the source's clock offset
 //   sink <ch|all> ppm <x>         the sink's clock offset
 //   loss <fraction> [seed]        drop that fraction of received TDM frames
+//   sfp                           the cages' modes
+//   sfp <1|2> empty|silent        empties a cage, or fills it with a module that never answers
+//   sfp <1|2> present A0 A2       fills a cage with a module with these page files
 // Answers start with "ok" or "error:".
 
 #include <string>
