@@ -11,6 +11,7 @@
 #include "common/zem_client.h"
 #include "daemon/daemon_runtime.h"
 #include "daemon/processor.h"
+#include "hardware/df_monitor.h"
 
 Console_View_Settings_t Console_View_Settings;
 
@@ -175,9 +176,18 @@ bool Table_Begin(AT91_IRQ_Test_Processor_t &program, bool valid, const KELTO_E1_
 	return true;
 }
 
-void Table_End(const KELTO_E1_Channel_t *)
+// Each drawn table hands its block to the DF monitor (the -df_ switches choose the receiver).
+void Table_End(const AT91_IRQ_Test_Processor_t &program, const KELTO_E1_Channel_t *block)
 {
-	// PENDING (DF monitor issue): DF_Monitor_Channel_Send of the block.
+	if (!program.Main_Arg)
+		return;
+	const AT91_IRQ_Test_Main_Arg &arg = *program.Main_Arg;
+	DF_Monitor_Settings_t settings;
+	settings.Remote_IP = arg.DF_Remote_IP_Get();
+	settings.Local_Port = arg.DF_Local_Port_Get();
+	settings.Remote_Port = arg.DF_Remote_Port_Get();
+	settings.Channel = arg.DF_Channel_Get();
+	DF_Monitor_Channel_Send(settings, block);
 }
 
 bool Disabled(const ZEM_State_Channel_Struct_t *s)
@@ -239,7 +249,7 @@ void E1_State_Table_Short_Print(AT91_IRQ_Test_Processor_t &program, const ZEM_St
 		Remote_Print(out, s, to.Remote_Service_Data, true);
 		std::fputc('\n', out);
 	}
-	Table_End(block);
+	Table_End(program, block);
 }
 
 void E1_State_Table_Full_Print(AT91_IRQ_Test_Processor_t &program, const ZEM_State_Record_t *state,
@@ -264,7 +274,7 @@ void E1_State_Table_Full_Print(AT91_IRQ_Test_Processor_t &program, const ZEM_Sta
 			     static_cast<long long>(st.recv_bps / 8), static_cast<long long>(st.recv_pps),
 			     static_cast<long long>(st.recv_bytes_total));
 	}
-	Table_End(block);
+	Table_End(program, block);
 }
 
 void E1_State_Table_Debug_Short_Print(AT91_IRQ_Test_Processor_t &program,
@@ -292,7 +302,7 @@ void E1_State_Table_Debug_Short_Print(AT91_IRQ_Test_Processor_t &program,
 		Remote_Print(out, s, to.Remote_Service_Data, false);
 		std::fputc('\n', out);
 	}
-	Table_End(block);
+	Table_End(program, block);
 }
 
 void E1_State_Table_Print(AT91_IRQ_Test_Processor_t &program, const ZEM_State_Record_t *state,
@@ -325,7 +335,7 @@ void E1_State_Table_Print(AT91_IRQ_Test_Processor_t &program, const ZEM_State_Re
 		Remote_Print(out, s, to.Remote_Service_Data, false);
 		std::fputc('\n', out);
 	}
-	Table_End(block);
+	Table_End(program, block);
 }
 
 E1_State_View_t::E1_State_View_t(AT91_IRQ_Test_Processor_t &program, std::FILE *out)

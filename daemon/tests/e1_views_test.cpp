@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "common/enum_families.h"
@@ -124,6 +130,43 @@ TEST_F(E1_Views, Four_Tables_Without_State)
 TEST_F(E1_Views, Invalid_Block_Prints_Nothing)
 {
 	EXPECT_EQ(Tables(&F.State, false), "");
+}
+
+int Udp_Bound(uint16_t &port)
+{
+	const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t length = sizeof(address);
+	if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+	    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+		return -1;
+	port = ntohs(address.sin_port);
+	return fd;
+}
+
+// A drawn table hands the chosen channel's transmit record to the DF monitor receiver.
+TEST_F(E1_Views, Table_Sends_The_DF_Record)
+{
+	uint16_t remote_port = 0, local_port = 0;
+	const int receiver = Udp_Bound(remote_port);
+	const int spare = Udp_Bound(local_port); // a free port for the sender, then given up
+	ASSERT_GE(receiver, 0);
+	ASSERT_GE(spare, 0);
+	::close(spare);
+	Arg.Text_Set(AT91_IRQ_Test_Main_Arg_Enum_df_remote_ip, "127.0.0.1");
+	Arg.Int_Set(AT91_IRQ_Test_Main_Arg_Enum_df_remote_port, remote_port);
+	Arg.Int_Set(AT91_IRQ_Test_Main_Arg_Enum_df_local_port, local_port);
+	Arg.Int_Set(AT91_IRQ_Test_Main_Arg_Enum_df_channel, 0);
+	Captured_t out;
+	E1_State_Table_Debug_Short_Print(Program, &F.State, true, F.Block.data(), false, out.File);
+	pollfd p{receiver, POLLIN, 0};
+	ASSERT_EQ(::poll(&p, 1, 5000), 1);
+	KELTO_E1_Channel_t got{};
+	EXPECT_EQ(::recv(receiver, &got, sizeof(got), 0), static_cast<ssize_t>(sizeof(got)));
+	EXPECT_EQ(std::memcmp(&got, &F.Block[32], sizeof(got)), 0);
+	::close(receiver);
 }
 
 TEST(E1_View_Texts, Bit_Rate)
