@@ -9,6 +9,7 @@
 
 #include "common/fixed_text.h"
 #include "common/text_checks.h"
+#include "daemon/config_apply.h"
 
 namespace {
 
@@ -25,21 +26,6 @@ std::string IP(int32_t value)
 int Count_Bound(int count)
 {
 	return std::clamp(count, 0, ZEM_CHANNELS_MAX);
-}
-
-// "raw,isr,..." of a loopback mask; empty for 0.
-std::string Loopback_Names(uint8_t mask)
-{
-	static constexpr const char *Names[] = {"raw", "isr", "ioctl", "app", "local", "remote"};
-	std::string text;
-	for (int bit = 0; bit < 6; ++bit) {
-		if (!(mask & (1u << bit)))
-			continue;
-		if (!text.empty())
-			text += ',';
-		text += Names[bit];
-	}
-	return text;
 }
 
 const char *Framing(uint8_t e0)
@@ -180,7 +166,7 @@ void ZEM_Config_Print(const ZEM_Config_Record_t &record, std::FILE *stream, int 
 		if (ch.Loopback == 0)
 			std::fputs(" no", stream);
 		else
-			std::fprintf(stream, " %s", Loopback_Names(ch.Loopback).c_str());
+			std::fprintf(stream, " %s", Loopback_Flags_Str(ch.Loopback).c_str());
 		std::fputc('\n', stream);
 	}
 }
@@ -296,7 +282,7 @@ void ZEM_State_Print(const ZEM_State_Record_t &record, std::FILE *stream, int co
 			     ch.Error_LOMF ? " LOMF" : "", ch.Error_RAI ? " RAI" : "",
 			     ch.Error_MRAI ? " MRAI" : "", ch.Error_10E3 ? " 10E3" : "");
 		if (ch.Loopback)
-			std::fprintf(stream, " LB:%s", Loopback_Names(ch.Loopback).c_str());
+			std::fprintf(stream, " LB:%s", Loopback_Flags_Str(ch.Loopback).c_str());
 		std::fputc('\n', stream);
 	}
 }
