@@ -33,6 +33,8 @@ protected:
 		Stdout_Capture_End();
 		switch_chip_log_clear(Chip.get());
 	}
+	// The binding closes its handle through this fixture's device before the device goes.
+	void TearDown() override { Switch_MDIO_Device_Set(KELTO_Device_System(), "/dev/kelto"); }
 
 	// Writes in the log, as (device, register) pairs.
 	std::vector<std::pair<int, int>> Writes()
