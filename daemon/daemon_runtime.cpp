@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <linux/watchdog.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <arpa/inet.h>
@@ -18,6 +19,7 @@
 #include "common/command_runner.h"
 #include "common/socket_cmd.h"
 #include "common/fixed_text.h"
+#include "common/process_detach.h"
 #include "common/zem_client.h"
 #include "daemon/config_file.h"
 #include "daemon/network.h"
@@ -25,6 +27,7 @@
 #include "daemon/records.h"
 #include "daemon/services.h"
 #include "daemon/sntp.h"
+#include "daemon/spi_control.h"
 #include "daemon/socket_server.h"
 #include "daemon/socket_server_processor.h"
 #include "daemon/statistics_thread.h"
@@ -58,6 +61,7 @@ Thread_Slot_t NTP_Slot;
 Thread_Slot_t TDM_Socket_Server_Slot;
 Thread_Slot_t Statistics_Slot;
 Thread_Slot_t ARP_Slot;
+Thread_Slot_t SPI_Control_Slot;
 
 const char *Ok_Failed(bool ok)
 {
@@ -127,10 +131,7 @@ void Teardown(AT91_IRQ_Test_Processor_t &program)
 	// The statistics thread writes the watchdog pages: it has ended before they go.
 	program.WDT0_Mem = nullptr;
 	program.WDT1_Mem = nullptr;
-	if (program.MMAP_Handle >= 0) {
-		::close(program.MMAP_Handle);
-		program.MMAP_Handle = -1;
-	}
+	program.DATA_MMAP_Close();
 	if (program.Driver_Handle.load() >= 0)
 		program.KELTO_Close();
 }
@@ -192,11 +193,21 @@ bool Daemon_Stop_Requested()
 	return Stop_Flag;
 }
 
+int Daemon_Stop_Fd()
+{
+	static const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	return fd;
+}
+
 void Daemon_Stop_Request()
 {
 	{
 		std::lock_guard<std::mutex> lock(Stop_Lock);
 		Stop_Flag = true;
+		const uint64_t one = 1;
+		if (Daemon_Stop_Fd() >= 0 && ::write(Daemon_Stop_Fd(), &one, sizeof(one)) < 0) {
+			// the counter cannot overflow from here; pollers also see the flag
+		}
 	}
 	Stop_Wake.notify_all();
 }
@@ -205,26 +216,16 @@ void Daemon_Stop_Clear()
 {
 	std::lock_guard<std::mutex> lock(Stop_Lock);
 	Stop_Flag = false;
+	uint64_t count;
+	if (Daemon_Stop_Fd() >= 0 && ::read(Daemon_Stop_Fd(), &count, sizeof(count)) < 0) {
+		// not set: nothing to drain
+	}
 }
 
 int Daemonize(AT91_IRQ_Test_Processor_t &, const char *pid_path)
 {
-	std::fflush(nullptr);
-	const pid_t pid = ::fork();
-	if (pid < 0) {
-		std::printf("Brisa ZEM: can't fork: parpip=%d - Failed\n", static_cast<int>(pid));
-		std::exit(1);
-	}
-	if (pid > 0)
-		std::exit(0);
-	// Group and others may read what the daemon writes, never change it: the configuration
-	// file holds the SNMP communities.
-	::umask(022);
-	const pid_t sid = ::setsid();
-	if (sid < 0) {
-		std::printf("Brisa ZEM: can't fork: sid=%d - Failed\n", static_cast<int>(sid));
-		std::exit(1);
-	}
+	// The configuration file holds the SNMP communities: others may read it, never change it.
+	const pid_t sid = Process_Detach("Brisa ZEM");
 	std::FILE *file = std::fopen(pid_path, "w");
 	if (!file) {
 		std::printf("Brisa ZEM: can't fork: fopen(\"%s\",...) - Failed\n", pid_path);
@@ -396,10 +397,15 @@ bool Thread_Start(pthread_t &thread, void *(*body)(void *), void *argument)
 	return ok;
 }
 
-bool Run_Threaded_TDM(AT91_IRQ_Test_Processor_t &)
+bool Run_Threaded_TDM(AT91_IRQ_Test_Processor_t &program)
 {
-	// PENDING (SPI control issue): SPI_Control_Thread_Func on its own thread.
-	return false;
+	SPI_Control_Slot.Running = Thread_Start(SPI_Control_Slot.Thread, SPI_Control_Thread_Func, &program);
+	return SPI_Control_Slot.Running;
+}
+
+bool TDM_Thread_Join()
+{
+	return Thread_Join(SPI_Control_Slot);
 }
 
 bool Run_Threaded_Statistics(AT91_IRQ_Test_Processor_t &program)
@@ -457,6 +463,7 @@ void Daemon_Threads_Stop(AT91_IRQ_Test_Processor_t &program)
 	Thread_Join(Statistics_Slot);
 	Thread_Join(ARP_Slot);
 	Thread_Join(NTP_Slot);
+	Thread_Join(SPI_Control_Slot);
 	program.Statistics_Thread = 0;
 	program.ARP_Thread = 0;
 }

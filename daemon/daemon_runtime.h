@@ -60,6 +60,9 @@ Daemon_Clock_t &Daemon_Clock_Get();
 bool Daemon_Stop_Requested();
 void Daemon_Stop_Request();
 void Daemon_Stop_Clear();
+// Polls readable while the stop request is set, for threads that wait on a descriptor; -1
+// when it could not be made.
+int Daemon_Stop_Fd();
 
 // The descriptor of /dev/watchdog (platforms 1 and 2 only), -1 when not open.
 extern std::atomic<int> Watchdog_Handle;
@@ -90,6 +93,8 @@ extern std::atomic<bool> ZEM_Config_Initialised;
 constexpr std::size_t Thread_Stack_Size = 1048576;
 bool Thread_Start(pthread_t &thread, void *(*body)(void *), void *argument);
 bool Run_Threaded_TDM(AT91_IRQ_Test_Processor_t &program);
+// Waits for the SPI control thread to end (it ends on the stop request); true when it ran.
+bool TDM_Thread_Join();
 bool Run_Threaded_Statistics(AT91_IRQ_Test_Processor_t &program);
 bool Run_Threaded_ARP(AT91_IRQ_Test_Processor_t &program);
 bool Run_Threaded_Socket_Server(AT91_IRQ_Test_Processor_t &program);
@@ -100,7 +105,7 @@ bool Run_Threaded_TDM_Socket_Server(AT91_IRQ_Test_Processor_t &program);
 bool TDM_Socket_Server_Thread_Join();
 // Joins the command server thread; true when it was running and joined.
 bool Socket_Server_Thread_Join();
-// Sets the stop request and joins the statistics, ARP and NTP threads that run.
+// Sets the stop request and joins the statistics, ARP, NTP and SPI control threads that run.
 void Daemon_Threads_Stop(AT91_IRQ_Test_Processor_t &program);
 
 // Thread bodies (argument: the program object); they end on the stop request.

@@ -9,7 +9,9 @@
 #include "daemon/network.h"
 #include "daemon/records.h"
 #include "daemon/socket_server.h"
+#include "daemon/spi_control.h"
 #include "daemon/version_info.h"
+#include "hardware/sfp.h"
 #include "switch/switch_driver.h"
 #include "switch/switch_text.h"
 
@@ -39,7 +41,11 @@ AT91_IRQ_Test_Processor_t::AT91_IRQ_Test_Processor_t()
 	Packet_Statistics_Clear(Drv_Packet_Statistics_Buffer, ZEM_CHANNELS_MAX);
 }
 
-AT91_IRQ_Test_Processor_t::~AT91_IRQ_Test_Processor_t() = default;
+AT91_IRQ_Test_Processor_t::~AT91_IRQ_Test_Processor_t()
+{
+	if (SFP_Monitor)
+		SFP_Release(*SFP_Monitor);
+}
 
 int AT91_IRQ_Test_Processor_t::Run()
 {
@@ -66,9 +72,9 @@ bool AT91_IRQ_Test_Processor_t::Daemon_Mode_Run()
 
 bool AT91_IRQ_Test_Processor_t::SPI_Daemon_Mode_Run()
 {
-	// PENDING (daemon runtime and SPI control issues): Daemonize with "/zem/zem_spi.pid",
-	// then SPI_Daemon_Main.
-	return Mode_Not_Available(Log_Out, "the spi daemon");
+	// Only the child returns from here.
+	Daemonize(*this, Daemon_Setup_Get().SPI_Pid_Path.c_str());
+	return SPI_Daemon_Main(*this);
 }
 
 bool AT91_IRQ_Test_Processor_t::Console_Mode_Run()

@@ -59,7 +59,8 @@ public:
 	std::array<uint8_t, ZEM_CRC32_Table_Size> CRC32_Table{};
 	// Reboot countdown in seconds; 0 and below: off. Written and counted by different threads.
 	std::atomic<int> Reload_Time{-1};
-	SFP_Monitor_t *SFP_Monitor = nullptr;
+	// Created on the first SFP request; released with the object.
+	std::unique_ptr<SFP_Monitor_t> SFP_Monitor;
 	uint8_t Eth0_MAC[6] = {};
 	Route_List_t Routes_Applied;
 	int Test_HWTX = 0;

@@ -21,8 +21,8 @@ bool Statistics_Ticker_t::Tick()
 	if (!Daemon_Clock_Get().Pause(std::chrono::seconds(1)))
 		return false;
 	if (Program.WDT0_Mem && Program.WDT1_Mem && Reboot_Stop_Flag.load() == 0) {
-		*reinterpret_cast<volatile uint32_t *>(Program.WDT0_Mem + WDT_Restart_Offset) = WDT_Restart_Value;
-		*reinterpret_cast<volatile uint32_t *>(Program.WDT1_Mem + WDT_Restart_Offset) = WDT_Restart_Value;
+		Program.WDT0_Mem->Write(WDT_Restart_Offset, WDT_Restart_Value);
+		Program.WDT1_Mem->Write(WDT_Restart_Offset, WDT_Restart_Value);
 	}
 	int left = Program.Reload_Time.load();
 	// The command server may set a new countdown meanwhile: only our own step is taken back.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/command_runner.h"
-#include "common/crc32.h"
+#include "hardware/file_crc32.h"
 #include "daemon/daemon_runtime.h"
 #include "daemon/processor.h"
 #include "daemon/socket_server.h"
@@ -76,28 +76,6 @@ void Version_Info_Add(ZEM_Version_Info_t &info, const char *name, const char *ve
 	info.Valid = 1;
 }
 
-bool Version_File_Size_CRC32(const char *path, uint32_t &size, uint32_t &crc)
-{
-	std::FILE *file = std::fopen(path, "rb");
-	if (!file)
-		return false;
-	uint32_t value = 0;
-	uint32_t total = 0;
-	char buffer[65536];
-	std::size_t n;
-	while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
-		value = CRC32_Update(value, buffer, n);
-		total += static_cast<uint32_t>(n);
-	}
-	const bool ok = !std::ferror(file);
-	std::fclose(file);
-	if (!ok)
-		return false;
-	size = total;
-	crc = value;
-	return true;
-}
-
 int FPGA_Image_Identify(uint32_t crc, char *version, char *features, int size)
 {
 	if (size > 0) {
@@ -130,7 +108,7 @@ void Version_Info_Collect(AT91_IRQ_Test_Processor_t &program, ZEM_Version_Info_t
 		     {setup.FPGA_Path, "fpga"}};
 	for (const auto &file : files) {
 		uint32_t size = 0, crc = 0;
-		if (!Version_File_Size_CRC32(file.Path.c_str(), size, crc))
+		if (!File_Size_CRC32_Get(file.Path.c_str(), crc, size))
 			continue;
 		char image_version[32], features[32];
 		FPGA_Image_Identify(crc, image_version, features, sizeof(image_version));

@@ -34,9 +34,6 @@ ZEM_Version_Info_t *Version_Info_Process_Record();
 void Version_Info_Add(ZEM_Version_Info_t &info, const char *name, const char *version,
 		      const char *description, uint32_t crc, uint32_t size);
 
-// Size and CRC-32 of a whole file; false when it cannot be read.
-bool Version_File_Size_CRC32(const char *path, uint32_t &size, uint32_t &crc);
-
 // The version and feature texts of a known FPGA image by its CRC-32; 1 when known, else 0
 // with both texts empty.
 int FPGA_Image_Identify(uint32_t crc, char *version, char *features, int size);

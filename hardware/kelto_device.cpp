@@ -91,21 +91,9 @@ int System_Device_t::Exchange(int fd, Connection_t &c, const kelto_wire_request 
 
 int System_Device_t::Socket_Open(const char *path)
 {
-	sockaddr_un address;
-	socklen_t length;
-	if (!Unix_Address_Make(path, address, length)) {
-		errno = ENAMETOOLONG;
-		return -1;
-	}
-	const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+	const int fd = Unix_Seqpacket_Connect(path);
 	if (fd < 0)
 		return -1;
-	if (connect(fd, reinterpret_cast<sockaddr *>(&address), length) != 0) {
-		const int e = errno;
-		close(fd);
-		errno = e;
-		return -1;
-	}
 	auto c = std::make_shared<Connection_t>();
 	const kelto_wire_request request{KELTO_WIRE_OPEN, O_RDWR, 0, 0};
 	if (Exchange(fd, *c, request, nullptr, nullptr, 0, nullptr) < 0) {

@@ -1,7 +1,7 @@
 // kelto_board: one simulated gateway board. Hosts the kernel module on the host
 // kernel layer with the FPGA and framer models in wall-clock time, and serves
 // what the board's programs reach: /dev/kelto, /dev/spidev_slave1.0, /proc/kelto,
-// the registers at /dev/mem offsets, and raw Ethernet on an interface.
+// the registers behind /dev/mem (a socket of frames), and raw Ethernet on an interface.
 //
 //   kelto_board [options]             run until SIGINT or SIGTERM
 //   kelto_board --control PATH --send "COMMAND"   ask a running one
@@ -27,7 +27,7 @@ const char kUsage[] =
 	"usage: kelto_board [--name N] [--module SO] [--interface IF] [--channels N]\n"
 	"                   [--ppm X | --source-ppm X --sink-ppm X] [--no-prbs] [--loss F] [--seed S]\n"
 	"                   [--device PATH] [--control PATH] [--proc DIR] [--spi PATH --spi-master PATH]\n"
-	"                   [--mem FILE] [--log] [--switch-family CODE]\n"
+	"                   [--mem SOCKET [--sfp1 A0:A2] [--sfp2 A0:A2]] [--log] [--switch-family CODE]\n"
 	"       kelto_board --control PATH --send COMMAND\n";
 
 bool Number(const char *text, double &value)
@@ -46,6 +46,7 @@ int main(int argc, char **argv)
 	options.Module_Path = KELTO_MODULE_PATH;
 #endif
 	std::string device, control, proc, spi, spi_master, mem, send;
+	std::string sfp_pages[2];
 	for (int i = 1; i < argc; i++) {
 		const std::string a = argv[i];
 		const bool has_value = i + 1 < argc;
@@ -97,6 +98,8 @@ int main(int argc, char **argv)
 			spi_master = value();
 		} else if (a == "--mem") {
 			mem = value();
+		} else if (a == "--sfp1" || a == "--sfp2") {
+			sfp_pages[a == "--sfp2"] = value();
 		} else if (a == "--send") {
 			send = value();
 		} else {
@@ -132,10 +135,25 @@ int main(int argc, char **argv)
 	Control_Server_t control_server(*board);
 	Register_File_t registers;
 	board->Watchdog_Restarts = &registers.Watchdog_Restarts;
+	board->SFP_Command = [&registers](const std::vector<std::string> &words) {
+		return SFP_Control_Command(registers, words);
+	};
 	Proc_Fuse_t proc_fuse(*board);
 	Spi_Link_t spi_link;
 	bool ok = true;
-	if (!device.empty() && !device_server.Start(device)) {
+	for (int cage = 0; ok && cage < 2; cage++) {
+		const std::string &pages = sfp_pages[cage];
+		const size_t colon = pages.find(':');
+		std::string error;
+		if (!pages.empty() &&
+		    (colon == std::string::npos ||
+		     !registers.SFP_Set(cage + 1, "present", pages.substr(0, colon), pages.substr(colon + 1), error))) {
+			std::fprintf(stderr, "kelto_board: --sfp%d %s: %s\n", cage + 1, pages.c_str(),
+				     error.empty() ? "give A0:A2" : error.c_str());
+			ok = false;
+		}
+	}
+	if (ok && !device.empty() && !device_server.Start(device)) {
 		std::fprintf(stderr, "kelto_board: cannot serve %s\n", device.c_str());
 		ok = false;
 	}
@@ -148,7 +166,7 @@ int main(int argc, char **argv)
 		ok = false;
 	}
 	if (ok && !mem.empty() && !registers.Open(mem)) {
-		std::fprintf(stderr, "kelto_board: cannot map %s\n", mem.c_str());
+		std::fprintf(stderr, "kelto_board: cannot serve %s\n", mem.c_str());
 		ok = false;
 	}
 	if (ok && !proc.empty() && !proc_fuse.Start(proc)) {
@@ -163,10 +181,10 @@ int main(int argc, char **argv)
 			const int s = sigtimedwait(&stop_signals, nullptr, &tick);
 			if (s > 0)
 				break;
-			registers.Poll();
 		}
 	}
 	proc_fuse.Stop();
+	registers.Stop();
 	spi_link.Stop();
 	control_server.Stop();
 	device_server.Stop();

@@ -301,8 +301,8 @@ protected:
 		Runtime_Fixture::SetUp();
 		ASSERT_TRUE(Parse_Words(Arg, {"-channels", "2"}));
 		Program.Main_Arg = &Arg;
-		Program.WDT0_Mem = reinterpret_cast<volatile uint8_t *>(Page0);
-		Program.WDT1_Mem = reinterpret_cast<volatile uint8_t *>(Page1);
+		Program.WDT0_Mem = Register_Block_Memory(reinterpret_cast<volatile uint8_t *>(Page0));
+		Program.WDT1_Mem = Register_Block_Memory(reinterpret_cast<volatile uint8_t *>(Page1));
 		std::memset(&ZEM_Statistic_Work, 0, sizeof(ZEM_Statistic_Work));
 		std::memset(&ZEM_Statistic_Snapshot, 0, sizeof(ZEM_Statistic_Snapshot));
 	}
@@ -400,7 +400,7 @@ TEST_F(Ticker_Fixture, TheTickEndsOnTheStopRequest)
 TEST_F(Runtime_Fixture, VersionTableFromTheInstalledFiles)
 {
 	// The fixture: an application file "123456789" (CRC-32 0xCBF43926), an empty FPGA image
-	// (CRC 0, no known image), no driver file, and board data with serial and hardware texts.
+	// (no item), no driver file, and board data with serial and hardware texts.
 	Daemon_Setup_t setup = Daemon_Setup_Get();
 	setup.Application_Path = ZEM_TEST_DATA "/version/kelto_test";
 	setup.Driver_File_Path = ZEM_TEST_DATA "/version/kelto.ko";
@@ -414,17 +414,16 @@ TEST_F(Runtime_Fixture, VersionTableFromTheInstalledFiles)
 	ZEM_Version_Info_t info{};
 	Version_Info_Collect(Program, info);
 	ASSERT_EQ(info.Valid, 1);
-	ASSERT_EQ(info.Count, 6u); // no driver file
+	ASSERT_EQ(info.Count, 5u); // no driver file, an empty FPGA image
 	const struct {
 		const char *Name, *Version;
 		uint32_t CRC, Size;
 	} expected[] = {{"host", "gw-a", 0, 0},
 			{"application", "V4.8b39", 0xCBF43926, 9},
-			{"fpga", "V", 0, 0},
 			{"os", "PREEMPT_DYNAMIC Debian 6.1.0", 0, 0},
 			{"sn", "ZEM0042", 0, 0},
 			{"hw", "R3.1", 0, 0}};
-	for (int i = 0; i < 6; ++i) {
+	for (int i = 0; i < 5; ++i) {
 		EXPECT_STREQ(info.Items[i].Name, expected[i].Name);
 		EXPECT_STREQ(info.Items[i].Version, expected[i].Version);
 		EXPECT_EQ(info.Items[i].CRC, expected[i].CRC);

@@ -289,3 +289,52 @@ TEST(Processor, DriverSequencesUseTheProgramsChannelCountAndConfiguration)
 }
 
 } // namespace
+
+// --- the SFP lines go with the program object ---
+
+#include "common/socket_cmd.h"
+#include "daemon/socket_server_processor.h"
+#include "hardware/sfp.h"
+
+namespace {
+
+// The I/O page as plain memory: every line reads low, so both cages seem to hold a module
+// that acknowledges everything and sends zeros.
+class Memory_Page_t final : public Register_Mem_t {
+public:
+	explicit Memory_Page_t(uint32_t *page) : Page(page) {}
+	std::shared_ptr<Register_Block_t> Block_Open(uint64_t address) override
+	{
+		return Register_Block_Memory(reinterpret_cast<volatile uint8_t *>(Page) + (address & 0xFFF));
+	}
+	int Descriptor() const override { return 9; }
+
+private:
+	uint32_t *Page;
+};
+
+TEST(Processor, TheFirstSFPRequestOpensTheLinesAndTheObjectReleasesThem)
+{
+	static uint32_t page[1024];
+	SFP_Hardware_Setup_t setup;
+	setup.Mem_Open = [] { return std::make_unique<Memory_Page_t>(page); };
+	setup.Wait = [] {};
+	SFP_Hardware_Setup_Set(setup);
+	{
+		AT91_IRQ_Test_Processor_t p;
+		EXPECT_EQ(p.SFP_Monitor, nullptr);
+		ZEM_Socket_Processor_Program_t view(p);
+		uint8_t data[257];
+		ASSERT_TRUE(view.SFP_Data_Get(ZEM_SOCKET_CMD_ENUM_zem_sfp_data_info_get, 1, data));
+		EXPECT_EQ(data[256], 1);
+		ASSERT_NE(p.SFP_Monitor, nullptr);
+		EXPECT_TRUE(SFP_PIO_Is_Open());
+		EXPECT_FALSE(view.SFP_Data_Get(ZEM_SOCKET_CMD_ENUM_zem_sfp_data_info_get, 3, data));
+	}
+	EXPECT_FALSE(SFP_PIO_Is_Open());
+	// the last line let go: SFP2's data line, by output disable of PIOD (0xFFFFF800)
+	EXPECT_EQ(page[(0x800 + 0x14) / 4], 1u << 26);
+	SFP_Hardware_Setup_Set({});
+}
+
+} // namespace

@@ -62,15 +62,15 @@ TEST_F(Mem_File_Test, CycloneVMapsBothWatchdogPages)
 	ASSERT_NE(map.WDT0_Mem, nullptr);
 	ASSERT_NE(map.WDT1_Mem, nullptr);
 	EXPECT_GE(map.MMAP_Handle, 0);
-	*reinterpret_cast<volatile uint32_t *>(map.WDT0_Mem + WDT_Restart_Offset) = WDT_Restart_Value;
-	*reinterpret_cast<volatile uint32_t *>(map.WDT1_Mem + WDT_Restart_Offset) = WDT_Restart_Value;
+	map.WDT0_Mem->Write(WDT_Restart_Offset, WDT_Restart_Value);
+	map.WDT1_Mem->Write(WDT_Restart_Offset, WDT_Restart_Value);
 	EXPECT_EQ(Read_At(WDT0_Physical + 0x0C), 0x76u);
 	EXPECT_EQ(Read_At(WDT1_Physical + 0x0C), 0x76u);
 
 	// Closing keeps the pages; a second init opens afresh.
 	map.DATA_MMAP_Close();
 	EXPECT_EQ(map.MMAP_Handle, -1);
-	EXPECT_EQ(map.WDT0_Mem[0x0C], 0x76);
+	EXPECT_EQ(map.WDT0_Mem->Read(WDT_Restart_Offset), 0x76u);
 	map.DATA_MMAP_Init(11);
 	EXPECT_GE(map.MMAP_Handle, 0);
 }
@@ -109,6 +109,109 @@ TEST(Register_Map_Death, APageThatCannotBeMappedEndsTheProcess)
 	EXPECT_EXIT(Mmap_Page_Open(fd, 0xFFD02000, 1234), ::testing::ExitedWithCode(1),
 		    "^Cannot open mmap\\. \\(debug line=1234\\)\n$");
 	close(fd);
+}
+
+} // namespace
+
+// --- the socket form: the simulator in place of /dev/mem ---
+
+#include <sys/socket.h>
+#include <thread>
+#include <vector>
+
+#include "common/testing/temp_dir.h"
+#include "common/unix_address.h"
+
+namespace {
+
+// Serves one connection: records every frame, maps only the watchdog pages, and answers
+// a read with the address's low bits.
+class Fake_Register_Socket_t {
+public:
+	explicit Fake_Register_Socket_t(const std::string &path)
+	{
+		sockaddr_un address;
+		socklen_t length;
+		Unix_Address_Make(path, address, length);
+		Listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+		EXPECT_EQ(bind(Listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+		EXPECT_EQ(listen(Listener, 1), 0);
+		Thread = std::thread([this] {
+			const int c = accept(Listener, nullptr, nullptr);
+			Register_Wire_Frame_t f;
+			while (recv(c, &f, sizeof(f), 0) == static_cast<ssize_t>(sizeof(f))) {
+				Frames.push_back(f);
+				Register_Wire_Reply_t r{0, 0};
+				if (f.Op == Register_Wire_Map)
+					r.Result = f.Address == WDT0_Physical || f.Address == WDT1_Physical ? 0 : -1;
+				else if (f.Op == Register_Wire_Read)
+					r.Value = static_cast<uint32_t>(f.Address & 0xFFFF);
+				else
+					continue;
+				send(c, &r, sizeof(r), MSG_NOSIGNAL);
+			}
+			close(c);
+		});
+	}
+	~Fake_Register_Socket_t()
+	{
+		if (Thread.joinable())
+			Thread.join();
+		close(Listener);
+	}
+	// The frames, once the client has closed its connection.
+	const std::vector<Register_Wire_Frame_t> &Frames_After_Close()
+	{
+		Thread.join();
+		return Frames;
+	}
+
+private:
+	int Listener = -1;
+	std::thread Thread;
+	std::vector<Register_Wire_Frame_t> Frames;
+};
+
+TEST(Register_Map_Socket, EachAccessIsAFrameInTheProgramsOrder)
+{
+	Temp_Dir_t dir;
+	const std::string path = dir.Path("mem");
+	Fake_Register_Socket_t simulator(path);
+	{
+		Register_Map_t map;
+		map.Mem_Path = path;
+		map.Platform = CPU_ID_CycloneV;
+		map.DATA_MMAP_Init(10);
+		ASSERT_GE(map.MMAP_Handle, 0);
+		ASSERT_NE(map.WDT0_Mem, nullptr);
+		map.DATA_MMAP_Close(); // the blocks keep the connection
+		map.WDT1_Mem->Write(WDT_Restart_Offset, WDT_Restart_Value);
+		EXPECT_EQ(map.WDT0_Mem->Read(0x3C), 0x203Cu);
+		map.WDT0_Mem->Write(WDT_Restart_Offset, 1);
+	}
+	const std::vector<Register_Wire_Frame_t> &f = simulator.Frames_After_Close();
+	ASSERT_EQ(f.size(), 5u);
+	const Register_Wire_Frame_t expected[] = {{Register_Wire_Map, 0, WDT0_Physical},
+						  {Register_Wire_Map, 0, WDT1_Physical},
+						  {Register_Wire_Write, 0x76, WDT1_Physical + 0x0C},
+						  {Register_Wire_Read, 0, WDT0_Physical + 0x3C},
+						  {Register_Wire_Write, 1, WDT0_Physical + 0x0C}};
+	for (size_t i = 0; i < 5; i++) {
+		EXPECT_EQ(f[i].Op, expected[i].Op) << i;
+		EXPECT_EQ(f[i].Value, expected[i].Value) << i;
+		EXPECT_EQ(f[i].Address, expected[i].Address) << i;
+	}
+}
+
+TEST(Register_Map_Socket, APageTheSimulatorDoesNotServeCannotBeOpened)
+{
+	Temp_Dir_t dir;
+	const std::string path = dir.Path("mem");
+	Fake_Register_Socket_t simulator(path);
+	std::unique_ptr<Register_Mem_t> mem = Register_Mem_Open(path);
+	ASSERT_NE(mem, nullptr);
+	EXPECT_EQ(mem->Block_Open(0xFFFFF200), nullptr);
+	EXPECT_NE(mem->Block_Open(WDT0_Physical), nullptr);
 }
 
 } // namespace

@@ -30,6 +30,8 @@
 #include "switch/switch_driver.h"
 #include "switch/switch_status.h"
 #include "switch/switch_vlans.h"
+#include "hardware/sfp.h"
+#include "common/socket_cmd.h"
 
 namespace {
 
@@ -208,6 +210,17 @@ TEST_F(Board_Sim_Test, ControlCommandsSetTheLinesAndRefuseWhatTheyCannotTake)
 		{"loss x", false},
 		{"reboot", false},
 		{"", false},
+		// The alarm inputs reach all 32 framer channels, lines attached or not.
+		{"framer_los_set 0 on", true},
+		{"framer_los_set 31 off", true},
+		{"framer_ais_set all on", true},
+		{"framer_los_set 32 on", false},
+		{"framer_los_set 0 maybe", false},
+		{"framer_los_set 0", false},
+		{"framer_fpga_alarm_set 5 rai on", true},
+		{"framer_fpga_alarm_set all 10e3 off", true},
+		{"framer_fpga_alarm_set 5 los on", false},
+		{"framer_fpga_alarm_set 5 lof", false},
 	};
 	for (const Case &c : cases) {
 		const std::string answer = Control_Command(*Board, c.command);
@@ -273,36 +286,60 @@ TEST(Spi_Link_Test, FramesCrossBothWaysAndAreDroppedWithoutAPeer)
 	rmdir(dir.c_str());
 }
 
-TEST(Register_File_Test, TheProgramsMappingMeetsTheBoardsAtTheSameOffsets)
+TEST(Register_File_Test, TheProgramsAccessesArriveInOrderAndReadsSeeTheWritesBefore)
 {
 	const std::string dir = Temp_Dir();
 	const std::string path = dir + "/mem";
 	Register_File_t file;
 	ASSERT_TRUE(file.Open(path));
-	struct stat st{};
-	ASSERT_EQ(stat(path.c_str(), &st), 0);
-	EXPECT_LT(st.st_blocks * 512, 1 << 20);	// sparse, however far the blocks lie
 
-	// the program's side, as it maps the watchdogs
-	const int fd = open(path.c_str(), O_RDWR);
-	ASSERT_GE(fd, 0);
-	volatile uint8_t *wdt0 = Mmap_Page_Open(fd, WDT0_Physical, 1);
-	volatile uint8_t *wdt1 = Mmap_Page_Open(fd, WDT1_Physical, 2);
-	auto restart = [](volatile uint8_t *page) {
-		return reinterpret_cast<volatile uint32_t *>(page + WDT_Restart_Offset);
-	};
-	*restart(wdt0) = WDT_Restart_Value;
-	file.Poll();
-	EXPECT_EQ(file.Watchdog_Restarts, 1u);
-	EXPECT_EQ(*restart(wdt0), 0u);		// taken
-	*restart(wdt1) = 0x12;			// not a restart
-	file.Poll();
-	EXPECT_EQ(file.Watchdog_Restarts, 1u);
-	*restart(wdt1) = WDT_Restart_Value;
-	file.Poll();
-	EXPECT_EQ(file.Watchdog_Restarts, 2u);
-	close(fd);
-	unlink(path.c_str());
+	// the daemon's side: the watchdog pages through the same socket
+	{
+		Register_Map_t map;
+		map.Mem_Path = path;
+		map.Platform = CPU_ID_CycloneV;
+		map.DATA_MMAP_Init(1);
+		ASSERT_NE(map.WDT1_Mem, nullptr);
+		map.WDT0_Mem->Write(WDT_Restart_Offset, WDT_Restart_Value);
+		map.WDT1_Mem->Write(WDT_Restart_Offset, 0x12); // not a restart
+		map.WDT1_Mem->Write(WDT_Restart_Offset, WDT_Restart_Value);
+		map.WDT1_Mem->Read(0); // answered after the writes before it
+		EXPECT_EQ(file.Watchdog_Restarts, 2u);
+		// a page the board has nothing at cannot be mapped
+		std::unique_ptr<Register_Mem_t> mem = Register_Mem_Open(path);
+		ASSERT_NE(mem, nullptr);
+		EXPECT_EQ(mem->Block_Open(0xFF200000), nullptr);
+	}
+
+	// the SFP lines: a module put in cage 2 from its page files, read by the program's master
+	std::vector<uint8_t> a0(256), a2(256);
+	for (int i = 0; i < 256; i++) {
+		a0[i] = static_cast<uint8_t>(i * 5 + 1);
+		a2[i] = static_cast<uint8_t>(255 - i);
+	}
+	std::ofstream(dir + "/a0", std::ios::binary).write(reinterpret_cast<char *>(a0.data()), 256);
+	std::ofstream(dir + "/a2", std::ios::binary).write(reinterpret_cast<char *>(a2.data()), 256);
+	EXPECT_EQ(SFP_Control_Command(file, {"sfp", "2", "present", dir + "/a0", dir + "/a2"}), "ok\n");
+	EXPECT_EQ(SFP_Control_Command(file, {"sfp", "1", "present", dir + "/a0", dir + "/missing"}).rfind("error: ", 0), 0u);
+	EXPECT_EQ(SFP_Control_Command(file, {"sfp"}), "ok\nsfp1=empty sfp2=present\n");
+	SFP_Hardware_Setup_t setup;
+	setup.Mem_Path = path;
+	setup.Wait = [] {};
+	SFP_Hardware_Setup_Set(setup);
+	std::unique_ptr<SFP_Monitor_t> monitor;
+	uint8_t data[257];
+	ASSERT_TRUE(SFP_Data_Get(monitor, ZEM_SOCKET_CMD_ENUM_zem_sfp_data_diag_get, 2, data));
+	EXPECT_EQ(std::vector<uint8_t>(data, data + 256), a2);
+	EXPECT_EQ(data[256], 1);
+	ASSERT_TRUE(SFP_Data_Get(monitor, ZEM_SOCKET_CMD_ENUM_zem_sfp_data_info_get, 1, data));
+	EXPECT_EQ(data[256], 0);
+	SFP_Release(*monitor);
+	SFP_Hardware_Setup_Set({});
+
+	file.Stop();
+	EXPECT_NE(access(path.c_str(), F_OK), 0);
+	unlink((dir + "/a0").c_str());
+	unlink((dir + "/a2").c_str());
 	rmdir(dir.c_str());
 }
 
