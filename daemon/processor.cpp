@@ -8,10 +8,10 @@
 #include "daemon/daemon_runtime.h"
 #include "daemon/network.h"
 #include "daemon/records.h"
-#include "daemon/socket_server.h"
 #include "daemon/spi_control.h"
 #include "daemon/version_info.h"
 #include "hardware/sfp.h"
+#include "daemon/socket_server.h"
 #include "switch/switch_driver.h"
 #include "switch/switch_text.h"
 

@@ -144,6 +144,11 @@ std::string Control_Command(Board_Sim_t &board, const std::string &line)
 		board.Loss_Set(fraction, static_cast<uint32_t>(seed));
 		return "ok\n";
 	}
+	if (words[0] == "sfp" && board.SFP_Command)
+		return board.SFP_Command(words);
+	if (words[0] == "framer_los_set" || words[0] == "framer_ais_set" ||
+	    words[0] == "framer_fpga_alarm_set")
+		return Framer_Command(board, words);
 	if (words[0] == "switch" && words.size() >= 2) {
 		struct switch_chip &chip = board.Switch();
 		double value = 0;
@@ -164,11 +169,6 @@ std::string Control_Command(Board_Sim_t &board, const std::string &line)
 		}
 		return "error: bad switch command\n";
 	}
-	if (words[0] == "sfp" && board.SFP_Command)
-		return board.SFP_Command(words);
-	if (words[0] == "framer_los_set" || words[0] == "framer_ais_set" ||
-	    words[0] == "framer_fpga_alarm_set")
-		return Framer_Command(board, words);
 	return "error: unknown command\n";
 }
 

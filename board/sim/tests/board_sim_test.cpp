@@ -26,12 +26,12 @@
 #include "hardware/driver_wire.h"
 #include "hardware/kelto_driver.h"
 #include "hardware/register_map.h"
+#include "hardware/sfp.h"
+#include "common/socket_cmd.h"
 #include "switch/switch_apply.h"
 #include "switch/switch_driver.h"
 #include "switch/switch_status.h"
 #include "switch/switch_vlans.h"
-#include "hardware/sfp.h"
-#include "common/socket_cmd.h"
 
 namespace {
 
