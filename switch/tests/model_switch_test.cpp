@@ -321,6 +321,21 @@ TEST_F(Switch_Model, StatusAndConfigurationPrints)
 	EXPECT_NE(printed.find("ETH1: Access  (VID:100(Warning: not exists))"), std::string::npos);
 }
 
+TEST_F(Switch_Model, Vlan1AlwaysExistsAndShowsItsMemberCode)
+{
+	SW_Config_Struct_t &r = *Control.Running_Config;
+	ASSERT_TRUE(Switch_VLANs_Set(Control, "10", false));
+	r.VLAN_Port_Type[2] = SW_VLAN_Port_Type_TRUNK;
+	std::strcpy(r.VLAN_Port_List[2], "10");
+	r.Port[2].Egress_Mode = SW_Egress_Mode_TAGGED_EGRESS;
+	Switch_VLAN_Port_Update(Control, 2);
+	Stdout_Capture_Begin();
+	Switch_VLAN_Config_Summary_Print(Control);
+	const std::string printed = Stdout_Capture_End();
+	EXPECT_NE(printed.find("ETH2: Trunk   (VID:1(untagged)/(tagged), Allowed:10 real:10)\n"), std::string::npos)
+		<< printed;
+}
+
 TEST_F(Switch_Model, MirroringSetPrintAndDisable)
 {
 	const uint16_t own_bits = Chip->port[3][SW_PORT_CONTROL2];
