@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "common/zem_client.h"
 #include "console/monitor_commands.h"
 #include "console/processor_cli.h"
+#include "daemon/e1_views.h"
 
 namespace {
 
@@ -378,6 +380,94 @@ TEST_F(Monitor_Session, Errors_Clear_Channel_Reaches_The_Daemon_For_Each_Channel
 	// 5 is beyond the 4 channels: the line is refused whole. The list comes sorted.
 	EXPECT_EQ(sent, (std::vector<Fake_Daemon_Bytes_t>{Ints({5}), Ints({40, 1}), Ints({34, 1}), Ints({56, 1}),
 							     Ints({40, 3}), Ints({34, 3}), Ints({56, 3})}));
+}
+
+} // namespace
+
+namespace {
+
+// The console display thread's monitor pass on a scripted daemon.
+class Monitor_Display : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		const char *words[] = {"kelto_test", "-ctrl", "-channels", "2"};
+		ASSERT_TRUE(Arg.Parse(4, words, stderr));
+		Program.Main_Arg = &Arg;
+		Program.Monitor_Config_Path = Dir.Path("monitor.cfg");
+		Program.Monitor_Columns_Build();
+		Program.Monitor_Columns->Items_Reset();
+		Program.Monitor_Columns->Item_Add(ZEM_Monitor_Item_los);
+		Program.Monitor_Columns->Item_Add(ZEM_Monitor_Item_seq_cnt);
+		State.State.Channels[1].Error_LOS = 1;
+		Driver[0].OutOfSeq_Count = 17;
+	}
+
+	template <typename T>
+	static Fake_Daemon_Bytes_t Bytes(const T *data, std::size_t count = 1)
+	{
+		const auto *p = reinterpret_cast<const uint8_t *>(data);
+		return Fake_Daemon_Bytes_t(p, p + sizeof(T) * count);
+	}
+	// One monitor pass: E1 block (in pieces when slow), state, packets statistic, driver
+	// statistics, monitor counts, statistics.
+	void Script_Pass(bool slow = false)
+	{
+		Daemon.Script({{.Reply = Bytes(E1.data(), E1.size()), .Piece = slow ? 3200u : 0u,
+				.Pause = std::chrono::milliseconds(150)}});
+		Daemon.Script({{.Reply = Bytes(&State)}});
+		Daemon.Script({{.Reply = Bytes(&Packets)}});
+		Daemon.Script({{.Reply = Bytes(Driver.data(), Driver.size())}});
+		Daemon.Script({{.Reply = Bytes(Counts.data(), Counts.size())}});
+		Daemon.Script({{.Reply = Bytes(&Statistics)}});
+	}
+
+	Fake_Daemon_Dir_t Sockets;
+	Client_Scope_t Client{Sockets};
+	Fake_Daemon_t Daemon{Sockets.Path("zem")};
+	Temp_Dir_t Dir;
+	AT91_IRQ_Test_Main_Arg Arg;
+	Script_Terminal_t Keys{""};
+	AT91_IRQ_Test_Processor_Cli_t Program{&Keys, stderr};
+	ZEM_State_Record_t State{};
+	ZEM_Packets_Statistic_Struct_t Packets{};
+	ZEM_Statistic_Struct_t Statistics{};
+	std::vector<KELTO_E1_Channel_t> E1 = std::vector<KELTO_E1_Channel_t>(KELTO_E1_CHANNELS);
+	std::vector<Drv_Packet_Statistics_t> Driver = std::vector<Drv_Packet_Statistics_t>(ZEM_CHANNELS_MAX);
+	std::vector<ZEM_Monitor_Counts_t> Counts = std::vector<ZEM_Monitor_Counts_t>(ZEM_CHANNELS_MAX);
+};
+
+TEST_F(Monitor_Display, Monitor_Once_Prints_One_Sample_From_The_Daemons_Records)
+{
+	Script_Pass();
+	Captured_t out;
+	E1_State_View_t view(Program, out.File);
+	Program.Console_Log_Mode = Log_Mode_MONITOR_ONCE;
+	view.Cycle();
+	view.Cycle();
+	EXPECT_EQ(Program.Console_Log_Mode.load(), Log_Mode_NO);
+	EXPECT_EQ(out.Text(), "\n\n    ch  los seq_cnt\n[1]  1    -      17\n     2  LOS       0\n");
+	std::vector<int32_t> codes;
+	for (const auto &connection : Daemon.Requests())
+		codes.push_back(connection.at(0).at(0));
+	EXPECT_EQ(codes, (std::vector<int32_t>{47, 6, 32, 55, 57, 29}));
+}
+
+TEST_F(Monitor_Display, A_Monitor_Start_During_A_One_Shot_Pass_Is_Kept)
+{
+	Script_Pass(true);
+	Captured_t out;
+	E1_State_View_t view(Program, out.File);
+	Program.Console_Log_Mode = Log_Mode_MONITOR_ONCE;
+	// The session starts the monitor while the pass waits for the daemon's E1 block.
+	std::thread session([this] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		Program.Console_Log_Mode = Log_Mode_MONITOR;
+	});
+	view.Cycle();
+	session.join();
+	EXPECT_EQ(Program.Console_Log_Mode.load(), Log_Mode_MONITOR);
+	EXPECT_NE(out.Text().find("[1]  1    -      17\n"), std::string::npos) << out.Text();
 }
 
 } // namespace
