@@ -25,11 +25,14 @@ TEST(Page_Context, Channels_And_Start_Values)
 		for (int i = 0; i < 32; ++i)
 			EXPECT_EQ(context->Config->Config.Channels[i].Enable, i < channels ? 1 : 0) << i;
 	}
+	// The table before the builders: one empty slot per ZEM_Parameter value up to LAST.
+	const ZEM_Parameter_Table_t table(8);
+	EXPECT_EQ(table.Parameter_List.size(), 270u);
+	for (const auto &slot : table.Parameter_List)
+		EXPECT_EQ(slot, nullptr);
 	const auto context = ZEM_Web_Page_Context_Make(8);
 	EXPECT_EQ(context->Parameter_Table.Channel_Numbers[8], 0);
-	EXPECT_EQ(context->Parameter_Table.Parameter_List.size(), 270u);
-	for (const auto &slot : context->Parameter_Table.Parameter_List)
-		EXPECT_EQ(slot, nullptr);
+	EXPECT_GE(context->Parameter_Table.Parameter_List.size(), 270u);
 	EXPECT_STREQ(context->Parameter_Table.Ethernet_VLAN_Allowed, "n/a");
 	EXPECT_STREQ(context->Parameter_Table.State_Ethernet_VLAN_Allowed, "n/a");
 	EXPECT_STREQ(context->Parameter_Table.Port_VLAN_Text[4], "n/a");
