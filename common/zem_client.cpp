@@ -1,11 +1,13 @@
 #include "common/zem_client.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -40,16 +42,6 @@ public:
 	Socket_t(const Socket_t &) = delete;
 	Socket_t &operator=(const Socket_t &) = delete;
 
-	void Receive_Timeout_Set(int milliseconds) const
-	{
-		if (milliseconds <= 0)
-			milliseconds = ZEM_Client_Receive_Timeout_Default_Ms;
-		if (Fd < 0)
-			return;
-		const timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
-		::setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-	}
-
 	bool Connect(const std::string &path) const
 	{
 		sockaddr_un address;
@@ -73,14 +65,34 @@ public:
 		return n == static_cast<ssize_t>(length);
 	}
 
-	// One receive; 0 at the end of the connection, -1 on an error or at the receive limit.
+	// Receives end at this time: a peer that neither answers nor closes cannot hold the caller.
+	void Deadline_Set(std::chrono::milliseconds timeout)
+	{
+		Deadline = std::chrono::steady_clock::now() + timeout;
+	}
+
+	// One receive; 0 at the end of the connection, -1 on an error, Timed_Out past the deadline.
+	static constexpr ssize_t Timed_Out = -2;
 	ssize_t Receive(void *data, std::size_t length) const
 	{
-		ssize_t n;
-		do
-			n = ::recv(Fd, data, length, 0);
-		while (n < 0 && errno == EINTR);
-		return n;
+		for (;;) {
+			const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+				Deadline - std::chrono::steady_clock::now());
+			if (left.count() <= 0)
+				return Timed_Out;
+			pollfd p{Fd, POLLIN, 0};
+			const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
+			if (ready < 0 && errno == EINTR)
+				continue;
+			if (ready < 0)
+				return -1;
+			if (ready == 0)
+				continue; // the deadline check above ends it
+			const ssize_t n = ::recv(Fd, data, length, 0);
+			if (n < 0 && errno == EINTR)
+				continue;
+			return n;
+		}
 	}
 
 	// Collects up to length bytes until they are all there or the peer stops sending.
@@ -98,6 +110,8 @@ public:
 
 private:
 	int Fd;
+	std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::now() +
+							 std::chrono::hours(24);
 };
 
 void Retry_Pause(const ZEM_Client_Setup_t &setup)
@@ -186,9 +200,9 @@ std::size_t Exchange(std::vector<uint8_t> &reply, const void *request, std::size
 {
 	const ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
 	Socket_t socket;
-	socket.Receive_Timeout_Set(setup.Receive_Timeout_Ms);
 	if (!socket.Connect(path) || !socket.Send(request, request_length))
 		return 0;
+	socket.Deadline_Set(setup.Receive_Timeout);
 	std::size_t got = 0;
 	for (int tries = 1; !reply.empty(); tries++) {
 		const ssize_t n = socket.Receive(reply.data(), reply.size());
@@ -197,7 +211,7 @@ std::size_t Exchange(std::vector<uint8_t> &reply, const void *request, std::size
 			got += socket.Receive_Up_To(reply.data() + got, reply.size() - got);
 			break;
 		}
-		if (tries >= Receive_Tries)
+		if (n == Socket_t::Timed_Out || tries >= Receive_Tries)
 			break;
 		Retry_Pause(setup);
 	}
@@ -251,11 +265,9 @@ bool ZEM_Client_Two_Phase_Send(const std::string &path, int32_t code, const void
 			       std::size_t length)
 {
 	Socket_t socket;
-	// One receive per phase: it gets the time of the three tries of an ordinary exchange.
-	const int limit = ZEM_Client_Setup_Get().Receive_Timeout_Ms;
-	socket.Receive_Timeout_Set(Receive_Tries * (limit > 0 ? limit : ZEM_Client_Receive_Timeout_Default_Ms));
 	if (!socket.Connect(path) || !socket.Send(&code, sizeof(code)))
 		return false;
+	socket.Deadline_Set(ZEM_Client_Setup_Get().Receive_Timeout);
 	uint8_t reply[4] = {};
 	if (socket.Receive_Up_To(reply, sizeof(reply)) == 0 ||
 	    First_Int(reply) != ZEM_SOCKET_CMD_ENUM_zem_ack)

@@ -5,6 +5,7 @@
 // arrived, and otherwise leave the caller's buffer unchanged. Every exchange gives up after the
 // setup's receive time-out.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,13 +21,10 @@ struct ZEM_Client_Setup_t {
 	std::string Daemon_Path = "/zem/zem";
 	std::string Syslog_Path = "/zem/zel";
 	std::function<void()> Retry_Wait; // empty: sleep 1 s
-	// Longest wait of one receive try (3 tries on one connection): a peer that accepts and never
-	// answers cannot hold the caller. 0: the default, whose tries outlast the daemon's longest
-	// hold of its command server (about 10 s, an apply that restarts a service).
-	int Receive_Timeout_Ms = 0;
+	// How long one exchange waits for its reply in all: longer than the daemon holds its
+	// command server (an apply that restarts a service takes about 10 s).
+	std::chrono::milliseconds Receive_Timeout{15000};
 };
-
-constexpr int ZEM_Client_Receive_Timeout_Default_Ms = 5000;
 
 ZEM_Client_Setup_t ZEM_Client_Setup_Get();
 // Replaces the setup for the whole process; returns the one in use before.

@@ -163,7 +163,8 @@ TEST_F(ZEM_Client, CloseWithoutAnswerRetriesThreeTimesThenFails)
 	EXPECT_EQ(daemon.Connections(), 3);
 }
 
-// A peer that takes the connection and never answers: each try ends at the receive limit.
+// A peer that never takes the connection from its backlog holds the caller only until the
+// receive limit, and the limit is not retried.
 TEST_F(ZEM_Client, ReceiveLimitEndsTheWaitForAMutePeer)
 {
 	const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -174,12 +175,12 @@ TEST_F(ZEM_Client, ReceiveLimitEndsTheWaitForAMutePeer)
 	ASSERT_EQ(::listen(listener, 5), 0); // never accepted: the request waits in the backlog
 
 	ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
-	setup.Receive_Timeout_Ms = 20;
+	setup.Receive_Timeout = std::chrono::milliseconds(20);
 	ZEM_Client_Setup_Set(setup);
 	ZEM_State_Record_t state;
 	std::memset(&state, 0x44, sizeof(state));
 	EXPECT_FALSE(ZEM_Client_Request(&state, sizeof(state), "\x06\0\0\0", 4, Daemon_Path, true));
-	EXPECT_EQ(Waits, 2);
+	EXPECT_EQ(Waits, 0);
 	EXPECT_EQ(reinterpret_cast<uint8_t *>(&state)[0], 0x44);
 	::close(listener);
 	::unlink(Daemon_Path.c_str());
@@ -215,9 +216,9 @@ TEST_F(ZEM_Client, ShortReplyOrNackLeavesTheRecord)
 TEST_F(ZEM_Client, SilentDaemonTimesOut)
 {
 	ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
-	setup.Receive_Timeout_Ms = 50;
+	setup.Receive_Timeout = std::chrono::milliseconds(50);
 	ZEM_Client_Setup_Set(setup);
-	const auto late = std::chrono::milliseconds(400); // after three tries of 50 ms
+	const auto late = std::chrono::milliseconds(300);
 	ZEM_State_Record_t state;
 	std::memset(&state, 0x33, sizeof(state));
 	const ZEM_Config_Record_t record = ZEM_Config_Record_Make(1);
@@ -245,6 +246,7 @@ TEST_F(ZEM_Client, SilentDaemonTimesOut)
 		EXPECT_EQ(daemon.Connections(), 1);
 	}
 	EXPECT_EQ(reinterpret_cast<uint8_t *>(&state)[0], 0x33);
+	EXPECT_EQ(Waits, 0); // a time-out is not retried
 }
 
 // Large records may reach the client in several pieces: the reader collects them all.
