@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <pwd.h>
 #include <unistd.h>
 
 #include "common/command_runner.h"
@@ -10,6 +9,7 @@
 #include "daemon/config_file.h"
 #include "daemon/daemon_runtime.h"
 #include "daemon/e1_views.h"
+#include "daemon/users.h"
 
 namespace {
 
@@ -20,13 +20,8 @@ AT91_IRQ_Test_Processor_Cli_t *volatile Console_Session = nullptr;
 
 Console_User_t Console_User_From_System()
 {
-	Console_User_t user;
-	const passwd *entry = getpwuid(getuid());
-	if (!entry)
-		return user;
-	user.Name = entry->pw_name;
-	user.Role = entry->pw_gid == 0 ? 1 : entry->pw_gid < 100 ? 2 : 3;
-	return user;
+	const User_Info_t info = Users_t().Current_User_Get();
+	return Console_User_t{info.Name, info.Role};
 }
 
 int Console_Access_Level(int role)

@@ -20,9 +20,8 @@ struct Console_User_t {
 };
 using Console_User_Source_t = std::function<Console_User_t()>;
 
-// The account of the process's real user id from the system's user database; the role from its
-// group id (0 root, 1 to 99 admin, 100 and above user). Stands until the users module's
-// Current_User_Get takes its place.
+// The current user as the users module finds it ("id -u", /etc/passwd, /etc/group); no name
+// and role 0 when it is not found.
 Console_User_t Console_User_From_System();
 
 // Session level of a role: root 0, admin 100, anything else 1000.
