@@ -417,14 +417,21 @@ struct proc_dir_entry *proc_mkdir(const char *name, struct proc_dir_entry *paren
 
 struct proc_dir_entry *proc_create_data(const char *name, umode_t mode,
 					struct proc_dir_entry *parent,
-					const struct file_operations *fops, void *data)
+					const struct proc_ops *proc_ops, void *data)
 {
 	struct hk_proc *p = hk_proc_add(hk_cur(), name, parent);
 
 	if (!p)
 		return NULL;
 	p->mode = mode;
-	p->fops = fops;
+	p->has_ops = proc_ops != NULL;
+	if (proc_ops) {
+		p->fops.open = proc_ops->proc_open;
+		p->fops.read = proc_ops->proc_read;
+		p->fops.write = proc_ops->proc_write;
+		p->fops.llseek = proc_ops->proc_lseek;
+		p->fops.release = proc_ops->proc_release;
+	}
 	p->data = data;
 	p->inode.i_private = data;
 	return (struct proc_dir_entry *)(void *)p;
@@ -490,10 +497,10 @@ struct hk_file *hk_proc_open(struct hk_board *b, const char *path, int *rc)
 {
 	struct hk_proc *p = hk_proc_find(b, path);
 
-	if (!p || p->is_dir || !p->fops) {
+	if (!p || p->is_dir || !p->has_ops) {
 		if (rc)
 			*rc = -ENOENT;
 		return NULL;
 	}
-	return hk_file_open(b, p->fops, 0, p->data, rc);
+	return hk_file_open(b, &p->fops, 0, p->data, rc);
 }

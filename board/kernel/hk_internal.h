@@ -76,7 +76,8 @@ struct hk_proc {
 	int is_dir;
 	char path[96];
 	umode_t mode;
-	const struct file_operations *fops;
+	int has_ops;
+	struct file_operations fops;	/* the entry's proc_ops, as a file sees them */
 	void *data;
 	struct inode inode;
 };

@@ -13,6 +13,8 @@
 #include <linux/skbuff.h>
 #include <linux/time.h>
 #include <linux/ioport.h>
+#include <net/sock.h>
+#include <net/net_namespace.h>
 #include "hk_internal.h"
 #include "net_backend.h"
 
@@ -23,7 +25,12 @@
 #define HK_NET_OPTS 8
 #define HK_NET_SENT_KEEP 8192
 
+/* The board kernel's receive hook: its Ethernet driver calls it for every received
+ * frame (softirq context, MAC and network headers set); 1 keeps the frame from the
+ * network stack. */
 int (*zem_sttmac_rx)(struct sk_buff *skb);
+
+struct net init_net;
 
 struct hk_sock {
 	struct socket sock;
@@ -371,11 +378,11 @@ static int hk_sock_store_opt(struct socket *sock, int level, int optname,
 }
 
 static int hk_udp_setsockopt(struct socket *sock, int level, int optname,
-			     char __user *optval, unsigned int optlen)
+			     sockptr_t optval, unsigned int optlen)
 {
 	if (level != SOL_IP && level != SOL_UDP)
 		return -ENOPROTOOPT;
-	return hk_sock_store_opt(sock, level, optname, optval, optlen);
+	return hk_sock_store_opt(sock, level, optname, optval.kernel, optlen);
 }
 
 static int hk_udp_release(struct socket *sock)
@@ -392,7 +399,7 @@ static const struct proto_ops hk_udp_ops = {
 	.setsockopt = hk_udp_setsockopt,
 };
 
-int sock_create_kern(int family, int type, int proto, struct socket **res)
+int sock_create_kern(struct net *net, int family, int type, int proto, struct socket **res)
 {
 	struct hk_net *n = hk_net();
 	struct hk_sock *s;
@@ -444,20 +451,12 @@ int kernel_sock_shutdown(struct socket *sock, enum sock_shutdown_cmd how)
 	return sock->ops->shutdown(sock, how);
 }
 
-int sock_setsockopt(struct socket *sock, int level, int op,
-		    char __user *optval, unsigned int optlen)
+int sock_setsockopt(struct socket *sock, int level, int op, sockptr_t optval,
+		    unsigned int optlen)
 {
 	if (level != SOL_SOCKET)
 		return -ENOPROTOOPT;
-	return hk_sock_store_opt(sock, level, op, optval, optlen);
-}
-
-int kernel_setsockopt(struct socket *sock, int level, int optname,
-		      char *optval, unsigned int optlen)
-{
-	if (level == SOL_SOCKET)
-		return sock_setsockopt(sock, level, optname, optval, optlen);
-	return sock->ops->setsockopt(sock, level, optname, optval, optlen);
+	return hk_sock_store_opt(sock, level, op, optval.kernel, optlen);
 }
 
 int hk_net_sockets_open(struct hk_board *b)
@@ -557,6 +556,7 @@ static void hk_put16(u8 *p, unsigned v)
 	p[1] = (u8)v;
 }
 
+/* The board kernel's send with an IP TOS byte. */
 void netpoll_send_udp_DSCP(struct netpoll *np, const char *msg, int len, u8 tos)
 {
 	struct hk_net *n = hk_net();
@@ -653,11 +653,11 @@ int hk_net_netpoll_find(struct hk_board *b, unsigned local_port, struct hk_net_n
 
 /* Time: the board's clock. */
 
-void getnstimeofday(struct timespec *ts)
+void ktime_get_real_ts64(struct timespec64 *ts)
 {
 	u64 now = hk_board_time_ns(hk_cur());
 
-	ts->tv_sec = (time_t)(now / NSEC_PER_SEC);
+	ts->tv_sec = (time64_t)(now / NSEC_PER_SEC);
 	ts->tv_nsec = (long)(now % NSEC_PER_SEC);
 }
 

@@ -112,6 +112,9 @@ bool Board_Sim_t::Start()
 	fpga_gen_attach(&Gen, &Regs, &E1, B);
 	framer_init(&Framer);
 	framer_attach(&Framer, B);
+	switch_chip_init(Switch_Chip.get(), Options.Switch_Family);
+	switch_chip_bus_init(&Switch_Bus, Switch_Chip.get());
+	hk_mdio_bus_add(B, "stmmac-0", &Switch_Bus);
 	for (int ch = 0; ch < Options.Channels && ch < FPGA_E1_CHANNELS; ch++) {
 		fpga_e1_line_attach(&E1, static_cast<unsigned>(ch), Ppb(Options.Source_PPM),
 				    Options.PRBS ? E1_SOURCE_PRBS15 : E1_SOURCE_FIXED, Ppb(Options.Sink_PPM), 1);
@@ -435,6 +438,30 @@ void Board_Sim_t::Loss_Set(double fraction, uint32_t seed)
 		Loss = fraction;
 		Loss_Random.seed(seed);
 	});
+}
+
+bool Board_Sim_t::Framer_LOS_Set(int channel, bool on)
+{
+	if (channel < 0 || channel >= FRAMER_CHIPS * FRAMER_CHANNELS_PER_CHIP)
+		return false;
+	Call([&] { framer_los_set(&Framer, static_cast<unsigned>(channel), on); });
+	return true;
+}
+
+bool Board_Sim_t::Framer_AIS_Set(int channel, bool on)
+{
+	if (channel < 0 || channel >= FRAMER_CHIPS * FRAMER_CHANNELS_PER_CHIP)
+		return false;
+	Call([&] { framer_ais_set(&Framer, static_cast<unsigned>(channel), on); });
+	return true;
+}
+
+bool Board_Sim_t::Framer_FPGA_Alarm_Set(int channel, framer_fpga_alarm alarm, bool on)
+{
+	if (channel < 0 || channel >= FRAMER_CHIPS * FRAMER_CHANNELS_PER_CHIP)
+		return false;
+	Call([&] { framer_fpga_alarm_set(&Regs, static_cast<unsigned>(channel), alarm, on); });
+	return true;
 }
 
 std::vector<Channel_Figures_t> Board_Sim_t::Figures()

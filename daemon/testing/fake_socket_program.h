@@ -60,11 +60,11 @@ public:
 	void Switch_Apply() override { Record("Switch_Apply"); }
 	bool Switch_Text_Load(const char *path) override
 	{
-		return Record(std::string("Switch_Text_Load ") + path);
+		return Record(std::string("Switch_Text_Load ") + path) && Switch_Load_Result;
 	}
 	bool Switch_Text_Save(const char *path) override
 	{
-		return Record(std::string("Switch_Text_Save ") + path);
+		return Record(std::string("Switch_Text_Save ") + path) && Switch_Save_Result;
 	}
 	bool Switch_Load_And_Configure(const char *path) override
 	{
@@ -102,6 +102,8 @@ public:
 	int32_t Reload = 0;
 	int32_t HWTX = 0;
 	int Apply_Result = 1;
+	bool Switch_Load_Result = true;
+	bool Switch_Save_Result = true;
 	uint8_t Monitor[1152] = {};
 	uint8_t CRC[560];
 	uint8_t Version[736];

@@ -336,6 +336,18 @@ TEST_F(Socket_Server, SettingsReplyDisablesChannelsBeyondTheCount)
 	EXPECT_EQ(std::memcmp(&reply, &ZEM_Config_Current, sizeof(reply)), 0);
 }
 
+TEST_F(Socket_Server, SwitchFilesThatFailAreRefusedOrNotApplied)
+{
+	Program.Switch_Save_Result = false;
+	EXPECT_EQ(Exchange(Path, Ints({59})), Ints({2}));
+	EXPECT_EQ(Exchange(Path, Ints({60})), Ints({2}));
+	Program.Switch_Load_Result = false;
+	EXPECT_EQ(Exchange(Path, Ints({58})), Ints({1}));
+	Sync();
+	EXPECT_EQ(Program.Calls_Take(), (Texts{"Switch_Text_Save /mnt/sw.cfg", "Switch_Text_Save /zem/sw.cfg",
+					       "Switch_Text_Load /zem/sw.cfg"}));
+}
+
 TEST_F(Socket_Server, ApplyTakesTheCurrentRecordOnlyWhenTheApplySucceeded)
 {
 	ZEM_Config_Current.Config.Common.DSCP = 12;

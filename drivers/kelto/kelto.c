@@ -299,7 +299,7 @@ static int kelto_probe(struct platform_device *pdev)
 		dma_addr_eth_gen = 0;
 	}
 	printk(KERN_INFO "Kelto: Eth_Gen: dma_buf_addr_eth_gen=0x%08X dma_addr_eth_gen=0x%08X\n",
-	       (u32)(uintptr_t)dma_buf_addr_eth_gen, dma_addr_eth_gen);
+	       (u32)(uintptr_t)dma_buf_addr_eth_gen, (u32)dma_addr_eth_gen);
 
 	ret = register_chrdev(KELTO_MAJOR, KELTO_NAME, &kelto_fops);
 	if (ret < 0) {
@@ -546,17 +546,17 @@ static void kelto_log_init(void)
 
 static const struct {
 	const char *name;
-	const struct file_operations *fops;
+	const struct proc_ops *ops;
 } kelto_proc_entries[] = {
-	{ "ethgen", &kelto_proc_ethgen_fops },
-	{ "tse", &kelto_proc_tse_fops },
-	{ "dma", &kelto_proc_dma_fops },
-	{ "log", &kelto_proc_log_fops },
-	{ "bits", &kelto_proc_bits_fops },
-	{ "f", &kelto_proc_f_fops },
-	{ "dbl", &kelto_proc_dbl_fops },
-	{ "hwresp", &kelto_proc_hwresp_fops },
-	{ "rst_cnt", &kelto_proc_rst_cnt_fops },
+	{ "ethgen", &kelto_proc_ethgen_ops },
+	{ "tse", &kelto_proc_tse_ops },
+	{ "dma", &kelto_proc_dma_ops },
+	{ "log", &kelto_proc_log_ops },
+	{ "bits", &kelto_proc_bits_ops },
+	{ "f", &kelto_proc_f_ops },
+	{ "dbl", &kelto_proc_dbl_ops },
+	{ "hwresp", &kelto_proc_hwresp_ops },
+	{ "rst_cnt", &kelto_proc_rst_cnt_ops },
 };
 
 static void kelto_proc_init(void)
@@ -568,7 +568,7 @@ static void kelto_proc_init(void)
 		return;
 	for (i = 0; i < ARRAY_SIZE(kelto_proc_entries); i++)
 		proc_create(kelto_proc_entries[i].name, 0644, kelto_proc_dir,
-			    kelto_proc_entries[i].fops);
+			    kelto_proc_entries[i].ops);
 }
 
 static void kelto_proc_exit(void)
@@ -731,6 +731,8 @@ static void __exit kelto_exit(void)
 	kelto_proc_exit();
 	platform_device_unregister(&kelto_device);
 	platform_driver_unregister(&kelto_driver);
+	kelto_mdio_bus_put(kelto_mii_bus);
+	kelto_mii_bus = NULL;
 	kelto_release_tables_and_regions();
 	kelto_bufs_free();
 	printk(KERN_INFO "Kelto: kelto_exit() (Driver Exit)\n");

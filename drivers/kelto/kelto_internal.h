@@ -23,7 +23,9 @@
 #include <linux/fs.h>
 #include <linux/io.h>
 #include <linux/mm.h>
+#include <linux/netpoll.h>
 
+#include "kelto_compat.h"
 #include "kelto.h"
 
 /* ------------------------------------------------------------------------
@@ -353,22 +355,44 @@ void Packet_Queues_Free(void);
 void ISR_Retr_TX(unsigned long data);
 
 /* /proc/kelto entries */
-extern const struct file_operations kelto_proc_ethgen_fops;
-extern const struct file_operations kelto_proc_tse_fops;
-extern const struct file_operations kelto_proc_dma_fops;
-extern const struct file_operations kelto_proc_log_fops;
-extern const struct file_operations kelto_proc_bits_fops;
-extern const struct file_operations kelto_proc_f_fops;
-extern const struct file_operations kelto_proc_dbl_fops;
-extern const struct file_operations kelto_proc_hwresp_fops;
-extern const struct file_operations kelto_proc_rst_cnt_fops;
+extern const struct proc_ops kelto_proc_ethgen_ops;
+extern const struct proc_ops kelto_proc_tse_ops;
+extern const struct proc_ops kelto_proc_dma_ops;
+extern const struct proc_ops kelto_proc_log_ops;
+extern const struct proc_ops kelto_proc_bits_ops;
+extern const struct proc_ops kelto_proc_f_ops;
+extern const struct proc_ops kelto_proc_dbl_ops;
+extern const struct proc_ops kelto_proc_hwresp_ops;
+extern const struct proc_ops kelto_proc_rst_cnt_ops;
 
-/* Symbols that only the board's kernel exports. */
+/*
+ * Symbols that only the board's kernel exports. The three of its Ethernet
+ * driver come, on a current kernel, from the patch in board-kernel/; the
+ * other three the module builds itself there (kelto_kernel.c).
+ */
 struct stmmac_priv;
+struct sk_buff;
 extern struct stmmac_priv *zem_priv;
 extern int zem_priv_used;
 void stmmac_enable_dma_irq(struct stmmac_priv *priv);
 struct mii_bus *mdiobus_find_by_name(const char *name);
+/* Called for every received frame; 1 keeps the frame from the network stack. */
+extern int (*zem_sttmac_rx)(struct sk_buff *skb);
+/* One UDP datagram through the instance, with that IP TOS byte. */
+void netpoll_send_udp_DSCP(struct netpoll *np, const char *msg, int len, u8 tos);
+
+/* What a current kernel needs around them; nothing on the board's kernel. */
+#ifdef KELTO_BOARD_KERNEL
+static inline void kelto_rx_handler_attach(void) {}
+static inline void kelto_rx_handler_detach(void) {}
+static inline void kelto_rx_handler_vlan(int vlan) {}
+static inline void kelto_mdio_bus_put(struct mii_bus *bus) {}
+#else
+void kelto_rx_handler_attach(void);	/* eth0's frames to zem_sttmac_rx */
+void kelto_rx_handler_detach(void);
+void kelto_rx_handler_vlan(int vlan);	/* and those of eth0.<vlan>; 0: none */
+void kelto_mdio_bus_put(struct mii_bus *bus);	/* the lookup's reference */
+#endif
 
 
 /* ------------------------------------------------------------------------
@@ -393,7 +417,6 @@ void Framer_LOS_AIS_Set(const u8 *los_ais);		/* framer poller: 8 bytes */
  * Kernel sockets and netpoll (kelto_net.c)
  * ------------------------------------------------------------------------ */
 
-#include <linux/netpoll.h>
 #include "kelto_packet.h"
 
 typedef struct socket *ksocket_t;

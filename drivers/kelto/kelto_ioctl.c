@@ -24,9 +24,6 @@
 #define KELTO_DF_LIMIT		7000
 #define KELTO_STAFF_LIST_MAX	8191
 #define KELTO_DSCP_MAX		63
-#define KELTO_E1_CLEAR_BYTES \
-	(offsetof(KELTO_E1_Channel_t, Error_NoLink_Count) + sizeof(s32) - \
-	 offsetof(KELTO_E1_Channel_t, Error_Overrun))
 #define KELTO_PKT_STAT_CLEAR_BYTES	38
 
 int KELTO_MODE_RAW_LOOPBACK;
@@ -195,6 +192,19 @@ static long kelto_wait_for_interrupt(void)
 	return 0;
 }
 
+static void e1_error_counts_clear(KELTO_E1_Channel_t *c)
+{
+	c->Error_Overrun = 0;
+	c->Error_Overrun_Count = 0;
+	c->Error_Underrun = 0;
+	c->Error_Underrun_Count = 0;
+	c->Error_Altera_RD_Count = 0;
+	c->Error_Altera_WR_Count = 0;
+	c->Error_LOS_Count = 0;
+	c->Error_AIS_Count = 0;
+	c->Error_NoLink_Count = 0;
+}
+
 /* Error counters of one channel; with latch also its FPGA error latch. */
 static void e1_errors_clear(int ch, int latch)
 {
@@ -202,8 +212,8 @@ static void e1_errors_clear(int ch, int latch)
 
 	if (latch)
 		RG_Write(latch_reg[ch / 8], 1u << (8 + ch % 8));
-	memset(&E1_From_Altera[ch].Error_Overrun, 0, KELTO_E1_CLEAR_BYTES);
-	memset(&E1_To_Altera[ch].Error_Overrun, 0, KELTO_E1_CLEAR_BYTES);
+	e1_error_counts_clear(&E1_From_Altera[ch]);
+	e1_error_counts_clear(&E1_To_Altera[ch]);
 	if (Monitor_Counts)
 		memset(&Monitor_Counts[ch], 0, sizeof(Monitor_Counts[ch]));
 	memset(&Drv_Packet_Statistics[ch], 0, KELTO_PKT_STAT_CLEAR_BYTES);
@@ -792,10 +802,15 @@ static long channel_loopback_set(void __user *arg)
 static long mdio_read(void __user *arg)
 {
 	KELTO_MDIO_Arg_t a;
+	int value;
 
 	if (arg_in(&a, arg, sizeof(a)) || !kelto_mii_bus)
 		return -1;
-	a.value = kelto_mii_bus->read(kelto_mii_bus, a.phy_addr, a.reg_addr);
+	value = mdiobus_read(kelto_mii_bus, a.phy_addr, a.reg_addr);
+	/* A failed bus read is a failed request, never a register value. */
+	if (value < 0)
+		return -1;
+	a.value = value;
 	return arg_out(arg, &a, sizeof(a));
 }
 
@@ -805,7 +820,7 @@ static long mdio_write(void __user *arg)
 
 	if (arg_in(&a, arg, sizeof(a)) || !kelto_mii_bus)
 		return -1;
-	if (kelto_mii_bus->write(kelto_mii_bus, a.phy_addr, a.reg_addr, (u16)(a.value & 0xFFFF)))
+	if (mdiobus_write(kelto_mii_bus, a.phy_addr, a.reg_addr, (u16)(a.value & 0xFFFF)))
 		return -1;
 	return 0;
 }
@@ -1118,8 +1133,7 @@ long kelto_unlocked_ioctl(struct file *file, unsigned int cmd, unsigned long arg
 	if (!req)
 		return -1;
 	/* the argument's size is the request's, as the table gives it */
-	if (req->size && !access_ok(req->dir & KELTO_IOCTL_DIR_OUT ? VERIFY_WRITE : VERIFY_READ,
-				    uarg, req->size))
+	if (req->size && !access_ok(uarg, req->size))
 		return -1;
 	return kelto_request(cmd, uarg);
 }

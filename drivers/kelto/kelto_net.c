@@ -11,6 +11,7 @@
 #include <linux/netpoll.h>
 #include <linux/time.h>
 #include <net/sock.h>
+#include <net/net_namespace.h>
 
 #include "kelto_internal.h"
 
@@ -22,9 +23,9 @@ MYRTP_Descr_t TX_MYRTP_Descr[ZEM_CHANNELS_MAX];
 
 void MYRTP_Init(MYRTP_Descr_t *descr, u8 payload)
 {
-	struct timespec ts;
+	struct timespec64 ts;
 
-	getnstimeofday(&ts);
+	ktime_get_real_ts64(&ts);
 	descr->Version = KELTO_RTP_VERSION;
 	descr->Payload = payload;
 	descr->Seq = 0;
@@ -37,8 +38,7 @@ int ksetsockopt(ksocket_t sock, int level, int optname, void *optval,
 {
 	if (!sock)
 		return -1;
-	/* the option value lies in kernel memory */
-	return kernel_setsockopt(sock, level, optname, optval, optlen);
+	return kelto_sock_setsockopt(sock, level, optname, optval, optlen);
 }
 
 int kclose(ksocket_t sock)
@@ -136,7 +136,7 @@ static void zem_socket_open(int ch)
 	ksocket_t sock = NULL;
 	int one = 1, tos;
 
-	if (sock_create_kern(PF_INET, SOCK_DGRAM, IPPROTO_UDP, &sock) < 0 || !sock)
+	if (sock_create_kern(&init_net, PF_INET, SOCK_DGRAM, IPPROTO_UDP, &sock) < 0 || !sock)
 		return;
 	zem_socket[ch] = sock;
 
@@ -164,6 +164,8 @@ int zem_sockets_init(void)
 	const ZEM_Config_Common_Struct_t *c = &ZEM_Config.Common;
 	int vlan = c->VLAN_Enable && c->TDM_VLAN_ID ? c->TDM_VLAN_ID : 0;
 	int ch;
+
+	kelto_rx_handler_vlan(vlan);
 
 	for (ch = 0; ch < ZEM_CHANNELS_MAX; ch++)
 		if (zem_netpoll[ch].np && zem_netpoll_stale(ch))

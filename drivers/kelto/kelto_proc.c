@@ -17,6 +17,7 @@
 #include <linux/string.h>
 #include <linux/io.h>
 #include <linux/fs.h>
+#include <linux/proc_fs.h>
 #include <linux/uaccess.h>
 #include <linux/spinlock.h>
 
@@ -560,7 +561,7 @@ static void dma_print_build(int part, struct proc_text *t)
 	int i;
 
 	if (part == 0) {
-		pt_add(t, "DMA Addr: 0x%08X Buf: 0x%08X", dma_addr_eth_gen,
+		pt_add(t, "DMA Addr: 0x%08X Buf: 0x%08X", (u32)dma_addr_eth_gen,
 		       (u32)(unsigned long)dma_buf_addr_eth_gen);
 		pt_add(t, " RG[16]: %04X RG[17]: %04X", RG_Read(16), RG_Read(17));
 		pt_add(t, " RG[18]: %04X RG[19]: %04X", RG_Read(18), RG_Read(19));
@@ -1055,10 +1056,8 @@ static ssize_t kelto_proc_##entry##_write(struct file *file,			\
 {										\
 	return proc_entry_write(&proc_##entry, buf, count, ppos);		\
 }										\
-const struct file_operations kelto_proc_##entry##_fops = {			\
-	.read = kelto_proc_##entry##_read,					\
-	.write = kelto_proc_##entry##_write,					\
-}
+const struct proc_ops kelto_proc_##entry##_ops =				\
+	KELTO_PROC_OPS(kelto_proc_##entry##_read, kelto_proc_##entry##_write)
 
 KELTO_PROC_FOPS(ethgen);
 KELTO_PROC_FOPS(tse);

@@ -136,10 +136,12 @@ void zem_netif_rx_hook_set(void)
 		return;
 	}
 	zem_sttmac_rx = zem_netif_rx_hook_mini;
+	kelto_rx_handler_attach();
 }
 
 void zem_netif_rx_hook_unset(void)
 {
+	kelto_rx_handler_detach();
 	zem_sttmac_rx = NULL;
 }
 

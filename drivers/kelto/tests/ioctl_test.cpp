@@ -575,6 +575,34 @@ TEST_F(Request_Test, Clears_Reach_Counters_And_Latches)
 	EXPECT_EQ(k->Rg(37), 0xFFFF);
 }
 
+// The nine error counters from Error_Overrun to Error_NoLink_Count, of both sides,
+// and nothing around them.
+TEST_F(Request_Test, Error_Clear_Zeroes_Every_Error_Counter_Of_Both_Records)
+{
+	KELTO_E1_Channel_t *rec[2] = {&k->Sym<KELTO_E1_Channel_t>("E1_Channels")[7], &k->Tx(7)};
+	for (KELTO_E1_Channel_t *c : rec) {
+		c->Buf_Data_Len_Min = 11;
+		c->Error_Overrun = 1;
+		c->Error_Overrun_Count = 2;
+		c->Error_Underrun = 3;
+		c->Error_Underrun_Count = 4;
+		c->Error_Altera_RD_Count = 5;
+		c->Error_Altera_WR_Count = 6;
+		c->Error_LOS_Count = 7;
+		c->Error_AIS_Count = 8;
+		c->Error_NoLink_Count = 9;
+		c->Init = 12;
+	}
+	ASSERT_EQ(k->Io_Int(KELTO_IOCTL_E1_ERRORS_CLEAR_CHANNEL, 7), 0);
+	for (const KELTO_E1_Channel_t *c : rec) {
+		const int32_t *first = &c->Error_Overrun;
+		for (int i = 0; i < 9; i++)
+			EXPECT_EQ(first[i], 0) << "counter " << i;
+		EXPECT_EQ(c->Buf_Data_Len_Min, 11);
+		EXPECT_EQ(c->Init, 12);
+	}
+}
+
 TEST_F(Request_Test, Network_Requests_Program_The_Generator_Block)
 {
 	KELTO_Local_MAC_Arg_t mac{};
@@ -651,7 +679,7 @@ struct Fake_Mdio {
 		int (*read)(Bus *bus, int phy_id, int regnum);
 		int (*write)(Bus *bus, int phy_id, int regnum, uint16_t val);
 	} bus{};
-	int last_phy = -1, last_reg = -1, last_val = -1, write_rc = 0;
+	int last_phy = -1, last_reg = -1, last_val = -1, write_rc = 0, read_rc = 0;
 
 	Fake_Mdio()
 	{
@@ -661,7 +689,7 @@ struct Fake_Mdio {
 			auto *self = static_cast<Fake_Mdio *>(b->priv);
 			self->last_phy = phy;
 			self->last_reg = reg;
-			return 0x1234 + phy;
+			return self->read_rc ? self->read_rc : 0x1234 + phy;
 		};
 		bus.write = [](Bus *b, int phy, int reg, uint16_t val) {
 			auto *self = static_cast<Fake_Mdio *>(b->priv);
@@ -688,6 +716,10 @@ TEST(Request_Mdio, Reads_And_Writes_Go_To_The_Bus_Found_At_Load)
 	EXPECT_EQ(mdio.last_val, 0xABCD) << "low 16 bits";
 	mdio.write_rc = -5;
 	EXPECT_EQ(k.Io(KELTO_IOCTL_MDIO_WRITE, &a), -1);
+	mdio.read_rc = -5;
+	a = {0x10, 3, 77};
+	EXPECT_EQ(k.Io(KELTO_IOCTL_MDIO_READ, &a), -1);
+	EXPECT_EQ(a.value, 77) << "a failed read copies nothing back";
 }
 
 } // namespace

@@ -6,11 +6,8 @@
 #include <linux/types.h>
 #include <linux/compiler.h>
 
-#define VERIFY_READ 0
-#define VERIFY_WRITE 1
-
 int hk_access_ok(const void __user *addr, unsigned long size);
-#define access_ok(type, addr, size) ((void)(type), hk_access_ok((addr), (size)))
+#define access_ok(addr, size) hk_access_ok((addr), (size))
 
 unsigned long copy_to_user(void __user *to, const void *from, unsigned long n);
 unsigned long copy_from_user(void *to, const void __user *from, unsigned long n);

@@ -7,6 +7,7 @@
 #include <linux/types.h>
 #include <linux/compiler.h>
 #include <linux/socket.h>
+#include <linux/sockptr.h>
 
 #define SOCK_STREAM	1
 #define SOCK_DGRAM	2
@@ -19,6 +20,7 @@ enum sock_shutdown_cmd {
 
 struct socket;
 struct sock;
+struct net;
 
 struct proto_ops {
 	int family;
@@ -26,7 +28,7 @@ struct proto_ops {
 	int (*bind)(struct socket *sock, struct sockaddr *addr, int addrlen);
 	int (*shutdown)(struct socket *sock, int how);
 	int (*setsockopt)(struct socket *sock, int level, int optname,
-			  char __user *optval, unsigned int optlen);
+			  sockptr_t optval, unsigned int optlen);
 };
 
 struct socket {
@@ -36,15 +38,9 @@ struct socket {
 	const struct proto_ops *ops;
 };
 
-int sock_create_kern(int family, int type, int proto, struct socket **res);
+int sock_create_kern(struct net *net, int family, int type, int proto, struct socket **res);
 void sock_release(struct socket *sock);
 int kernel_bind(struct socket *sock, struct sockaddr *addr, int addrlen);
 int kernel_sock_shutdown(struct socket *sock, enum sock_shutdown_cmd how);
-/* Sets an option from kernel memory: the socket level's setter or the protocol's. */
-int kernel_setsockopt(struct socket *sock, int level, int optname,
-		      char *optval, unsigned int optlen);
-/* The generic (socket level) option setter. */
-int sock_setsockopt(struct socket *sock, int level, int op,
-		    char __user *optval, unsigned int optlen);
 
 #endif

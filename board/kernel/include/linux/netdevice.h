@@ -1,5 +1,4 @@
-/* Shadow of <linux/netdevice.h>: network devices of the board's network backend, and the
- * receive hook pointer that only the board's kernel exports. */
+/* Shadow of <linux/netdevice.h>: network devices of the board's network backend. */
 #ifndef _HK_LINUX_NETDEVICE_H
 #define _HK_LINUX_NETDEVICE_H
 
@@ -15,11 +14,5 @@ struct net_device {
 	unsigned char dev_addr[ETH_ALEN];
 	u16 vlan_id;	/* "eth0.N": the tag that the device adds, else 0 */
 };
-
-/*
- * The board's Ethernet driver calls this for every received frame (softirq context,
- * MAC and network headers set); a return of 1 keeps the frame from the network stack.
- */
-extern int (*zem_sttmac_rx)(struct sk_buff *skb);
 
 #endif

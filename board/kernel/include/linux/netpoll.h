@@ -1,6 +1,5 @@
-/* Shadow of <linux/netpoll.h>, with the board kernel's DSCP send. On the host an instance
- * is bound to a device of the board's network backend, and its sends are frames of that
- * backend. */
+/* Shadow of <linux/netpoll.h>. On the host an instance is bound to a device of the
+ * board's network backend, and its sends are frames of that backend. */
 #ifndef _HK_LINUX_NETPOLL_H
 #define _HK_LINUX_NETPOLL_H
 
@@ -27,7 +26,5 @@ struct netpoll {
 int netpoll_setup(struct netpoll *np);
 void netpoll_cleanup(struct netpoll *np);
 void netpoll_send_udp(struct netpoll *np, const char *msg, int len);
-/* The board kernel's send with an IP TOS byte. */
-void netpoll_send_udp_DSCP(struct netpoll *np, const char *msg, int len, u8 tos);
 
 #endif

@@ -6,7 +6,13 @@
 
 #define NSEC_PER_SEC	1000000000L
 
-#include <time.h>
-void getnstimeofday(struct timespec *ts);
+typedef s64 time64_t;
+
+struct timespec64 {
+	time64_t tv_sec;
+	long tv_nsec;
+};
+
+void ktime_get_real_ts64(struct timespec64 *ts);
 
 #endif
