@@ -10,6 +10,7 @@
 
 #include "cli/zem_cli.h"
 #include "common/config_record.h"
+#include "console/monitor/monitor_columns.h"
 #include "daemon/processor.h"
 
 // Who runs the console: the login name and the role (1 root, 2 admin, 3 user, 0 unknown).
@@ -38,12 +39,23 @@ public:
 	// an exit with logout ends the login shell that started the session.
 	void Console_Loop(bool report, int option) override;
 
+	// The monitor commands (ids 205 to 244) on the program's column set and display mode.
+	int Execute_Monitor(const Cli_Command_Abstract_t &command, bool check) override;
+	// The column set of the switches' channel limit, from the saved choice.
+	void Monitor_Columns_Build() override;
+	void Monitor_Sample_Print(const ZEM_State_Record_t *state, const Drv_Packet_Statistics_t *driver,
+				  const KELTO_E1_Channel_t *e1, int sync_threshold, const ZEM_Monitor_Counts_t *counts,
+				  const ZEM_Statistic_Struct_t *statistics, std::FILE *out) override;
+
 	std::unique_ptr<ZEM_Config_Record_t> Config_Edit;
 	std::unique_ptr<ZEM_Config_Record_t> Config_Running;
 	Console_User_Source_t Current_User = Console_User_From_System;
+	// The monitor's saved choice (tests point it elsewhere).
+	std::string Monitor_Config_Path = ZEM_Monitor_Config_Path;
 
 private:
 	pid_t Session_Parent = 0;
+	std::unique_ptr<ZEM_Monitor_Columns> Monitor_Columns_Owned;
 };
 
 // The console's Ctrl+C handler (SIGINT only): asks the session in progress to clear its line.

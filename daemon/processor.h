@@ -38,6 +38,17 @@ public:
 	virtual bool Daemon_Mode_Run();
 	virtual bool SPI_Daemon_Mode_Run();
 	virtual bool Console_Mode_Run();
+	// Called by Main_Run once Main_Arg is set, before the mode runs: the console class builds
+	// its monitor column set here (the daemon library has none).
+	virtual void Monitor_Columns_Build() {}
+	// One monitor sample of the column set, for the console display thread: the records as the
+	// daemon sends them (32 driver packet statistics, 64 E1 channel records, 32 monitor counts).
+	// The console class prints it; without a column set nothing is printed.
+	virtual void Monitor_Sample_Print(const ZEM_State_Record_t *, const Drv_Packet_Statistics_t *,
+					  const KELTO_E1_Channel_t *, int, const ZEM_Monitor_Counts_t *,
+					  const ZEM_Statistic_Struct_t *, std::FILE *)
+	{
+	}
 
 	// Running again: the driver's E1 start, state and statistics cleared; 1.
 	int ZEM_Start();
@@ -53,7 +64,8 @@ public:
 	int E1_V02_Test_Repeat = 10;
 	int E1_Staff_Get_Frames = 128;
 	int Channel_Number = 1;
-	int Console_Log_Mode = Log_Mode_NO;
+	// Set by the console menus, read by the display thread.
+	std::atomic<int> Console_Log_Mode{Log_Mode_NO};
 	Switch_Control_t *Switch_Control = nullptr;
 	std::unique_ptr<ZEM_Monitor_Counts_t[]> Monitor_Counts;
 	std::array<uint8_t, ZEM_CRC32_Table_Size> CRC32_Table{};
