@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int NTP_Message_Size = 48;
-
 uint32_t Word_At(const uint8_t *bytes, int offset)
 {
 	uint32_t word;
@@ -46,8 +44,10 @@ bool Resolve(const char *server, uint16_t port, sockaddr_in &address)
 	return address.sin_addr.s_addr != 0;
 }
 
-// Whether a datagram answers the request whose transmit time is sent.
-bool Reply_Usable(const uint8_t *reply, ssize_t length, const uint8_t *sent)
+} // namespace
+
+bool NTP_Reply_Time(const uint8_t *reply, std::size_t length, const uint8_t (&request)[NTP_Message_Size],
+		    time_t &unix_time)
 {
 	if (length != NTP_Message_Size)
 		return false;
@@ -58,10 +58,11 @@ bool Reply_Usable(const uint8_t *reply, ssize_t length, const uint8_t *sent)
 		return false;
 	if (Word_At(reply, 40) == 0 && Word_At(reply, 44) == 0)
 		return false;
-	return std::memcmp(reply + 24, sent + 40, 8) == 0;
+	if (std::memcmp(reply + 24, request + 40, 8) != 0)
+		return false;
+	unix_time = static_cast<time_t>(Word_At(reply, 40) - NTP_Unix_Epoch_Offset);
+	return true;
 }
-
-} // namespace
 
 bool NTP_Time_Update(const char *server, const NTP_Query_Setup_t &setup)
 {
@@ -110,9 +111,9 @@ bool NTP_Time_Update(const char *server, const NTP_Query_Setup_t &setup)
 			const ssize_t n = ::recv(fd, reply, sizeof(reply), 0);
 			if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNREFUSED)
 				break;
-			if (n < 0 || !Reply_Usable(reply, n, request))
+			time_t unix_time = 0;
+			if (n < 0 || !NTP_Reply_Time(reply, static_cast<std::size_t>(n), request, unix_time))
 				continue;
-			const time_t unix_time = static_cast<time_t>(Word_At(reply, 40) - NTP_Unix_Epoch_Offset);
 			set = setup.Clock_Set ? setup.Clock_Set(unix_time) : System_Clock_Set(unix_time);
 			char text[32] = "";
 			ctime_r(&unix_time, text);

@@ -3,6 +3,7 @@
 // server's transmit time.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -22,6 +23,13 @@ struct NTP_Query_Setup_t {
 	std::function<bool(time_t)> Clock_Set;
 	std::FILE *Out = stdout;
 };
+
+constexpr std::size_t NTP_Message_Size = 48;
+
+// Whether a datagram answers the request sent (see below); the server's transmit time as Unix
+// seconds when it does.
+bool NTP_Reply_Time(const uint8_t *reply, std::size_t length, const uint8_t (&request)[NTP_Message_Size],
+		    time_t &unix_time);
 
 // Resolves the server, sends up to Attempts requests from a socket connected to it, and takes
 // the first reply that answers this request: 48 bytes, mode 4 (server) or 2 (symmetric
