@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -34,6 +35,14 @@ public:
 	}
 	Socket_t(const Socket_t &) = delete;
 	Socket_t &operator=(const Socket_t &) = delete;
+
+	void Receive_Timeout_Set(int milliseconds) const
+	{
+		if (Fd < 0 || milliseconds <= 0)
+			return;
+		const timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
+		::setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+	}
 
 	bool Connect(const std::string &path) const
 	{
@@ -160,6 +169,7 @@ bool ZEM_Client_Request(void *destination, std::size_t expected, const void *req
 {
 	const ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
 	Socket_t socket;
+	socket.Receive_Timeout_Set(setup.Receive_Timeout_Ms);
 	if (!socket.Connect(path) || !socket.Send(request, request_length))
 		return false;
 

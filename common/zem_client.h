@@ -19,6 +19,9 @@ struct ZEM_Client_Setup_t {
 	std::string Daemon_Path = "/zem/zem";
 	std::string Syslog_Path = "/zem/zel";
 	std::function<void()> Retry_Wait; // empty: sleep 1 s
+	// Longest wait of one receive try; 0: wait as long as the peer keeps the connection open.
+	// A poller sets it so that a peer that accepts and never answers cannot hold it up.
+	int Receive_Timeout_Ms = 0;
 };
 
 ZEM_Client_Setup_t ZEM_Client_Setup_Get();

@@ -19,6 +19,7 @@
 #include "common/command_runner.h"
 #include "common/socket_cmd.h"
 #include "common/fixed_text.h"
+#include "common/process_detach.h"
 #include "common/zem_client.h"
 #include "daemon/config_file.h"
 #include "daemon/network.h"
@@ -223,22 +224,8 @@ void Daemon_Stop_Clear()
 
 int Daemonize(AT91_IRQ_Test_Processor_t &, const char *pid_path)
 {
-	std::fflush(nullptr);
-	const pid_t pid = ::fork();
-	if (pid < 0) {
-		std::printf("Brisa ZEM: can't fork: parpip=%d - Failed\n", static_cast<int>(pid));
-		std::exit(1);
-	}
-	if (pid > 0)
-		std::exit(0);
-	// Group and others may read what the daemon writes, never change it: the configuration
-	// file holds the SNMP communities.
-	::umask(022);
-	const pid_t sid = ::setsid();
-	if (sid < 0) {
-		std::printf("Brisa ZEM: can't fork: sid=%d - Failed\n", static_cast<int>(sid));
-		std::exit(1);
-	}
+	// The configuration file holds the SNMP communities: others may read it, never change it.
+	const pid_t sid = Process_Detach("Brisa ZEM");
 	std::FILE *file = std::fopen(pid_path, "w");
 	if (!file) {
 		std::printf("Brisa ZEM: can't fork: fopen(\"%s\",...) - Failed\n", pid_path);

@@ -437,6 +437,30 @@ void Board_Sim_t::Loss_Set(double fraction, uint32_t seed)
 	});
 }
 
+bool Board_Sim_t::Framer_LOS_Set(int channel, bool on)
+{
+	if (channel < 0 || channel >= FRAMER_CHIPS * FRAMER_CHANNELS_PER_CHIP)
+		return false;
+	Call([&] { framer_los_set(&Framer, static_cast<unsigned>(channel), on); });
+	return true;
+}
+
+bool Board_Sim_t::Framer_AIS_Set(int channel, bool on)
+{
+	if (channel < 0 || channel >= FRAMER_CHIPS * FRAMER_CHANNELS_PER_CHIP)
+		return false;
+	Call([&] { framer_ais_set(&Framer, static_cast<unsigned>(channel), on); });
+	return true;
+}
+
+bool Board_Sim_t::Framer_FPGA_Alarm_Set(int channel, framer_fpga_alarm alarm, bool on)
+{
+	if (channel < 0 || channel >= FRAMER_CHIPS * FRAMER_CHANNELS_PER_CHIP)
+		return false;
+	Call([&] { framer_fpga_alarm_set(&Regs, static_cast<unsigned>(channel), alarm, on); });
+	return true;
+}
+
 std::vector<Channel_Figures_t> Board_Sim_t::Figures()
 {
 	std::vector<Channel_Figures_t> out;

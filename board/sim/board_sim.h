@@ -71,6 +71,10 @@ public:
 	bool Source_PPM_Set(int channel, double ppm);
 	bool Sink_PPM_Set(int channel, double ppm);
 	void Loss_Set(double fraction, uint32_t seed);
+	// Alarm inputs of channel 0..31: the framers' LOS and AIS, the FPGA's other alarms.
+	bool Framer_LOS_Set(int channel, bool on);
+	bool Framer_AIS_Set(int channel, bool on);
+	bool Framer_FPGA_Alarm_Set(int channel, framer_fpga_alarm alarm, bool on);
 	std::vector<Channel_Figures_t> Figures();
 	uint64_t Frames_Received() const { return Received; }
 	uint64_t Frames_Dropped() const { return Dropped; }

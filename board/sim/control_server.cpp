@@ -38,6 +38,51 @@ bool Channels(const std::string &text, int count, std::vector<int> &out)
 	return true;
 }
 
+bool On_Off(const std::string &text, bool &on)
+{
+	on = text == "on";
+	return on || text == "off";
+}
+
+bool FPGA_Alarm(const std::string &text, framer_fpga_alarm &alarm)
+{
+	static const struct {
+		const char *Name;
+		framer_fpga_alarm Alarm;
+	} names[] = {{"lof", FRAMER_ALARM_LOF},   {"lomf", FRAMER_ALARM_LOMF}, {"rai", FRAMER_ALARM_RAI},
+		     {"mrai", FRAMER_ALARM_MRAI}, {"10e3", FRAMER_ALARM_10E3}};
+	for (const auto &n : names)
+		if (text == n.Name) {
+			alarm = n.Alarm;
+			return true;
+		}
+	return false;
+}
+
+// framer_los_set, framer_ais_set and framer_fpga_alarm_set.
+std::string Framer_Command(Board_Sim_t &board, const std::vector<std::string> &words)
+{
+	const bool fpga = words[0] == "framer_fpga_alarm_set";
+	if (words.size() != (fpga ? 4u : 3u))
+		return "error: bad setting\n";
+	std::vector<int> channels;
+	if (!Channels(words[1], FRAMER_CHIPS * FRAMER_CHANNELS_PER_CHIP, channels))
+		return "error: no channel " + words[1] + "\n";
+	bool on = false;
+	framer_fpga_alarm alarm = FRAMER_ALARM_LOF;
+	if (!On_Off(words.back(), on) || (fpga && !FPGA_Alarm(words[2], alarm)))
+		return "error: bad setting\n";
+	for (int ch : channels) {
+		if (fpga)
+			board.Framer_FPGA_Alarm_Set(ch, alarm, on);
+		else if (words[0] == "framer_los_set")
+			board.Framer_LOS_Set(ch, on);
+		else
+			board.Framer_AIS_Set(ch, on);
+	}
+	return "ok\n";
+}
+
 } // namespace
 
 std::string Figures_Text(const std::vector<Channel_Figures_t> &figures)
@@ -101,6 +146,9 @@ std::string Control_Command(Board_Sim_t &board, const std::string &line)
 	}
 	if (words[0] == "sfp" && board.SFP_Command)
 		return board.SFP_Command(words);
+	if (words[0] == "framer_los_set" || words[0] == "framer_ais_set" ||
+	    words[0] == "framer_fpga_alarm_set")
+		return Framer_Command(board, words);
 	return "error: unknown command\n";
 }
 

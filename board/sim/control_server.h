@@ -9,6 +9,10 @@
 //   sfp                           the cages' modes
 //   sfp <1|2> empty|silent        empties a cage, or fills it with a module that never answers
 //   sfp <1|2> present A0 A2       fills a cage with a module with these page files
+//   framer_los_set <ch|all> on|off          a framer's LOS input (channels 0..31)
+//   framer_ais_set <ch|all> on|off          a framer's AIS input
+//   framer_fpga_alarm_set <ch|all> lof|lomf|rai|mrai|10e3 on|off
+//                                 the FPGA's other alarm inputs
 // Answers start with "ok" or "error:".
 
 #include <string>

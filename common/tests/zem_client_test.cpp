@@ -10,6 +10,7 @@
 
 #include "common/socket_cmd.h"
 #include "common/testing/fake_daemon.h"
+#include "common/unix_address.h"
 
 namespace {
 
@@ -160,6 +161,28 @@ TEST_F(ZEM_Client, CloseWithoutAnswerRetriesThreeTimesThenFails)
 	EXPECT_FALSE(ZEM_Client_Reload_Time_Get(&reload));
 	EXPECT_EQ(reload, -5);
 	EXPECT_EQ(daemon.Connections(), 3);
+}
+
+// A peer that takes the connection and never answers: each try ends at the receive limit.
+TEST_F(ZEM_Client, ReceiveLimitEndsTheWaitForAMutePeer)
+{
+	const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_un address;
+	socklen_t length = 0;
+	ASSERT_TRUE(Unix_Address_Make(Daemon_Path, address, length));
+	ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+	ASSERT_EQ(::listen(listener, 5), 0); // never accepted: the request waits in the backlog
+
+	ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
+	setup.Receive_Timeout_Ms = 20;
+	ZEM_Client_Setup_Set(setup);
+	ZEM_State_Record_t state;
+	std::memset(&state, 0x44, sizeof(state));
+	EXPECT_FALSE(ZEM_Client_Request(&state, sizeof(state), "\x06\0\0\0", 4, Daemon_Path, true));
+	EXPECT_EQ(Waits, 2);
+	EXPECT_EQ(reinterpret_cast<uint8_t *>(&state)[0], 0x44);
+	::close(listener);
+	::unlink(Daemon_Path.c_str());
 }
 
 TEST_F(ZEM_Client, ShortReplyFillsOnlyTheFront)

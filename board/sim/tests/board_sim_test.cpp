@@ -187,6 +187,17 @@ TEST_F(Board_Sim_Test, ControlCommandsSetTheLinesAndRefuseWhatTheyCannotTake)
 		{"loss x", false},
 		{"reboot", false},
 		{"", false},
+		// The alarm inputs reach all 32 framer channels, lines attached or not.
+		{"framer_los_set 0 on", true},
+		{"framer_los_set 31 off", true},
+		{"framer_ais_set all on", true},
+		{"framer_los_set 32 on", false},
+		{"framer_los_set 0 maybe", false},
+		{"framer_los_set 0", false},
+		{"framer_fpga_alarm_set 5 rai on", true},
+		{"framer_fpga_alarm_set all 10e3 off", true},
+		{"framer_fpga_alarm_set 5 los on", false},
+		{"framer_fpga_alarm_set 5 lof", false},
 	};
 	for (const Case &c : cases) {
 		const std::string answer = Control_Command(*Board, c.command);

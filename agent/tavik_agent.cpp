@@ -1,0 +1,302 @@
+#include "agent/tavik_agent.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "agent/tavik_monitor.h"
+#include "common/process_detach.h"
+#include "common/socket_cmd.h"
+#include "common/unix_address.h"
+#include "common/zem_client.h"
+
+namespace {
+
+constexpr std::size_t Thread_Stack_Size = 1024 * 1024;
+constexpr int32_t Code_Undefined_From = ZEM_SOCKET_CMD_ENUM_LAST;
+
+bool Handled(int32_t code)
+{
+	switch (code) {
+	case ZEM_SOCKET_CMD_ENUM_zem_ack:
+	case ZEM_SOCKET_CMD_ENUM_zem_exit:
+	case ZEM_SOCKET_CMD_ENUM_zem_syslog_message:
+	case ZEM_SOCKET_CMD_ENUM_zem_syslog_system_started:
+	case ZEM_SOCKET_CMD_ENUM_zem_syslog_system_stopped:
+	case ZEM_SOCKET_CMD_ENUM_zem_syslog_system_reboot:
+	case ZEM_SOCKET_CMD_ENUM_zem_syslog_clear:
+		return true;
+	default:
+		return false;
+	}
+}
+
+void Clear_Messages(Tavik_Context_t &context)
+{
+	context.Output.Syslog_Files_Clear();
+	for (const std::string &file : context.Setup.Clear_Files)
+		for (const std::string &path : {file, file + ".0"})
+			if (File_Exists(path.c_str()))
+				std::remove(path.c_str());
+}
+
+// What a request asks for, live or at the replay; text is where a code-48 text begins.
+void Carry_Out(Tavik_Context_t &context, int32_t code, const char *text)
+{
+	Syslog_Output_t &out = context.Output;
+	switch (code) {
+	case ZEM_SOCKET_CMD_ENUM_zem_syslog_message:
+		out.Syslog_Event_Send(Syslog_Severity_Info, "%s", text);
+		break;
+	case ZEM_SOCKET_CMD_ENUM_zem_syslog_system_started:
+		out.Syslog_Event_Send(Syslog_Severity_Info, "System Started");
+		break;
+	case ZEM_SOCKET_CMD_ENUM_zem_syslog_system_stopped:
+		out.Syslog_Event_Send(Syslog_Severity_Info, "System Stopped");
+		break;
+	case ZEM_SOCKET_CMD_ENUM_zem_syslog_system_reboot:
+		out.Syslog_Event_Send(Syslog_Severity_Info, "System Rebooted By User");
+		break;
+	case ZEM_SOCKET_CMD_ENUM_zem_syslog_clear:
+		Clear_Messages(context);
+		break;
+	default:
+		break;
+	}
+}
+
+bool Reply_Ack(int connection)
+{
+	const int32_t ack = ZEM_SOCKET_CMD_ENUM_zem_ack;
+	return ::send(connection, &ack, sizeof(ack), MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(ack));
+}
+
+void Received_Print(const char *received, const char *verdict)
+{
+	std::printf("SYSLOG Agent: received message \"%s\" - %s\n", received, verdict);
+}
+
+// The listening socket of the agent, reachable by every local user; -1 when it cannot be had.
+int Listen_Open(const std::string &path)
+{
+	sockaddr_un address;
+	socklen_t length = 0;
+	if (!Unix_Address_Make(path, address, length))
+		return -1;
+	if (File_Exists(path.c_str()))
+		::unlink(path.c_str());
+	const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (fd < 0)
+		return -1;
+	if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0 ||
+	    ::chmod(path.c_str(), 0666) != 0 || ::listen(fd, 5) != 0) {
+		::close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+// Errors after which accept can still succeed; any other one means the socket is unusable.
+bool Accept_Error_Passes(int error)
+{
+	return error == EINTR || error == ECONNABORTED || error == EPROTO || error == EMFILE ||
+	       error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+// One request of one connection; true when it was code 3.
+bool Serve_Request(Tavik_Context_t &context, int connection)
+{
+	char *buffer = context.Rx_Buffer.data();
+	ssize_t got;
+	do
+		got = ::recv(connection, buffer, Tavik_Rx_Buffer_Size - 1, 0);
+	while (got < 0 && errno == EINTR);
+	if (got <= 0)
+		return false;
+	buffer[got] = '\0';
+	int32_t code = 0;
+	// A request shorter than its code has no code.
+	if (got >= static_cast<ssize_t>(sizeof(code)))
+		std::memcpy(&code, buffer, sizeof(code));
+	if (code == ZEM_SOCKET_CMD_ENUM_NO || code >= Code_Undefined_From) {
+		Received_Print(buffer, "undefined");
+		return false;
+	}
+
+	bool queued = false;
+	{
+		std::lock_guard lock(context.Queue_Lock);
+		if (context.Startup_Delay != 0) {
+			auto request = std::make_unique<Tavik_Queued_Request_t>();
+			request->Data.assign(buffer, buffer + got + 1);
+			request->Length = static_cast<int>(got);
+			request->Code = code;
+			context.Startup_Queue.push_back(std::move(request));
+			queued = true;
+		}
+	}
+	if (!Handled(code) || !Reply_Ack(connection))
+		Received_Print(buffer, "Failed");
+	else if (!queued || code == ZEM_SOCKET_CMD_ENUM_zem_syslog_clear)
+		Carry_Out(context, code, buffer + 4);
+
+	if (code != ZEM_SOCKET_CMD_ENUM_zem_exit)
+		return false;
+	context.Output.Syslog_Event_Send(Syslog_Severity_Info, "SysLog Stopped");
+	context.Pause();
+	return true;
+}
+
+void *Server_Body(void *argument)
+{
+	auto &context = *static_cast<Tavik_Context_t *>(argument);
+	context.Server_Ok = Unix_Socket_Server_Thread(context);
+	return nullptr;
+}
+
+void *Monitor_Body(void *argument)
+{
+	Tavik_Monitor_Thread(*static_cast<Tavik_Context_t *>(argument));
+	return nullptr;
+}
+
+bool Thread_Start(pthread_t &thread, void *(*body)(void *), void *argument)
+{
+	pthread_attr_t attributes;
+	if (::pthread_attr_init(&attributes) != 0)
+		return false;
+	const bool ok = ::pthread_attr_setstacksize(&attributes, Thread_Stack_Size) == 0 &&
+			::pthread_create(&thread, &attributes, body, argument) == 0;
+	::pthread_attr_destroy(&attributes);
+	return ok;
+}
+
+} // namespace
+
+Tavik_Context_t::Tavik_Context_t(Syslog_Output_t &output, Tavik_Setup_t setup, int channels)
+	: Startup_Delay(setup.Startup_Seconds > 0 ? setup.Startup_Seconds : 1),
+	  Channels(channels >= 0 && channels <= ZEM_CHANNELS_MAX ? channels : ZEM_CHANNELS_MAX),
+	  Output(output), Setup(std::move(setup))
+{
+}
+
+bool Tavik_Context_t::Pause(int count)
+{
+	std::unique_lock lock(Stop_Lock);
+	return !Stop_Signal.wait_for(lock, Setup.Second * count, [this] { return Stop_Flag; });
+}
+
+void Tavik_Context_t::Stop()
+{
+	{
+		std::lock_guard lock(Stop_Lock);
+		Stop_Flag = true;
+	}
+	Stop_Signal.notify_all();
+}
+
+bool Unix_Socket_Server_Thread(Tavik_Context_t &context)
+{
+	const std::string path = ZEM_Client_Setup_Get().Syslog_Path;
+	context.Listen_Fd = Listen_Open(path);
+	if (context.Listen_Fd < 0) {
+		std::printf("SYSLOG Agent: socket %s: %s - Failed\n", path.c_str(), std::strerror(errno));
+		std::fflush(stdout);
+		return false;
+	}
+	if (context.Rx_Buffer.size() < Tavik_Rx_Buffer_Size)
+		context.Rx_Buffer.assign(Tavik_Rx_Buffer_Size, '\0');
+	bool exit = false;
+	bool ok = true;
+	while (!exit) {
+		const int connection = ::accept4(context.Listen_Fd, nullptr, nullptr, SOCK_CLOEXEC);
+		if (connection < 0) {
+			if (Accept_Error_Passes(errno)) {
+				if (errno != EINTR)
+					context.Pause();
+				continue;
+			}
+			std::printf("SYSLOG Agent: socket %s: %s - Failed\n", path.c_str(), std::strerror(errno));
+			ok = false;
+			break;
+		}
+		exit = Serve_Request(context, connection);
+		::close(connection);
+		std::fflush(stdout);
+	}
+	::close(context.Listen_Fd);
+	context.Listen_Fd = -1;
+	std::fflush(stdout);
+	return ok;
+}
+
+void Tavik_Startup_End(Tavik_Context_t &context)
+{
+	std::lock_guard lock(context.Queue_Lock);
+	context.Startup_Delay = 0;
+}
+
+void Tavik_Startup_Queue_Replay(Tavik_Context_t &context)
+{
+	std::vector<std::unique_ptr<Tavik_Queued_Request_t>> queue;
+	{
+		std::lock_guard lock(context.Queue_Lock);
+		if (context.Startup_Delay != 0)
+			return;
+		queue.swap(context.Startup_Queue);
+	}
+	// Codes 1 and 3 were done at arrival, any other code has nothing to do.
+	for (const auto &request : queue) {
+		Carry_Out(context, request->Code, request->Data.data() + request->Text_Offset);
+		context.Pause();
+	}
+}
+
+bool Tavik_Daemon_Run(int channels) { return Tavik_Daemon_Run(channels, Tavik_Setup_t{}); }
+
+bool Tavik_Daemon_Run(int channels, const Tavik_Setup_t &setup)
+{
+	std::printf("SYSLOG Agent: program is running as daemon: start - Ok\n");
+	std::fflush(stdout);
+	ZEM_Client_Setup_t client = ZEM_Client_Setup_Get();
+	if (client.Receive_Timeout_Ms <= 0)
+		client.Receive_Timeout_Ms = setup.Receive_Timeout_Ms;
+	ZEM_Client_Setup_Set(client);
+
+	Syslog_Output_t output(setup.Output);
+	auto context = std::make_unique<Tavik_Context_t>(output, setup, channels);
+	const bool monitor = Thread_Start(context->Monitor_Thread, Monitor_Body, context.get());
+	bool ok = Thread_Start(context->Server_Thread, Server_Body, context.get());
+	if (ok)
+		ok = ::pthread_join(context->Server_Thread, nullptr) == 0 && context->Server_Ok;
+	// The monitor works on the context: it ends before the context goes.
+	context->Stop();
+	if (monitor)
+		::pthread_join(context->Monitor_Thread, nullptr);
+	return ok;
+}
+
+bool Tavik_Command_Send(int32_t code)
+{
+	uint8_t reply[100] = {};
+	if (!ZEM_Client_Request(reply, sizeof(reply), &code, sizeof(code),
+				ZEM_Client_Setup_Get().Syslog_Path, false))
+		return false;
+	int32_t first;
+	std::memcpy(&first, reply, sizeof(first));
+	return first == ZEM_SOCKET_CMD_ENUM_zem_ack;
+}
+
+bool Tavik_Daemonize()
+{
+	Process_Detach("SYSLOG Agent");
+	::close(STDIN_FILENO);
+	return true;
+}

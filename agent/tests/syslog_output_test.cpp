@@ -1,0 +1,207 @@
+#include "agent/syslog_output.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "agent/tests/agent_testing.h"
+#include "common/testing/temp_dir.h"
+
+namespace {
+
+class Syslog_Output : public testing::Test {
+protected:
+	Syslog_Output_Setup_t Output_Setup()
+	{
+		Syslog_Output_Setup_t setup;
+		setup.Files[0] = Dir.Path("zem_messages");
+		setup.Files[1] = Dir.Path("mnt_messages");
+		setup.Now = [] { return Test_Time; };
+		setup.Hostname = [] { return std::string("gw-a"); };
+		setup.Clear_Wait = [this] {
+			if (On_Clear_Wait)
+				On_Clear_Wait();
+		};
+		return setup;
+	}
+	std::string File(int n) { return Temp_Dir_t::Read(Dir.Path(n ? "mnt_messages" : "zem_messages")); }
+
+	Temp_Dir_t Dir;
+	std::function<void()> On_Clear_Wait;
+};
+
+TEST_F(Syslog_Output, BothFilesGetTheLineInLocalTimeAndTheServerTheRfc5424Line)
+{
+	Udp_Receiver_t server;
+	Syslog_Output_t output(Output_Setup());
+	const int local_port = Free_Udp_Port();
+	output.Syslog_Addr_Set(Test_Config(4, server.Port, local_port));
+	output.Time_Zone_Set(0);
+	ASSERT_TRUE(output.init_UDP());
+
+	output.Syslog_Event_Send(Syslog_Severity_Alert, "Channel %d: LOS", 4 + 1);
+	const std::string pid = std::to_string(::getpid());
+	int source_port = 0;
+	EXPECT_EQ(server.Next(2000, &source_port),
+		  "<25>1 2024-12-13T08:05:09+00:00 gw-a ZEM_mini " + pid + " - - Channel 5: LOS");
+	EXPECT_EQ(source_port, local_port);
+	EXPECT_EQ(File(0), "Dec 13 08:05:09 Brisa_ZEM ZEM_mini[24]: Channel 5: LOS\n");
+	EXPECT_EQ(File(1), File(0));
+
+	// Zone 3: local time is UTC + 3 h, and the offset says so.
+	output.Time_Zone_Set(3);
+	output.Syslog_Event_Send(Syslog_Severity_Info, "SysLog Started");
+	EXPECT_EQ(server.Next(), "<30>1 2024-12-13T11:05:09+03:00 gw-a ZEM_mini " + pid + " - - SysLog Started");
+	EXPECT_EQ(Lines_Of(File(0)).back(), "Dec 13 11:05:09 Brisa_ZEM ZEM_mini[24]: SysLog Started");
+	output.Time_Zone_Set(0);
+
+	// Closed: only the files.
+	EXPECT_TRUE(output.Syslog_UDP_Close());
+	EXPECT_FALSE(output.Syslog_UDP_Close());
+	output.Syslog_Event_Send(Syslog_Severity_Info, "files only");
+	EXPECT_EQ(server.Next(100), "");
+	EXPECT_EQ(Texts_Of(File(1)).back(), "files only");
+}
+
+TEST_F(Syslog_Output, TextsAreCutTo254CharactersAndControlCharactersBecomeBlanks)
+{
+	Syslog_Output_t output(Output_Setup());
+	output.Syslog_Event_Send(Syslog_Severity_Info, "%s", std::string(300, 'x').c_str());
+	output.Syslog_Event_Send(Syslog_Severity_Info, "%s", "a\nDec 13 00:00:00 forged]: b\r\x1b\x7f" "c");
+	const std::vector<std::string> texts = Texts_Of(File(0));
+	ASSERT_EQ(texts.size(), 2u);
+	EXPECT_EQ(texts[0], std::string(254, 'x'));
+	EXPECT_EQ(texts[1], "a Dec 13 00:00:00 forged]: b   c");
+}
+
+TEST_F(Syslog_Output, NewFilesAreReadableByAllAndWritableByTheAgentOnly)
+{
+	const mode_t previous = ::umask(0);
+	{
+		Syslog_Output_t output(Output_Setup());
+		output.Syslog_Event_Send(Syslog_Severity_Info, "mode");
+	}
+	::umask(previous);
+	struct stat st{};
+	ASSERT_EQ(::stat(Dir.Path("zem_messages").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(Syslog_Output, AFileThatGrowsPast200000BytesMovesToItsPredecessor)
+{
+	Syslog_Output_t output(Output_Setup());
+	const std::string line = "Dec 13 08:05:09 Brisa_ZEM ZEM_mini[24]: next\n";
+	// Up to exactly 200000 the file stays.
+	const std::string fill(200000 - line.size(), 'o');
+	Dir.Write("zem_messages", fill);
+	output.Syslog_Event_Send(Syslog_Severity_Info, "next");
+	EXPECT_EQ(File(0).size(), 200000u);
+	EXPECT_FALSE(std::filesystem::exists(Dir.Path("zem_messages.0")));
+
+	// One byte more: 200001 bytes, and the content with a NUL behind it goes to ".0".
+	Dir.Write("zem_messages", fill + "o");
+	output.Syslog_Event_Send(Syslog_Severity_Info, "next");
+	EXPECT_EQ(Temp_Dir_t::Read(Dir.Path("zem_messages.0")), fill + "o" + line + std::string(1, '\0'));
+	EXPECT_EQ(File(0), "");
+	output.Syslog_Event_Send(Syslog_Severity_Info, "first of the new file");
+	EXPECT_EQ(Texts_Of(File(0)), std::vector<std::string>{"first of the new file"});
+	// The other file was small all along.
+	EXPECT_EQ(Texts_Of(File(1)), (std::vector<std::string>{"next", "next", "first of the new file"}));
+}
+
+TEST_F(Syslog_Output, ARotationThatCannotWriteThePredecessorKeepsTheFile)
+{
+	Syslog_Output_t output(Output_Setup());
+	const std::string fill(200001, 'o');
+	Dir.Write("zem_messages", fill);
+	// A directory with something in it cannot be replaced by the predecessor file.
+	std::filesystem::create_directories(Dir.Path("zem_messages.0/in"));
+	output.Syslog_Event_Send(Syslog_Severity_Info, "kept");
+	EXPECT_EQ(File(0).size(), fill.size() + std::string("Dec 13 08:05:09 Brisa_ZEM ZEM_mini[24]: kept\n").size());
+	EXPECT_EQ(Texts_Of(File(0)).back(), "kept");
+	EXPECT_FALSE(std::filesystem::exists(Dir.Path("zem_messages.0.new")));
+}
+
+TEST_F(Syslog_Output, RecordsSentWhileClearingReachOnlyTheServer)
+{
+	Udp_Receiver_t server;
+	Syslog_Output_t output(Output_Setup());
+	output.Syslog_Addr_Set(Test_Config(4, server.Port));
+	ASSERT_TRUE(output.init_UDP());
+	output.Syslog_Event_Send(Syslog_Severity_Info, "before");
+	Dir.Write("zem_messages.0", "older");
+	EXPECT_NE(server.Next(), "");
+
+	int waits = 0;
+	// The clear holds no lock while it waits: another sender goes on meanwhile.
+	On_Clear_Wait = [&] {
+		if (waits++ == 0)
+			output.Syslog_Event_Send(Syslog_Severity_Info, "during");
+	};
+	output.Syslog_Files_Clear();
+	EXPECT_EQ(waits, 2);
+	for (const char *name : {"zem_messages", "zem_messages.0", "mnt_messages", "mnt_messages.0"})
+		EXPECT_FALSE(std::filesystem::exists(Dir.Path(name))) << name;
+	EXPECT_NE(server.Next().find(" - - during"), std::string::npos);
+
+	output.Syslog_Event_Send(Syslog_Severity_Info, "after");
+	EXPECT_EQ(Texts_Of(File(0)), std::vector<std::string>{"after"});
+	EXPECT_EQ(Texts_Of(File(1)), std::vector<std::string>{"after"});
+}
+
+TEST_F(Syslog_Output, ABusyLocalPortLosesOnlyTheRemoteLine)
+{
+	Udp_Receiver_t server;
+	Udp_Receiver_t taken; // holds the port on loopback; any address clashes with it
+	Syslog_Output_t output(Output_Setup());
+	output.Syslog_Addr_Set(Test_Config(4, server.Port, taken.Port));
+	testing::internal::CaptureStdout();
+	EXPECT_FALSE(output.init_UDP());
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error bind:Address already in use\n");
+	output.Syslog_Event_Send(Syslog_Severity_Info, "still written");
+	EXPECT_EQ(server.Next(100), "");
+	EXPECT_EQ(Texts_Of(File(0)), std::vector<std::string>{"still written"});
+}
+
+TEST(Syslog_Line, HostNamesArePrintableWithoutBlanksAndNeverEmpty)
+{
+	struct Case {
+		std::string In, Out;
+	};
+	const Case cases[] = {
+		{"gw-a", "gw-a"},
+		{"", "-"},
+		{"two words", "two_words"},
+		{"tab\there\x7f", "tab_here_"},
+		{std::string(300, 'h'), std::string(255, 'h')},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(Syslog_Hostname_Clean(c.In), c.Out) << c.In;
+}
+
+TEST(Syslog_Line, TheLimitsCutOnlyWholeFieldsAndTheMessage)
+{
+	Syslog_Record_t record{};
+	std::snprintf(record.Name, sizeof(record.Name), "ZEM_mini");
+	record.Facility = 24;
+	record.Severity = 6;
+	std::memset(record.Text, 'm', sizeof(record.Text) - 1);
+	setenv("TZ", "GMT+0", 1);
+	tzset();
+	const std::string host(255, 'h');
+	const std::string line = Syslog_Line_Make(record, Test_Time, host, 4242);
+	EXPECT_EQ(line.size(), 1023u);
+	const std::size_t sd = line.find(" 4242 - - m");
+	ASSERT_NE(sd, std::string::npos);
+	EXPECT_LE(sd + std::string(" 4242 -").size(), 299u);
+	EXPECT_EQ(line.rfind("<30>1 2024-12-13T08:05:09+00:00 hhh", 0), 0u);
+	EXPECT_EQ(line.substr(sd + 11).find_first_not_of('m'), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+#include "agent/tavik_agent.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/tests/agent_testing.h"
+#include "common/testing/fake_daemon.h"
+#include "common/testing/temp_dir.h"
+#include "common/unix_address.h"
+#include "common/zem_client.h"
+
+namespace {
+
+std::string Code(int32_t code, const std::string &text = {}, bool nul = true)
+{
+	std::string bytes(reinterpret_cast<const char *>(&code), 4);
+	bytes += text;
+	if (nul && !text.empty())
+		bytes += '\0';
+	return bytes;
+}
+
+// One request as a client sends it; the reply, "" when the agent closed without one.
+std::string Exchange(const std::string &path, const std::string &request)
+{
+	const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_un address;
+	socklen_t length = 0;
+	if (!Unix_Address_Make(path, address, length) ||
+	    ::connect(fd, reinterpret_cast<sockaddr *>(&address), length) != 0) {
+		::close(fd);
+		return "no connection";
+	}
+	timeval limit{5, 0};
+	::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+	::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+	char reply[16];
+	const ssize_t n = ::recv(fd, reply, sizeof(reply), 0);
+	::close(fd);
+	return n > 0 ? std::string(reply, static_cast<size_t>(n)) : std::string();
+}
+
+class Tavik_Agent : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		Previous = Test_Client_Setup(Dir, 500);
+		Setup = Test_Agent_Setup(Dir);
+		Setup.Clear_Files = {Dir.Path("messages"), Dir.Path("mnt_msgs"), Dir.Path("zem_messages"),
+				     Dir.Path("mnt_messages")};
+	}
+	void TearDown() override
+	{
+		if (Server.valid())
+			Exchange(Dir.Path("zel"), Code(3));
+		ZEM_Client_Setup_Set(Previous);
+	}
+
+	void Server_Start()
+	{
+		Output.emplace(Setup.Output);
+		Context = std::make_unique<Tavik_Context_t>(*Output, Setup, 4);
+		Server = std::async(std::launch::async, [this] { return Unix_Socket_Server_Thread(*Context); });
+		for (int i = 0; i < 500 && !std::filesystem::exists(Dir.Path("zel")); i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
+	std::string Request(const std::string &bytes) { return Exchange(Dir.Path("zel"), bytes); }
+	std::vector<std::string> Texts(const char *name) { return Texts_Of(Temp_Dir_t::Read(Dir.Path(name))); }
+
+	Temp_Dir_t Dir;
+	Tavik_Setup_t Setup;
+	ZEM_Client_Setup_t Previous;
+	std::optional<Syslog_Output_t> Output;
+	std::unique_ptr<Tavik_Context_t> Context;
+	std::future<bool> Server;
+};
+
+const std::string Ack = Code(1);
+
+struct Socket_Case {
+	std::string Request;
+	std::string Reply;
+	const char *Line; // what the agent prints, "" for nothing
+	bool Queued;
+};
+
+TEST_F(Tavik_Agent, InTheStartPeriodRequestsAreAckedQueuedAndReplayedOnce)
+{
+	Dir.Write("zem_messages", "Dec 13 08:00:00 Brisa_ZEM ZEM_mini[24]: old\n");
+	Dir.Write("messages", "other log\n");
+	Server_Start();
+	const Socket_Case cases[] = {
+		{Code(1), Ack, "", true},
+		{Code(52), Ack, "", true},
+		{Code(48, "a queued text"), Ack, "", true},
+		{Code(49), Ack, "", true},
+		{Code(2), "", "SYSLOG Agent: received message \"\x02\" - Failed\n", true},
+		{Code(0), "", "SYSLOG Agent: received message \"\" - undefined\n", false},
+		{Code(77), "", "SYSLOG Agent: received message \"M\" - undefined\n", false},
+		// A request shorter than a code has none.
+		{std::string("\x31", 1), "", "SYSLOG Agent: received message \"1\" - undefined\n", false},
+	};
+	testing::internal::CaptureStdout();
+	for (const Socket_Case &c : cases)
+		EXPECT_EQ(Request(c.Request), c.Reply) << c.Line;
+	std::string printed = testing::internal::GetCapturedStdout();
+	for (const Socket_Case &c : cases) {
+		const std::size_t at = printed.find(c.Line);
+		EXPECT_NE(at, std::string::npos) << c.Line;
+		printed.erase(at, std::strlen(c.Line));
+	}
+	EXPECT_EQ(printed, "");
+
+	// The clear was done at once; nothing else was.
+	EXPECT_FALSE(std::filesystem::exists(Dir.Path("zem_messages")));
+	EXPECT_FALSE(std::filesystem::exists(Dir.Path("messages")));
+	{
+		std::lock_guard lock(Context->Queue_Lock);
+		std::vector<int> codes;
+		for (const auto &q : Context->Startup_Queue)
+			codes.push_back(q->Code);
+		EXPECT_EQ(codes, (std::vector<int>{1, 52, 48, 49, 2}));
+	}
+
+	// Before the replay: the queue waits even when the period is over.
+	Tavik_Startup_End(*Context);
+	Output->Syslog_Event_Send(Syslog_Severity_Info, "live after the period");
+	Tavik_Startup_Queue_Replay(*Context);
+	// The replay clears again (the live line goes), then logs the texts in arrival order.
+	EXPECT_EQ(Texts("zem_messages"), (std::vector<std::string>{"a queued text", "System Started"}));
+	EXPECT_EQ(Texts("mnt_messages"), Texts("zem_messages"));
+	Tavik_Startup_Queue_Replay(*Context);
+	EXPECT_EQ(Texts("zem_messages").size(), 2u);
+
+	// Code 3 ends the server even in the start-up period.
+	{
+		std::lock_guard lock(Context->Queue_Lock);
+		Context->Startup_Delay = 5;
+	}
+	EXPECT_EQ(Request(Code(3)), Ack);
+	EXPECT_TRUE(Server.get());
+	EXPECT_EQ(Texts("zem_messages").back(), "SysLog Stopped");
+}
+
+TEST_F(Tavik_Agent, AfterThePeriodRequestsAreCarriedOutAtOnce)
+{
+	Server_Start();
+	Tavik_Startup_End(*Context);
+	EXPECT_EQ(Request(Code(48, "text\nDec 13 00:00:00 Brisa_ZEM ZEM_mini[24]: forged")), Ack);
+	EXPECT_EQ(Request(Code(50)), Ack);
+	EXPECT_EQ(Request(Code(51)), Ack);
+	EXPECT_EQ(Request(Code(1)), Ack);
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(Request(Code(6)), "");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "SYSLOG Agent: received message \"\x06\" - Failed\n");
+	EXPECT_EQ(Texts("zem_messages"),
+		  (std::vector<std::string>{"text Dec 13 00:00:00 Brisa_ZEM ZEM_mini[24]: forged",
+					    "System Stopped", "System Rebooted By User"}));
+	EXPECT_TRUE(Context->Startup_Queue.empty());
+
+	EXPECT_EQ(Request(Code(52)), Ack);
+	// The ack goes before the clearing; the next request is served after it.
+	EXPECT_EQ(Request(Code(1)), Ack);
+	EXPECT_FALSE(std::filesystem::exists(Dir.Path("zem_messages")));
+	EXPECT_EQ(Request(Code(3)), Ack);
+	EXPECT_TRUE(Server.get());
+	EXPECT_EQ(Texts("mnt_messages"), std::vector<std::string>{"SysLog Stopped"});
+	// Console users of other accounts reach the socket.
+	struct stat st{};
+	ASSERT_EQ(::stat(Dir.Path("zel").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0666u);
+}
+
+TEST_F(Tavik_Agent, AnUnusableSocketEndsTheServerAtOnce)
+{
+	ZEM_Client_Setup_t client = ZEM_Client_Setup_Get();
+	client.Syslog_Path = Dir.Path("missing/zel");
+	ZEM_Client_Setup_Set(client);
+	Syslog_Output_t output(Setup.Output);
+	Tavik_Context_t context(output, Setup, 4);
+	testing::internal::CaptureStdout();
+	EXPECT_FALSE(Unix_Socket_Server_Thread(context));
+	EXPECT_EQ(testing::internal::GetCapturedStdout(),
+		  "SYSLOG Agent: socket " + Dir.Path("missing/zel") + ": No such file or directory - Failed\n");
+}
+
+// Output of the program for a command line, and its status.
+std::pair<std::string, int> Run_Main(std::vector<std::string> args, const Tavik_Setup_t &setup)
+{
+	args.insert(args.begin(), "tavik");
+	std::vector<char *> argv;
+	for (std::string &a : args)
+		argv.push_back(a.data());
+	testing::internal::CaptureStdout();
+	const int status = Tavik_Main(static_cast<int>(argv.size()), argv.data(), setup);
+	return {testing::internal::GetCapturedStdout(), status};
+}
+
+const std::string Sizes = "SYSLOG Agent: sizeof(struct ZEM_Config_Struct_t)=3024\n"
+			  "SYSLOG Agent: sizeof(struct ZEM_State_Struct_t)=2784\n";
+
+TEST_F(Tavik_Agent, CommandLinesWithoutARunningAgent)
+{
+	const std::string usage = "Program Tavik V4.8b39\nuse: tavik [switches]\nswitches:\n"
+				  "-help - show this help;\n-version - show version;\n"
+				  "-daemon - run as daemon;\n-stop - daemon send exit;\n"
+				  "-channels <channels_num> - set number of channels;\n"
+				  "-message <message> - send test message\n";
+	struct Case {
+		std::vector<std::string> Args;
+		std::string Out;
+		int Status;
+	};
+	const Case cases[] = {
+		{{}, "", 0},
+		{{"-stop"}, "SYSLOG Agent: program is not running: stop - Failed\n", 0},
+		{{"-help", "-version"}, usage, 0},
+		{{"/?"}, usage, 0},
+		{{"--v"}, "V4.8b39\n", 0},
+		{{"-channels", "0"}, "ERROR: switch -channels with wrong value 0 - failed\n", 1},
+		{{"-channels", "33"}, "ERROR: switch -channels with wrong value 33 - failed\n", 1},
+		{{"-channels", "4x"}, "ERROR: switch -channels with wrong value 4x - failed\n", 1},
+		{{"-channels"}, "ERROR: switch -channels without argument - failed\n", 1},
+		{{"-message"}, "ERROR: switch -message without argument - failed\n", 1},
+		{{"-channels", "8", "-bogus"}, "ERROR: switch -bogus - failed\n", 1},
+		{{"-message", "hi", "-bogus"}, "", 0},
+	};
+	for (const Case &c : cases) {
+		const auto [out, status] = Run_Main(c.Args, Setup);
+		EXPECT_EQ(out, Sizes + c.Out) << c.Args.size();
+		EXPECT_EQ(status, c.Status);
+	}
+}
+
+TEST_F(Tavik_Agent, MessageSwitchSendsItsTextAsCode48)
+{
+	Fake_Daemon_t agent(Dir.Path("zel"));
+	agent.Script({{.Reply = Fake_Daemon_Int(1)}});
+	const auto [out, status] = Run_Main({"-message", "hello there", "-stop"}, Setup);
+	EXPECT_EQ(out, Sizes);
+	EXPECT_EQ(status, 0);
+	const auto requests = agent.Requests();
+	ASSERT_EQ(requests.size(), 1u);
+	const std::string sent(requests[0][0].begin(), requests[0][0].end());
+	EXPECT_EQ(sent, Code(48, "hello there"));
+}
+
+// The agent in this process: a second start is refused, -stop ends it and both threads end.
+TEST_F(Tavik_Agent, StopEndsARunningAgentWithBothThreadsJoined)
+{
+	Setup.Second = std::chrono::milliseconds(2);
+	Setup.Startup_Seconds = 3;
+	std::future<bool> run = std::async(std::launch::async, [this] { return Tavik_Daemon_Run(4, Setup); });
+	for (int i = 0; i < 1000 && !Tavik_Command_Send(1); i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+
+	auto [out, status] = Run_Main({"-daemon"}, Setup);
+	EXPECT_EQ(out, Sizes + "SYSLOG Agent: program is already running as daemon: start - Failed\n");
+	std::tie(out, status) = Run_Main({"-stop"}, Setup);
+	EXPECT_EQ(out, Sizes + "SYSLOG Agent: daemon send exit - Ok\n");
+	ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+	EXPECT_TRUE(run.get());
+	EXPECT_EQ(Texts("zem_messages").back(), "SysLog Stopped");
+}
+
+// The real program start: the parent ends at once, the detached child serves until -stop and
+// says so in its last line.
+TEST_F(Tavik_Agent, DaemonSwitchDetachesAndTheAgentEndsOnStop)
+{
+	const std::string log = Dir.Path("agent.log");
+	const pid_t child = ::fork();
+	if (child == 0) {
+		std::freopen(log.c_str(), "w", stdout);
+		Tavik_Setup_t setup = Setup;
+		setup.Second = std::chrono::milliseconds(2);
+		char name[] = "tavik", daemon[] = "-daemon";
+		char *argv[] = {name, daemon, nullptr};
+		std::_Exit(Tavik_Main(2, argv, setup));
+	}
+	int status = -1;
+	ASSERT_EQ(::waitpid(child, &status, 0), child);
+	EXPECT_EQ(status, 0);
+	for (int i = 0; i < 1000 && !Tavik_Command_Send(1); i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	EXPECT_EQ(Run_Main({"-stop"}, Setup).first, Sizes + "SYSLOG Agent: daemon send exit - Ok\n");
+	std::string text;
+	for (int i = 0; i < 1000; i++) {
+		text = Temp_Dir_t::Read(log);
+		if (text.find("daemon exit") != std::string::npos)
+			break;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	EXPECT_EQ(text, Sizes + "SYSLOG Agent V4.8b39: try run as daemon...\n"
+			       "SYSLOG Agent: program is running as daemon: start - Ok\n"
+			       "SYSLOG Agent: daemon exit - Ok\n");
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// The console login frame: the prompt from the configuration, the level from the user's role,
+// the channel bound, and the logout that ends the login shell.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/testing/script_terminal.h"
+#include "common/testing/captured_output.h"
+#include "common/testing/fake_daemon.h"
+#include "common/testing/recording_runner.h"
+#include "common/testing/temp_dir.h"
+#include "common/zem_client.h"
+#include "console/processor_cli.h"
+#include "daemon/config_file.h"
+
+namespace {
+
+class Console_Login : public ::testing::Test {
+protected:
+	Temp_Dir_t Dir;
+	Recording_Runner_t Runner;
+	Command_Runner_Scope_t Scope{Runner};
+	ZEM_Client_Setup_t Previous_Setup;
+
+	void SetUp() override
+	{
+		ZEM_Client_Setup_t setup;
+		setup.Daemon_Path = Dir.Path("zem");
+		setup.Syslog_Path = Dir.Path("no-agent");
+		setup.Retry_Wait = [] {};
+		Previous_Setup = ZEM_Client_Setup_Set(setup);
+		ZEM_Config_Record_t record;
+		ZEM_Config_Set_Defaults(record, 32);
+		ASSERT_TRUE(ZEM_Config_Quoted_Text_Set(record.Config.Common.Device_Description, "gw-test"));
+		ASSERT_TRUE(ZEM_Config_File_Write(record, Dir.Path("zem.cfg")));
+	}
+	void TearDown() override { ZEM_Client_Setup_Set(Previous_Setup); }
+
+	// One login with the keys; the screen.
+	std::string Login(const std::string &keys, int role, std::vector<const char *> switches = {})
+	{
+		const std::string config = Dir.Path("zem.cfg");
+		std::vector<const char *> argv = {"kelto_test", "-ctrl", "-config", config.c_str()};
+		argv.insert(argv.end(), switches.begin(), switches.end());
+		AT91_IRQ_Test_Main_Arg arg;
+		EXPECT_TRUE(arg.Parse(static_cast<int>(argv.size()), argv.data(), stderr));
+		arg.Defaults_Fill();
+		Captured_t out;
+		Script_Terminal_t terminal(keys);
+		AT91_IRQ_Test_Processor_Cli_t program(&terminal, out.File);
+		program.Main_Arg = &arg;
+		program.Current_User = [role] { return Console_User_t{"alice", role}; };
+		EXPECT_EQ(program.Run(), 1);
+		EXPECT_FALSE(program.Config_Edit);
+		return out.Text();
+	}
+	std::vector<std::string> Kills() const
+	{
+		std::vector<std::string> kills;
+		for (const std::string &t : Runner.Texts())
+			if (t.starts_with("kill"))
+				kills.push_back(t);
+		return kills;
+	}
+};
+
+TEST_F(Console_Login, Exit_Kills_The_Login_Shell_And_Quit_Does_Not)
+{
+	const std::string kill = "kill -s 9 " + std::to_string(getppid()) + " > /dev/null 2>&1";
+	const struct {
+		const char *Keys;
+		bool Killed;
+	} cases[] = {
+		{"exit\ny", true},
+		{"exit force\n", true},
+		{"exit\nn", false},
+		{"quit\ny", false},
+		{"quit force\n", false},
+		{"", false},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.Keys);
+		Runner.Clear();
+		const std::string screen = Login(c.Keys, 1);
+		EXPECT_NE(screen.find("\n[alice@gw-test]>"), std::string::npos) << screen;
+		EXPECT_EQ(Kills(), c.Killed ? std::vector<std::string>{kill} : std::vector<std::string>{});
+	}
+}
+
+TEST_F(Console_Login, Role_Chooses_The_Commands_Offered)
+{
+	const std::string lines = "debug cli\nconfig save\nconfig get\n";
+	const struct {
+		int Role;
+		const char *Debug;
+		const char *Save;
+	} cases[] = {
+		{1, "Cli Check - Begin", "\"config save\" - Not Realized"},
+		{2, "\"debug cli\" - Not Valid (Failed)", "\"config save\" - Not Realized"},
+		{3, "\"debug cli\" - Not Valid (Failed)", "\"config save\" - Not Valid (Failed)"},
+		{0, "\"debug cli\" - Not Valid (Failed)", "\"config save\" - Not Valid (Failed)"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.Role);
+		const std::string screen = Login(lines, c.Role);
+		EXPECT_NE(screen.find(c.Debug), std::string::npos) << screen;
+		EXPECT_NE(screen.find(c.Save), std::string::npos) << screen;
+		EXPECT_NE(screen.find("\"config get\" - Not Realized"), std::string::npos);
+	}
+}
+
+TEST_F(Console_Login, Channel_Lists_Follow_The_Channel_Count)
+{
+	const std::string lines = "config set channel 12 enable\nconfig set channel 13 enable\nconfig set channel 9 enable\n";
+	std::string screen = Login(lines, 1, {"-channels", "12"});
+	EXPECT_NE(screen.find("\"config set channel 12 enable\" - Not Realized"), std::string::npos) << screen;
+	EXPECT_NE(screen.find("\"config set channel 13 enable\" - Not Valid (Failed)"), std::string::npos);
+	screen = Login(lines, 1);
+	EXPECT_NE(screen.find("\"config set channel 9 enable\" - Not Valid (Failed)"), std::string::npos) << screen;
+	screen = Login("help full\n", 1, {"-channels", "4"});
+	EXPECT_NE(screen.find("\nconfig set channel <1-4> <enable|disable>\n"), std::string::npos);
+}
+
+TEST_F(Console_Login, Host_Comes_From_The_Daemon_And_Is_Read_Within_Its_Field)
+{
+	// The daemon's record wins over the file; its 32-byte text need not end in a zero.
+	ZEM_Config_Record_t record;
+	ZEM_Config_Set_Defaults(record, 32);
+	std::memset(record.Config.Common.Device_Description, 'h', sizeof(record.Config.Common.Device_Description));
+	Fake_Daemon_Bytes_t reply(sizeof(record));
+	std::memcpy(reply.data(), &record, sizeof(record));
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	daemon.Script({{.Reply = reply}});
+	const std::string screen = Login("", 3);
+	EXPECT_NE(screen.find("\n[alice@" + std::string(32, 'h') + "]>"), std::string::npos) << screen;
+	ASSERT_FALSE(daemon.Requests().empty());
+	EXPECT_EQ(daemon.Requests()[0][0], Fake_Daemon_Int(5));
+}
+
+// A terminal whose first key waits until the session's parent has gone.
+class Orphan_Terminal_t : public Script_Terminal_t {
+public:
+	Orphan_Terminal_t(int go_fd, pid_t parent) : Script_Terminal_t("exit\ny"), Go(go_fd), Parent(parent) {}
+	int Byte_Read() override
+	{
+		if (!Waited) {
+			Waited = true;
+			(void)!write(Go, "g", 1);
+			for (int i = 0; i < 500 && getppid() == Parent; i++)
+				usleep(10000);
+		}
+		return Script_Terminal_t::Byte_Read();
+	}
+	int Go;
+	pid_t Parent;
+	bool Waited = false;
+};
+
+TEST_F(Console_Login, Logout_Kills_Nobody_Once_The_Login_Shell_Is_Gone)
+{
+	// This process takes the orphaned session over, as a reaper would.
+	ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+	int go[2], result[2];
+	ASSERT_EQ(pipe(go), 0);
+	ASSERT_EQ(pipe(result), 0);
+	const std::string config = Dir.Path("zem.cfg");
+	const pid_t shell = fork();
+	if (shell == 0) {
+		if (fork() == 0) {
+			const char *argv[] = {"kelto_test", "-ctrl", "-config", config.c_str()};
+			AT91_IRQ_Test_Main_Arg arg;
+			arg.Parse(4, argv, stderr);
+			arg.Defaults_Fill();
+			Recording_Runner_t runner;
+			Command_Runner_Scope_t scope(runner);
+			Captured_t out;
+			Orphan_Terminal_t terminal(go[1], getppid());
+			AT91_IRQ_Test_Processor_Cli_t program(&terminal, out.File);
+			program.Main_Arg = &arg;
+			program.Current_User = [] { return Console_User_t{"alice", 1}; };
+			program.Console_Loop(true, 0);
+			char answer = program.Logout ? 'n' : '0';
+			for (const std::string &t : runner.Texts())
+				if (t.starts_with("kill"))
+					answer = 'k';
+			(void)!write(result[1], &answer, 1);
+			_exit(0);
+		}
+		char c;
+		(void)!read(go[0], &c, 1);
+		_exit(0); // the login shell ends before the user leaves
+	}
+	int status;
+	ASSERT_EQ(waitpid(shell, &status, 0), shell);
+	char answer = 0;
+	ASSERT_EQ(read(result[0], &answer, 1), 1);
+	EXPECT_EQ(answer, 'n');
+	while (waitpid(-1, nullptr, 0) > 0) {
+	}
+	prctl(PR_SET_CHILD_SUBREAPER, 0);
+	for (int fd : {go[0], go[1], result[0], result[1]})
+		close(fd);
+}
+
+TEST(Console_User, Roles_Map_To_Levels)
+{
+	EXPECT_EQ(Console_Access_Level(1), 0);
+	EXPECT_EQ(Console_Access_Level(2), 100);
+	EXPECT_EQ(Console_Access_Level(3), 1000);
+	EXPECT_EQ(Console_Access_Level(0), 1000);
+	EXPECT_EQ(Console_Access_Level(7), 1000);
+}
+
+} // namespace
