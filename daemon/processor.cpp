@@ -11,6 +11,9 @@
 #include "daemon/spi_control.h"
 #include "daemon/version_info.h"
 #include "hardware/sfp.h"
+#include "daemon/socket_server.h"
+#include "switch/switch_driver.h"
+#include "switch/switch_text.h"
 
 namespace {
 
@@ -54,9 +57,16 @@ int AT91_IRQ_Test_Processor_t::Run()
 
 bool AT91_IRQ_Test_Processor_t::Daemon_Mode_Run()
 {
-	// PENDING (switch control issue): the switch control object with "/mnt/sw.cfg",
-	// Switch_Init ("Switch: Init: %s\n"), Switch_Config_Load_And_Configure, the applied
-	// switch record.
+	// The switch is loaded and brought to its start-up configuration before the daemon forks.
+	if (!Switch_Control)
+		Switch_Control = new Switch_Control_t(ZEM_Switch_Startup_Path);
+	std::fflush(Log_Out);
+	const bool switch_ok = Switch_Init() == 0;
+	std::printf("Switch: Init: %s\n", switch_ok ? "Ok" : "Failed");
+	Switch_Config_Load_And_Configure(*Switch_Control, ZEM_Switch_Startup_Path);
+	std::memcpy(Switch_Control->Applied_Config.get(), Switch_Control->Running_Config.get(),
+		    sizeof(SW_Config_Struct_t));
+	std::fflush(stdout);
 	return Daemon_Run(*this) != 0;
 }
 

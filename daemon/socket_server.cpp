@@ -385,14 +385,20 @@ int ZEM_Socket_Cmd_Process(ZEM_Socket_Program_t &program, int connection, int32_
 		return Reply(connection, counts.data(), counts.size());
 	}
 	case ZEM_SOCKET_CMD_ENUM_zem_switch_config_set:
+		// A bad exchange file keeps the running record: nothing is applied.
 		return ack_then([&] {
-			program.Switch_Text_Load(ZEM_Switch_Exchange_Path);
-			program.Switch_Apply();
+			if (program.Switch_Text_Load(ZEM_Switch_Exchange_Path))
+				program.Switch_Apply();
 		});
+	// A failed write is a refusal, so that a client never reads a stale exchange file.
 	case ZEM_SOCKET_CMD_ENUM_zem_switch_config_save:
-		return then_ack([&] { program.Switch_Text_Save(ZEM_Switch_Startup_Path); });
 	case ZEM_SOCKET_CMD_ENUM_zem_switch_config_get:
-		return then_ack([&] { program.Switch_Text_Save(ZEM_Switch_Exchange_Path); });
+		if (!program.Switch_Text_Save(code == ZEM_SOCKET_CMD_ENUM_zem_switch_config_save
+						      ? ZEM_Switch_Startup_Path
+						      : ZEM_Switch_Exchange_Path))
+			return Nack(connection);
+		ZEM_Socket_Ack_Send(connection);
+		return 1;
 	case ZEM_SOCKET_CMD_ENUM_zem_switch_config_remove_tmp_file:
 		return then_ack([&] { program.File_Remove(ZEM_Switch_Exchange_Path); });
 	case ZEM_SOCKET_CMD_ENUM_zem_switch_state_get: {

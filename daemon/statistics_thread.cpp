@@ -7,6 +7,7 @@
 #include "daemon/network.h"
 #include "daemon/processor.h"
 #include "daemon/records.h"
+#include "switch/switch_status.h"
 
 void Statistics_Ticker_t::Start()
 {
@@ -51,8 +52,8 @@ void Statistics_Ticker_t::Statistics_Step()
 		channel.send_pps = rate == 661 ? 666 : rate == 682 ? 667 : rate;
 	}
 	std::memcpy(&ZEM_Statistic_Snapshot, &ZEM_Statistic_Work, sizeof(ZEM_Statistic_Snapshot));
-	// PENDING (switch control issue): when Switch_Control exists, the state's SW_Eth_Link
-	// := Switch_Link_Mask_Get(). The switch control object does not exist yet in any mode.
+	if (Program.Switch_Control)
+		ZEM_State_Current.State.Common.SW_Eth_Link = Switch_Link_Mask_Get(*Program.Switch_Control);
 	Program.Drv_State_Get();
 }
 

@@ -112,6 +112,9 @@ bool Board_Sim_t::Start()
 	fpga_gen_attach(&Gen, &Regs, &E1, B);
 	framer_init(&Framer);
 	framer_attach(&Framer, B);
+	switch_chip_init(Switch_Chip.get(), Options.Switch_Family);
+	switch_chip_bus_init(&Switch_Bus, Switch_Chip.get());
+	hk_mdio_bus_add(B, "stmmac-0", &Switch_Bus);
 	for (int ch = 0; ch < Options.Channels && ch < FPGA_E1_CHANNELS; ch++) {
 		fpga_e1_line_attach(&E1, static_cast<unsigned>(ch), Ppb(Options.Source_PPM),
 				    Options.PRBS ? E1_SOURCE_PRBS15 : E1_SOURCE_FIXED, Ppb(Options.Sink_PPM), 1);

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -22,6 +23,7 @@ extern "C" {
 #include "board/models/fpga_gen.h"
 #include "board/models/fpga_regs.h"
 #include "board/models/framer.h"
+#include "board/models/switch_chip.h"
 }
 
 struct Board_Options_t {
@@ -35,6 +37,7 @@ struct Board_Options_t {
 	double Loss = 0;		// fraction of received TDM frames dropped
 	uint32_t Loss_Seed = 1;
 	bool Echo_Log = false;
+	int Switch_Family = SW_G1_ID_FAMILY_6320;	// the switch chip's family code
 };
 
 // What the figures line of a channel shows.
@@ -80,6 +83,8 @@ public:
 	uint64_t Frames_Dropped() const { return Dropped; }
 
 	hk_board *Board() { return B; }
+	// The switch chip on the module's MDIO bus; thread-safe on its own.
+	struct switch_chip &Switch() { return *Switch_Chip; }
 	// The register file's count, shown with the figures when there is one.
 	const std::atomic<uint64_t> *Watchdog_Restarts = nullptr;
 	// The "sfp" control commands, when the registers are served.
@@ -100,6 +105,8 @@ private:
 	fpga_e1 E1{};
 	fpga_gen Gen{};
 	framer Framer{};
+	std::unique_ptr<struct switch_chip> Switch_Chip = std::make_unique<struct switch_chip>();
+	switch_chip_bus Switch_Bus{};
 	int Packet_Socket = -1;
 	int Interface_Index = 0;
 	int Wake = -1;			// eventfd: work was queued

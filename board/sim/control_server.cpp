@@ -149,6 +149,26 @@ std::string Control_Command(Board_Sim_t &board, const std::string &line)
 	if (words[0] == "framer_los_set" || words[0] == "framer_ais_set" ||
 	    words[0] == "framer_fpga_alarm_set")
 		return Framer_Command(board, words);
+	if (words[0] == "switch" && words.size() >= 2) {
+		struct switch_chip &chip = board.Switch();
+		double value = 0;
+		if (words[1] == "dump" && words.size() == 2) {
+			std::string text(switch_chip_dump(&chip, nullptr, 0) + 1, '\0');
+			text.resize(switch_chip_dump(&chip, text.data(), text.size()));
+			return "ok\n" + text;
+		}
+		if (words[1] == "link" && words.size() == 4 && Number(words[2], value) && value >= 0 && value <= 6 &&
+		    (words[3] == "up" || words[3] == "down")) {
+			const bool up = words[3] == "up";
+			switch_chip_link_set(&chip, static_cast<int>(value), up, 1, up ? 2 : 0, up);
+			return "ok\n";
+		}
+		if (words[1] == "family" && words.size() == 3 && Number(words[2], value) && value >= 0 && value < 4096) {
+			switch_chip_family_set(&chip, static_cast<int>(value));
+			return "ok\n";
+		}
+		return "error: bad switch command\n";
+	}
 	return "error: unknown command\n";
 }
 

@@ -13,6 +13,9 @@
 //   framer_ais_set <ch|all> on|off          a framer's AIS input
 //   framer_fpga_alarm_set <ch|all> lof|lomf|rai|mrai|10e3 on|off
 //                                 the FPGA's other alarm inputs
+//   switch link <port> up|down    link of switch port 0 to 6 (up: 1000 Mbit/s full duplex)
+//   switch family <code>          the switch chip's family code (1 88E6320, 2 88E6321)
+//   switch dump                   the switch chip's registers and VLAN table
 // Answers start with "ok" or "error:".
 
 #include <string>

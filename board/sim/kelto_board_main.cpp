@@ -27,7 +27,8 @@ const char kUsage[] =
 	"usage: kelto_board [--name N] [--module SO] [--interface IF] [--channels N]\n"
 	"                   [--ppm X | --source-ppm X --sink-ppm X] [--no-prbs] [--loss F] [--seed S]\n"
 	"                   [--device PATH] [--control PATH] [--proc DIR] [--spi PATH --spi-master PATH]\n"
-	"                   [--mem SOCKET [--sfp1 A0:A2] [--sfp2 A0:A2]] [--log]\n"
+	"                   [--mem SOCKET [--sfp1 A0:A2] [--sfp2 A0:A2]] [--log] [--switch-family CODE]
+"
 	"       kelto_board --control PATH --send COMMAND\n";
 
 bool Number(const char *text, double &value)
@@ -79,6 +80,9 @@ int main(int argc, char **argv)
 			i++;
 		} else if (a == "--loss" && Number(argv[i + 1], v) && v >= 0 && v <= 1) {
 			options.Loss = v;
+			i++;
+		} else if (a == "--switch-family" && Number(argv[i + 1], v) && v >= 0 && v < 4096) {
+			options.Switch_Family = static_cast<int>(v);
 			i++;
 		} else if (a == "--seed" && Number(argv[i + 1], v)) {
 			options.Loss_Seed = static_cast<uint32_t>(v);

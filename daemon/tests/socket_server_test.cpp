@@ -95,11 +95,11 @@ public:
 	void Switch_Apply() override { Record("Switch_Apply"); }
 	bool Switch_Text_Load(const char *path) override
 	{
-		return Record(std::string("Switch_Text_Load ") + path);
+		return Record(std::string("Switch_Text_Load ") + path) && Switch_Load_Result;
 	}
 	bool Switch_Text_Save(const char *path) override
 	{
-		return Record(std::string("Switch_Text_Save ") + path);
+		return Record(std::string("Switch_Text_Save ") + path) && Switch_Save_Result;
 	}
 	bool Switch_Load_And_Configure(const char *path) override
 	{
@@ -137,6 +137,8 @@ public:
 	int32_t Reload = 0;
 	int32_t HWTX = 0;
 	int Apply_Result = 1;
+	bool Switch_Load_Result = true;
+	bool Switch_Save_Result = true;
 	uint8_t Monitor[1152] = {};
 	uint8_t CRC[560];
 	uint8_t Version[736];
@@ -436,6 +438,18 @@ TEST_F(Socket_Server, SettingsReplyDisablesChannelsBeyondTheCount)
 		EXPECT_EQ(ZEM_Config_Applied.Config.Channels[n].Enable, n < 8 ? 1 : 0) << n;
 	}
 	EXPECT_EQ(std::memcmp(&reply, &ZEM_Config_Current, sizeof(reply)), 0);
+}
+
+TEST_F(Socket_Server, SwitchFilesThatFailAreRefusedOrNotApplied)
+{
+	Program.Switch_Save_Result = false;
+	EXPECT_EQ(Exchange(Path, Ints({59})), Ints({2}));
+	EXPECT_EQ(Exchange(Path, Ints({60})), Ints({2}));
+	Program.Switch_Load_Result = false;
+	EXPECT_EQ(Exchange(Path, Ints({58})), Ints({1}));
+	Sync();
+	EXPECT_EQ(Program.Calls_Take(), (Texts{"Switch_Text_Save /mnt/sw.cfg", "Switch_Text_Save /zem/sw.cfg",
+					       "Switch_Text_Load /zem/sw.cfg"}));
 }
 
 TEST_F(Socket_Server, ApplyTakesTheCurrentRecordOnlyWhenTheApplySucceeded)

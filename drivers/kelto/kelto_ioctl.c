@@ -802,10 +802,15 @@ static long channel_loopback_set(void __user *arg)
 static long mdio_read(void __user *arg)
 {
 	KELTO_MDIO_Arg_t a;
+	int value;
 
 	if (arg_in(&a, arg, sizeof(a)) || !kelto_mii_bus)
 		return -1;
-	a.value = mdiobus_read(kelto_mii_bus, a.phy_addr, a.reg_addr);
+	value = mdiobus_read(kelto_mii_bus, a.phy_addr, a.reg_addr);
+	/* A failed bus read is a failed request, never a register value. */
+	if (value < 0)
+		return -1;
+	a.value = value;
 	return arg_out(arg, &a, sizeof(a));
 }
 

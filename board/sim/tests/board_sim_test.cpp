@@ -28,6 +28,10 @@
 #include "hardware/register_map.h"
 #include "hardware/sfp.h"
 #include "common/socket_cmd.h"
+#include "switch/switch_apply.h"
+#include "switch/switch_driver.h"
+#include "switch/switch_status.h"
+#include "switch/switch_vlans.h"
 
 namespace {
 
@@ -118,6 +122,25 @@ TEST_F(Board_Sim_Test, TheDriverClassReachesTheModuleThroughTheDeviceSocket)
 	EXPECT_FALSE(Driver.ZEM_DF_Set(8000));
 	EXPECT_TRUE(Driver.E1_Channel_Max_Set(2, false));
 	EXPECT_FALSE(Driver.E1_Channel_Max_Set(33, false));
+}
+
+TEST_F(Board_Sim_Test, TheSwitchChipSitsOnTheModulesMdioBus)
+{
+	Switch_MDIO_Device_Set(KELTO_Device_System(), (Dir + "/kelto").c_str());
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(Switch_Init(), 0);
+	Switch_Control_t control;
+	ASSERT_TRUE(Switch_VLANs_Set(control, "10,20-21", false));
+	Switch_Config_Apply(control, *control.Running_Config, *control.Applied_Config, false, true);
+	EXPECT_EQ(Control_Command(*Board, "switch link 0 up"), "ok\n"); // ETH3
+	const uint8_t mask = Switch_Link_Mask_Get(control);
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(Switch_Drv_Device().Family, 1024u);
+	EXPECT_EQ(mask, 0x0A) << "ETH1 is up from the start";
+	const std::string dump = Control_Command(*Board, "switch dump");
+	EXPECT_NE(dump.find("vtu 3\nvid 10 "), std::string::npos) << dump;
+	EXPECT_EQ(Control_Command(*Board, "switch link 9 up"), "error: bad switch command\n");
+	Switch_MDIO_Device_Set(KELTO_Device_System(), "/dev/kelto");
 }
 
 TEST_F(Board_Sim_Test, AConnectionThatEndsWithoutCloseIsReleased)

@@ -679,7 +679,7 @@ struct Fake_Mdio {
 		int (*read)(Bus *bus, int phy_id, int regnum);
 		int (*write)(Bus *bus, int phy_id, int regnum, uint16_t val);
 	} bus{};
-	int last_phy = -1, last_reg = -1, last_val = -1, write_rc = 0;
+	int last_phy = -1, last_reg = -1, last_val = -1, write_rc = 0, read_rc = 0;
 
 	Fake_Mdio()
 	{
@@ -689,7 +689,7 @@ struct Fake_Mdio {
 			auto *self = static_cast<Fake_Mdio *>(b->priv);
 			self->last_phy = phy;
 			self->last_reg = reg;
-			return 0x1234 + phy;
+			return self->read_rc ? self->read_rc : 0x1234 + phy;
 		};
 		bus.write = [](Bus *b, int phy, int reg, uint16_t val) {
 			auto *self = static_cast<Fake_Mdio *>(b->priv);
@@ -716,6 +716,10 @@ TEST(Request_Mdio, Reads_And_Writes_Go_To_The_Bus_Found_At_Load)
 	EXPECT_EQ(mdio.last_val, 0xABCD) << "low 16 bits";
 	mdio.write_rc = -5;
 	EXPECT_EQ(k.Io(KELTO_IOCTL_MDIO_WRITE, &a), -1);
+	mdio.read_rc = -5;
+	a = {0x10, 3, 77};
+	EXPECT_EQ(k.Io(KELTO_IOCTL_MDIO_READ, &a), -1);
+	EXPECT_EQ(a.value, 77) << "a failed read copies nothing back";
 }
 
 } // namespace
