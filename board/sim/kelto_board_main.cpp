@@ -27,8 +27,7 @@ const char kUsage[] =
 	"usage: kelto_board [--name N] [--module SO] [--interface IF] [--channels N]\n"
 	"                   [--ppm X | --source-ppm X --sink-ppm X] [--no-prbs] [--loss F] [--seed S]\n"
 	"                   [--device PATH] [--control PATH] [--proc DIR] [--spi PATH --spi-master PATH]\n"
-	"                   [--mem SOCKET [--sfp1 A0:A2] [--sfp2 A0:A2]] [--log] [--switch-family CODE]
-"
+	"                   [--mem SOCKET [--sfp1 A0:A2] [--sfp2 A0:A2]] [--log] [--switch-family CODE]\n"
 	"       kelto_board --control PATH --send COMMAND\n";
 
 bool Number(const char *text, double &value)
