@@ -95,8 +95,10 @@ void AT91_IRQ_Test_Processor_Cli_t::Edit_End()
 
 bool AT91_IRQ_Test_Processor_Cli_t::Switch_Config_Fetch()
 {
-	if (!Switch_Control)
-		Switch_Control = new Switch_Control_t(Paths.Switch_Startup);
+	if (!Switch_Control) {
+		Switch_Control_Own = std::make_unique<Switch_Control_t>(Paths.Switch_Startup);
+		Switch_Control = Switch_Control_Own.get();
+	}
 	// The console reads nothing from the switch itself and prints what it is given.
 	Switch_Control->Read_From_Switch = 0;
 	Switch_Control->Print_Output = 1;

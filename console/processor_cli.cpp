@@ -58,10 +58,8 @@ AT91_IRQ_Test_Processor_Cli_t::~AT91_IRQ_Test_Processor_Cli_t()
 {
 	if (Console_Session == this)
 		Console_Session = nullptr;
-	// The switch control object is built by the session (or the daemon start) and lives with
-	// the program object.
-	delete Switch_Control;
-	Switch_Control = nullptr;
+	if (Switch_Control == Switch_Control_Own.get())
+		Switch_Control = nullptr;
 }
 
 int AT91_IRQ_Test_Processor_Cli_t::Channels_Count() const

@@ -145,6 +145,8 @@ private:
 	// Whether the switch edit copy holds a configuration that was read (from the daemon or a
 	// file) or set to the defaults: only then does it travel to the daemon or the start-up file.
 	bool Switch_Loaded = false;
+	// The switch control object that the session built (the daemon start keeps its own).
+	std::unique_ptr<Switch_Control_t> Switch_Control_Own;
 	void Software_Version_Show(bool descriptions, bool skip_without_crc);
 	void Apply_Auto_Print();
 	// Runs an interactive operation with the terminal in line mode.
