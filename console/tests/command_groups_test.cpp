@@ -170,6 +170,7 @@ TEST_F(Command_Groups, Time_Route_And_Module_Commands_Go_Through_The_Runner)
 						   "insmod /mnt/8021q.ko &",
 						   "rmmod 8021q &"};
 	EXPECT_EQ(texts, expected);
+	EXPECT_EQ(Net.Sleeps, 2);
 	EXPECT_EQ(Runner.Requests()[2].Argv, (std::vector<std::string>{"date", "-s", "2026-01-02 10:11:12"}));
 	const time_t zero = 0;
 	EXPECT_EQ(Line("time get"), "\n\nLocal Time: " + std::string(ctime(&zero)));
