@@ -266,8 +266,7 @@ bool Tavik_Daemon_Run(int channels, const Tavik_Setup_t &setup)
 	std::printf("SYSLOG Agent: program is running as daemon: start - Ok\n");
 	std::fflush(stdout);
 	ZEM_Client_Setup_t client = ZEM_Client_Setup_Get();
-	if (client.Receive_Timeout_Ms <= 0)
-		client.Receive_Timeout_Ms = setup.Receive_Timeout_Ms;
+	client.Receive_Timeout = std::chrono::milliseconds(setup.Receive_Timeout_Ms);
 	ZEM_Client_Setup_Set(client);
 
 	Syslog_Output_t output(setup.Output);

@@ -1,11 +1,13 @@
 #include "common/zem_client.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,10 @@
 #include "common/config_compare.h"
 #include "common/socket_cmd.h"
 #include "common/unix_address.h"
+#include "common/version_record.h"
+
+static_assert(ZEM_Client_Version_Info_Size == sizeof(ZEM_Version_Info_t));
+static_assert(ZEM_Client_Version_Info_Valid_Offset == offsetof(ZEM_Version_Info_t, Valid));
 
 namespace {
 
@@ -35,14 +41,6 @@ public:
 	}
 	Socket_t(const Socket_t &) = delete;
 	Socket_t &operator=(const Socket_t &) = delete;
-
-	void Receive_Timeout_Set(int milliseconds) const
-	{
-		if (Fd < 0 || milliseconds <= 0)
-			return;
-		const timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
-		::setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-	}
 
 	bool Connect(const std::string &path) const
 	{
@@ -67,14 +65,34 @@ public:
 		return n == static_cast<ssize_t>(length);
 	}
 
-	// One receive; 0 at the end of the connection, -1 on an error.
+	// Receives end at this time: a peer that neither answers nor closes cannot hold the caller.
+	void Deadline_Set(std::chrono::milliseconds timeout)
+	{
+		Deadline = std::chrono::steady_clock::now() + timeout;
+	}
+
+	// One receive; 0 at the end of the connection, -1 on an error, Timed_Out past the deadline.
+	static constexpr ssize_t Timed_Out = -2;
 	ssize_t Receive(void *data, std::size_t length) const
 	{
-		ssize_t n;
-		do
-			n = ::recv(Fd, data, length, 0);
-		while (n < 0 && errno == EINTR);
-		return n;
+		for (;;) {
+			const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+				Deadline - std::chrono::steady_clock::now());
+			if (left.count() <= 0)
+				return Timed_Out;
+			pollfd p{Fd, POLLIN, 0};
+			const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
+			if (ready < 0 && errno == EINTR)
+				continue;
+			if (ready < 0)
+				return -1;
+			if (ready == 0)
+				continue; // the deadline check above ends it
+			const ssize_t n = ::recv(Fd, data, length, 0);
+			if (n < 0 && errno == EINTR)
+				continue;
+			return n;
+		}
 	}
 
 	// Collects up to length bytes until they are all there or the peer stops sending.
@@ -92,6 +110,8 @@ public:
 
 private:
 	int Fd;
+	std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::now() +
+							 std::chrono::hours(24);
 };
 
 void Retry_Pause(const ZEM_Client_Setup_t &setup)
@@ -115,10 +135,18 @@ bool Daemon_Read(int32_t code, void *destination, std::size_t expected)
 				  ZEM_Client_Setup_Get().Daemon_Path, false);
 }
 
+// A record is taken whole or not at all: a nack is 4 bytes, and copied over the front of a
+// record it would read as data (a configuration's Device_IP of 2.0.0.0).
+bool Daemon_Read_Record(int32_t code, void *destination, std::size_t size)
+{
+	return ZEM_Client_Record_Request(destination, size, &code, sizeof(code),
+					 ZEM_Client_Setup_Get().Daemon_Path);
+}
+
 bool Daemon_Read_Int(int32_t code, int32_t *output)
 {
 	int32_t value = output ? *output : 0;
-	if (!Daemon_Read(code, &value, sizeof(value)))
+	if (!Daemon_Read_Record(code, &value, sizeof(value)))
 		return false;
 	if (output)
 		*output = value;
@@ -164,17 +192,17 @@ ZEM_Client_Setup_t ZEM_Client_Setup_Set(ZEM_Client_Setup_t setup)
 	return setup;
 }
 
-bool ZEM_Client_Request(void *destination, std::size_t expected, const void *request,
-			std::size_t request_length, const std::string &path, bool exact)
+namespace {
+
+// One exchange; the reply bytes collected (at most reply's size), 0 when none arrived.
+std::size_t Exchange(std::vector<uint8_t> &reply, const void *request, std::size_t request_length,
+		     const std::string &path)
 {
 	const ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
 	Socket_t socket;
-	socket.Receive_Timeout_Set(setup.Receive_Timeout_Ms);
 	if (!socket.Connect(path) || !socket.Send(request, request_length))
-		return false;
-
-	// One byte more than expected in exact mode, so that a longer reply shows.
-	std::vector<uint8_t> reply(expected + (exact ? 1 : 0));
+		return 0;
+	socket.Deadline_Set(setup.Receive_Timeout);
 	std::size_t got = 0;
 	for (int tries = 1; !reply.empty(); tries++) {
 		const ssize_t n = socket.Receive(reply.data(), reply.size());
@@ -183,16 +211,38 @@ bool ZEM_Client_Request(void *destination, std::size_t expected, const void *req
 			got += socket.Receive_Up_To(reply.data() + got, reply.size() - got);
 			break;
 		}
-		if (tries >= Receive_Tries)
+		if (n == Socket_t::Timed_Out || tries >= Receive_Tries)
 			break;
 		Retry_Pause(setup);
 	}
+	return got;
+}
+
+} // namespace
+
+bool ZEM_Client_Request(void *destination, std::size_t expected, const void *request,
+			std::size_t request_length, const std::string &path, bool exact)
+{
+	// One byte more than expected in exact mode, so that a longer reply shows.
+	std::vector<uint8_t> reply(expected + (exact ? 1 : 0));
+	const std::size_t got = Exchange(reply, request, request_length, path);
 	if (got == 0)
 		return false;
 	if (exact && got != expected)
 		return false;
 	if (destination)
 		std::memcpy(destination, reply.data(), got < expected ? got : expected);
+	return true;
+}
+
+bool ZEM_Client_Record_Request(void *destination, std::size_t size, const void *request,
+			       std::size_t request_length, const std::string &path)
+{
+	std::vector<uint8_t> reply(size);
+	if (size == 0 || Exchange(reply, request, request_length, path) != size)
+		return false;
+	if (destination)
+		std::memcpy(destination, reply.data(), size);
 	return true;
 }
 
@@ -217,6 +267,7 @@ bool ZEM_Client_Two_Phase_Send(const std::string &path, int32_t code, const void
 	Socket_t socket;
 	if (!socket.Connect(path) || !socket.Send(&code, sizeof(code)))
 		return false;
+	socket.Deadline_Set(ZEM_Client_Setup_Get().Receive_Timeout);
 	uint8_t reply[4] = {};
 	if (socket.Receive_Up_To(reply, sizeof(reply)) == 0 ||
 	    First_Int(reply) != ZEM_SOCKET_CMD_ENUM_zem_ack)
@@ -327,34 +378,34 @@ bool ZEM_Client_Packet_Test_Set(int32_t code, int32_t first, int32_t second)
 
 bool ZEM_Client_Settings_Get(ZEM_Config_Record_t *record)
 {
-	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_settings, record, sizeof(ZEM_Config_Record_t));
+	return Daemon_Read_Record(ZEM_SOCKET_CMD_ENUM_zem_settings, record, sizeof(ZEM_Config_Record_t));
 }
 
 bool ZEM_Client_Settings_Saved_Get(ZEM_Config_Record_t *record)
 {
-	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_settings_saved, record,
+	return Daemon_Read_Record(ZEM_SOCKET_CMD_ENUM_zem_settings_saved, record,
 			   sizeof(ZEM_Config_Record_t));
 }
 
 bool ZEM_Client_Status_Get(ZEM_State_Record_t *state)
 {
-	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_status, state, sizeof(ZEM_State_Record_t));
+	return Daemon_Read_Record(ZEM_SOCKET_CMD_ENUM_zem_status, state, sizeof(ZEM_State_Record_t));
 }
 
 bool ZEM_Client_Events_Get(ZEM_State_Record_t *state)
 {
-	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_events_get, state, sizeof(ZEM_State_Record_t));
+	return Daemon_Read_Record(ZEM_SOCKET_CMD_ENUM_zem_events_get, state, sizeof(ZEM_State_Record_t));
 }
 
 bool ZEM_Client_Statistic_Get(ZEM_Statistic_Struct_t *statistic)
 {
-	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_statistic, statistic,
+	return Daemon_Read_Record(ZEM_SOCKET_CMD_ENUM_zem_statistic, statistic,
 			   sizeof(ZEM_Statistic_Struct_t));
 }
 
 bool ZEM_Client_Packets_Statistic_Get(ZEM_Packets_Statistic_Struct_t *statistic)
 {
-	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_packets_statistic, statistic,
+	return Daemon_Read_Record(ZEM_SOCKET_CMD_ENUM_zem_packets_statistic, statistic,
 			   sizeof(ZEM_Packets_Statistic_Struct_t));
 }
 
@@ -365,38 +416,38 @@ bool ZEM_Client_App_Version_Get(char *text, std::size_t length)
 
 bool ZEM_Client_E1_Channels_Get(KELTO_E1_Channel_t *channels, int count)
 {
-	return count > 0 && Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_e1_channels_get, channels,
+	return count > 0 && Daemon_Read_Record(ZEM_SOCKET_CMD_ENUM_zem_e1_channels_get, channels,
 					static_cast<std::size_t>(count) * sizeof(KELTO_E1_Channel_t));
 }
 
 bool ZEM_Client_Drv_Packet_Statistics_Get(Drv_Packet_Statistics_t *statistics, int count)
 {
-	return count > 0 && Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_drv_packet_statistics, statistics,
+	return count > 0 && Daemon_Read_Record(ZEM_SOCKET_CMD_ENUM_zem_drv_packet_statistics, statistics,
 					static_cast<std::size_t>(count) *
 						sizeof(Drv_Packet_Statistics_t));
 }
 
 bool ZEM_Client_Drv_Monitor_Counts_Get(ZEM_Monitor_Counts_t *counts, int count)
 {
-	return count > 0 && Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_drv_monitor_counts, counts,
+	return count > 0 && Daemon_Read_Record(ZEM_SOCKET_CMD_ENUM_zem_drv_monitor_counts, counts,
 					static_cast<std::size_t>(count) *
 						sizeof(ZEM_Monitor_Counts_t));
 }
 
 bool ZEM_Client_Switch_State_Get(void *state)
 {
-	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_switch_state_get, state,
+	return Daemon_Read_Record(ZEM_SOCKET_CMD_ENUM_zem_switch_state_get, state,
 			   ZEM_Client_Switch_State_Size);
 }
 
 bool ZEM_Client_CRC32_Get(void *table)
 {
-	return Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_crc32_get, table, ZEM_Client_CRC32_Table_Size);
+	return Daemon_Read_Record(ZEM_SOCKET_CMD_ENUM_zem_crc32_get, table, ZEM_Client_CRC32_Table_Size);
 }
 
 bool ZEM_Client_Version_Info_Get(void *version)
 {
-	if (!Daemon_Read(ZEM_SOCKET_CMD_ENUM_zem_version_info_get, version,
+	if (!Daemon_Read_Record(ZEM_SOCKET_CMD_ENUM_zem_version_info_get, version,
 			 ZEM_Client_Version_Info_Size))
 		return false;
 	// The record came from the daemon: the reader marks it valid (the byte after the count).

@@ -1,9 +1,11 @@
 #pragma once
 // Clients of the local command protocol: one connection per exchange, on the daemon's
 // "/zem/zem" or the syslog agent's "/zem/zel". Command operations are true only when the
-// daemon acknowledged (reply int 1); readers are true when a reply arrived, and copy it into
-// the caller's buffer (a shorter reply fills only its front; no reply leaves it unchanged).
+// daemon acknowledged (reply int 1); record readers are true only when the whole record
+// arrived, and otherwise leave the caller's buffer unchanged. Every exchange gives up after the
+// setup's receive time-out.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,9 +21,9 @@ struct ZEM_Client_Setup_t {
 	std::string Daemon_Path = "/zem/zem";
 	std::string Syslog_Path = "/zem/zel";
 	std::function<void()> Retry_Wait; // empty: sleep 1 s
-	// Longest wait of one receive try; 0: wait as long as the peer keeps the connection open.
-	// A poller sets it so that a peer that accepts and never answers cannot hold it up.
-	int Receive_Timeout_Ms = 0;
+	// How long one exchange waits for its reply in all: longer than the daemon holds its
+	// command server (an apply that restarts a service takes about 10 s).
+	std::chrono::milliseconds Receive_Timeout{15000};
 };
 
 ZEM_Client_Setup_t ZEM_Client_Setup_Get();
@@ -44,6 +46,10 @@ constexpr std::size_t ZEM_Client_Syslog_Text_Max = 196; // with the terminating 
 // which at most the expected length is copied to the destination.
 bool ZEM_Client_Request(void *destination, std::size_t expected, const void *request,
 			std::size_t request_length, const std::string &path, bool exact);
+
+// The same for a record: true only when size bytes arrived; then they are copied.
+bool ZEM_Client_Record_Request(void *destination, std::size_t size, const void *request,
+			       std::size_t request_length, const std::string &path);
 
 // The bare code; true when the first reply int is 1.
 bool ZEM_Client_Cmd(const std::string &path, int32_t code);

@@ -9,6 +9,7 @@
 #include "common/zem_client.h"
 #include "daemon/config_file.h"
 #include "daemon/daemon_runtime.h"
+#include "daemon/e1_views.h"
 #include "daemon/network.h"
 #include "daemon/records.h"
 #include "switch/switch_config.h"
@@ -102,6 +103,8 @@ int AT91_IRQ_Test_Processor_Cli_t::Run()
 	sigemptyset(&action.sa_mask);
 	sigaction(SIGINT, &action, nullptr);
 	Console_Loop(true, Main_Arg ? Main_Arg->NoSFP_Get() : 0);
+	// The display thread reads this object: it must not outlive the session.
+	E1_State_View_Stop();
 	return 1;
 }
 

@@ -17,11 +17,13 @@
 #include <unistd.h>
 
 #include "common/command_runner.h"
+#include "common/file_read.h"
 #include "common/socket_cmd.h"
 #include "common/fixed_text.h"
 #include "common/process_detach.h"
 #include "common/zem_client.h"
 #include "daemon/config_file.h"
+#include "daemon/e1_views.h"
 #include "daemon/network.h"
 #include "daemon/processor.h"
 #include "daemon/records.h"
@@ -256,13 +258,8 @@ void ZEM_Config_Init(AT91_IRQ_Test_Processor_t &program)
 	ZEM_Config_Apply_Network_Services(ZEM_Config_Current);
 	program.Netpoll_Sockets_VLAN_Change(&ZEM_Config_Current, nullptr, 1);
 
-	std::FILE *file = std::fopen(Daemon_Setup_Get().DF_Path.c_str(), "r");
-	if (!file)
-		return;
 	int value = 0;
-	const bool have = std::fscanf(file, " %d", &value) == 1;
-	std::fclose(file);
-	if (!have)
+	if (!File_Int_Read(Daemon_Setup_Get().DF_Path.c_str(), value))
 		return;
 	std::fprintf(program.Log_Out, "ZEM_DF_Set(%d) - %s\n", value, Ok_Failed(program.ZEM_DF_Set(value)));
 	int read = -1;
@@ -439,10 +436,9 @@ bool Socket_Server_Thread_Join()
 	return Thread_Join(Socket_Server_Slot);
 }
 
-bool Run_Threaded_E1_State_View(AT91_IRQ_Test_Processor_t &)
+bool Run_Threaded_E1_State_View(AT91_IRQ_Test_Processor_t &program)
 {
-	// PENDING (console E1 views issue): E1_State_View_Thread_Func on its own thread.
-	return false;
+	return E1_State_View_Start(program);
 }
 
 bool Run_Threaded_TDM_Socket_Server(AT91_IRQ_Test_Processor_t &program)
@@ -624,21 +620,6 @@ int Console_Reboot()
 {
 	Reboot_From_Sync();
 	return 1;
-}
-
-void Hostname_Read(char *buffer, int length)
-{
-	if (length <= 0)
-		return;
-	Command_Request_t request;
-	request.Text = "hostname";
-	request.Capture_Output = true;
-	std::string text = Command_Runner_Get().Run(request).Output;
-	if (text.size() > static_cast<std::size_t>(length - 1))
-		text.resize(length - 1);
-	if (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-		text.pop_back();
-	std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
 void Firmware_Update_Result_Log(AT91_IRQ_Test_Processor_t &)

@@ -15,6 +15,8 @@
 #include <pthread.h>
 #include <sys/time.h>
 
+#include "common/host_name.h"
+
 class AT91_IRQ_Test_Processor_t;
 
 // Time and pauses of the daemon's threads. Pauses end early when the daemon stops.
@@ -128,8 +130,6 @@ int System_Reboot();
 // The same without the watchdog step and the flag (the console's main menu).
 int Console_Reboot();
 
-// The host name as the hostname tool prints it, without one trailing line end.
-void Hostname_Read(char *buffer, int length);
 
 // Tells the syslog agent how the last firmware update went, when the update left its files.
 void Firmware_Update_Result_Log(AT91_IRQ_Test_Processor_t &program);

@@ -53,7 +53,8 @@ public:
 	int E1_V02_Test_Repeat = 10;
 	int E1_Staff_Get_Frames = 128;
 	int Channel_Number = 1;
-	int Console_Log_Mode = Log_Mode_NO;
+	// Set by the console menus, read by the display thread.
+	std::atomic<int> Console_Log_Mode{Log_Mode_NO};
 	Switch_Control_t *Switch_Control = nullptr;
 	std::unique_ptr<ZEM_Monitor_Counts_t[]> Monitor_Counts;
 	std::array<uint8_t, ZEM_CRC32_Table_Size> CRC32_Table{};

@@ -111,7 +111,7 @@ inline ZEM_Client_Setup_t Test_Client_Setup(const Temp_Dir_t &dir, int receive_t
 	client.Daemon_Path = dir.Path("zem");
 	client.Syslog_Path = dir.Path("zel");
 	client.Retry_Wait = [] {};
-	client.Receive_Timeout_Ms = receive_timeout_ms;
+	client.Receive_Timeout = std::chrono::milliseconds(receive_timeout_ms);
 	return ZEM_Client_Setup_Set(client);
 }
 

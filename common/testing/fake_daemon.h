@@ -5,6 +5,7 @@
 //
 //   Fake_Daemon_t daemon(dir.Path("zem"));
 //   daemon.Script({{.Reply = Fake_Daemon_Int(2)}});               // a nack
+//   daemon.Script({{.Reply = Fake_Daemon_Int(1), .Delay = 2s}});    // silent for 2 s first
 //   daemon.Script({{.Reply = record, .Piece = 1000}});            // a record in pieces
 //   daemon.Script({{.Reply = Fake_Daemon_Int(1)},                 // code 15: ack,
 //                  {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}}); // the record, ack
@@ -46,6 +47,7 @@ struct Fake_Daemon_Exchange_t {
 	Fake_Daemon_Bytes_t Reply{};    // empty: no answer
 	std::size_t Piece = 0;          // send the reply in pieces of this size (0: in one send)
 	std::chrono::milliseconds Pause{20}; // between pieces
+	std::chrono::milliseconds Delay{0};  // silence before the reply, the connection kept open
 };
 
 using Fake_Daemon_Script_t = std::vector<Fake_Daemon_Exchange_t>;
@@ -146,6 +148,8 @@ private:
 
 	static void Send(int fd, const Fake_Daemon_Exchange_t &step)
 	{
+		if (step.Delay.count() > 0)
+			std::this_thread::sleep_for(step.Delay);
 		const std::size_t piece = step.Piece ? step.Piece : step.Reply.size();
 		for (std::size_t at = 0; at < step.Reply.size(); at += piece) {
 			if (at)

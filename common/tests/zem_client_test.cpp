@@ -163,7 +163,8 @@ TEST_F(ZEM_Client, CloseWithoutAnswerRetriesThreeTimesThenFails)
 	EXPECT_EQ(daemon.Connections(), 3);
 }
 
-// A peer that takes the connection and never answers: each try ends at the receive limit.
+// A peer that never takes the connection from its backlog holds the caller only until the
+// receive limit, and the limit is not retried.
 TEST_F(ZEM_Client, ReceiveLimitEndsTheWaitForAMutePeer)
 {
 	const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -174,30 +175,78 @@ TEST_F(ZEM_Client, ReceiveLimitEndsTheWaitForAMutePeer)
 	ASSERT_EQ(::listen(listener, 5), 0); // never accepted: the request waits in the backlog
 
 	ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
-	setup.Receive_Timeout_Ms = 20;
+	setup.Receive_Timeout = std::chrono::milliseconds(20);
 	ZEM_Client_Setup_Set(setup);
 	ZEM_State_Record_t state;
 	std::memset(&state, 0x44, sizeof(state));
 	EXPECT_FALSE(ZEM_Client_Request(&state, sizeof(state), "\x06\0\0\0", 4, Daemon_Path, true));
-	EXPECT_EQ(Waits, 2);
+	EXPECT_EQ(Waits, 0);
 	EXPECT_EQ(reinterpret_cast<uint8_t *>(&state)[0], 0x44);
 	::close(listener);
 	::unlink(Daemon_Path.c_str());
 }
 
-TEST_F(ZEM_Client, ShortReplyFillsOnlyTheFront)
+// A record is taken whole or not at all: a nack to code 5 must not become Device_IP 2.0.0.0.
+TEST_F(ZEM_Client, ShortReplyOrNackLeavesTheRecord)
 {
 	Fake_Daemon_t daemon(Daemon_Path);
-	const Fake_Daemon_Bytes_t part = Pattern(100, 3);
-	daemon.Script({{.Reply = part}});
+	daemon.Script({{.Reply = Fake_Daemon_Int(2)}});
+	daemon.Script({{.Reply = Pattern(100, 3)}});
+	daemon.Script({{.Reply = Fake_Daemon_Bytes_t{1, 0}}});
+	ZEM_Config_Record_t config = ZEM_Config_Record_Make(4);
+	const ZEM_Config_Record_t before = config;
+	EXPECT_FALSE(ZEM_Client_Settings_Get(&config));
+	EXPECT_EQ(std::memcmp(&config, &before, sizeof(config)), 0);
 	ZEM_Statistic_Struct_t statistic;
 	std::memset(&statistic, 0xEE, sizeof(statistic));
-	EXPECT_TRUE(ZEM_Client_Statistic_Get(&statistic));
+	EXPECT_FALSE(ZEM_Client_Statistic_Get(&statistic));
 	const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&statistic);
-	EXPECT_EQ(Bytes_Of(bytes, 100), part);
-	EXPECT_EQ(bytes[100], 0xEE);
-	EXPECT_EQ(bytes[sizeof(statistic) - 1], 0xEE);
-	EXPECT_EQ(daemon.Requests()[0][0], Ints({29}));
+	EXPECT_EQ(std::count(bytes, bytes + sizeof(statistic), 0xEE), static_cast<long>(sizeof(statistic)));
+	int32_t reload = -5;
+	EXPECT_FALSE(ZEM_Client_Reload_Time_Get(&reload)); // 2 of 4 bytes
+	EXPECT_EQ(reload, -5);
+	const auto requests = daemon.Requests();
+	EXPECT_EQ(requests[0][0], Ints({5}));
+	EXPECT_EQ(requests[1][0], Ints({29}));
+	EXPECT_EQ(requests[2][0], Ints({70}));
+}
+
+// A daemon that takes the request and stays silent holds the caller only until the time-out:
+// its late answer is never taken, in a read, a command or either phase of a two-phase send.
+TEST_F(ZEM_Client, SilentDaemonTimesOut)
+{
+	ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
+	setup.Receive_Timeout = std::chrono::milliseconds(50);
+	ZEM_Client_Setup_Set(setup);
+	const auto late = std::chrono::milliseconds(300);
+	ZEM_State_Record_t state;
+	std::memset(&state, 0x33, sizeof(state));
+	const ZEM_Config_Record_t record = ZEM_Config_Record_Make(1);
+	struct Case_t {
+		const char *Name;
+		Fake_Daemon_Script_t Script;
+		std::function<bool()> Call;
+	} cases[] = {
+		{"command", {{.Reply = Fake_Daemon_Int(1), .Delay = late}}, ZEM_Client_Settings_Save},
+		{"read",
+		 {{.Reply = Pattern(sizeof(ZEM_State_Record_t), 4), .Delay = late}},
+		 [&] { return ZEM_Client_Status_Get(&state); }},
+		{"first phase",
+		 {{.Reply = Fake_Daemon_Int(1), .Delay = late}},
+		 [&] { return ZEM_Client_Settings_From_Socket(record); }},
+		{"second phase",
+		 {{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1), .Delay = late}},
+		 [&] { return ZEM_Client_Settings_From_Socket(record); }},
+	};
+	for (Case_t &c : cases) {
+		SCOPED_TRACE(c.Name);
+		Fake_Daemon_t daemon(Daemon_Path);
+		daemon.Script(c.Script);
+		EXPECT_FALSE(c.Call());
+		EXPECT_EQ(daemon.Connections(), 1);
+	}
+	EXPECT_EQ(reinterpret_cast<uint8_t *>(&state)[0], 0x33);
+	EXPECT_EQ(Waits, 0); // a time-out is not retried
 }
 
 // Large records may reach the client in several pieces: the reader collects them all.

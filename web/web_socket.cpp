@@ -1,0 +1,114 @@
+#include "web/web_socket.h"
+
+#include <cstring>
+
+#include "common/socket_cmd.h"
+#include "common/zem_client.h"
+#include "web/page_context.h"
+
+namespace {
+
+bool Record_Read(ZEM_Web_Page_Context_t &context, int32_t code, void *destination, std::size_t size)
+{
+	return ZEM_Client_Record_Request(destination, size, &code, sizeof(code), context.Paths.Daemon_Socket);
+}
+
+bool Count_Valid(int count, int limit)
+{
+	return count > 0 && count <= limit;
+}
+
+} // namespace
+
+bool Web_Socket_Request(ZEM_Web_Page_Context_t &, void *destination, std::size_t expected,
+			const void *request, std::size_t request_length, const std::string &path,
+			bool exact)
+{
+	return ZEM_Client_Request(destination, expected, request, request_length, path, exact);
+}
+
+bool Web_Socket_Config_Get(ZEM_Web_Page_Context_t &context)
+{
+	if (!Record_Read(context, ZEM_SOCKET_CMD_ENUM_zem_settings, context.Config.get(),
+			 sizeof(ZEM_Config_Record_t)))
+		return false;
+	context.Parameter_Table.Time_Zone = context.Config->Config.Common.NTP_Time_Zone;
+	return true;
+}
+
+bool Web_Socket_State_Get(ZEM_Web_Page_Context_t &context)
+{
+	const bool ok = Record_Read(context, ZEM_SOCKET_CMD_ENUM_zem_status, context.State.get(),
+				    sizeof(ZEM_State_Record_t));
+	for (int i = 0; i < ZEM_CHANNELS_MAX; ++i)
+		if (i >= context.Channels || !context.Config->Config.Channels[i].Enable)
+			std::memset(&context.State->State.Channels[i], 0, sizeof(ZEM_State_Channel_Struct_t));
+	return ok;
+}
+
+bool Web_Socket_Statistics_Get(ZEM_Web_Page_Context_t &context)
+{
+	return Record_Read(context, ZEM_SOCKET_CMD_ENUM_zem_statistic, context.Statistics.get(),
+			   sizeof(ZEM_Statistic_Struct_t));
+}
+
+bool Web_Socket_E1_Channels_Get(ZEM_Web_Page_Context_t &context, int count)
+{
+	return Count_Valid(count, 2 * ZEM_CHANNELS_MAX) &&
+	       Record_Read(context, ZEM_SOCKET_CMD_ENUM_zem_e1_channels_get, context.E1_Channels.get(),
+			   count * sizeof(KELTO_E1_Channel_t));
+}
+
+bool Web_Socket_Packet_Statistics_Get(ZEM_Web_Page_Context_t &context, int count)
+{
+	return Count_Valid(count, ZEM_CHANNELS_MAX) &&
+	       Record_Read(context, ZEM_SOCKET_CMD_ENUM_zem_drv_packet_statistics,
+			   context.Packet_Statistics.get(), count * sizeof(Drv_Packet_Statistics_t));
+}
+
+bool Web_Socket_Monitor_Counts_Get(ZEM_Web_Page_Context_t &context, int count)
+{
+	return Count_Valid(count, ZEM_CHANNELS_MAX) &&
+	       Record_Read(context, ZEM_SOCKET_CMD_ENUM_zem_drv_monitor_counts,
+			   context.Monitor_Counts.get(), count * sizeof(ZEM_Monitor_Counts_t));
+}
+
+bool Web_Socket_Reload_Time_Get(ZEM_Web_Page_Context_t &context, int32_t &value)
+{
+	return Record_Read(context, ZEM_SOCKET_CMD_ENUM_zem_reload_time_get, &value, sizeof(value));
+}
+
+bool Web_Socket_Version_Info_Get(ZEM_Web_Page_Context_t &context, ZEM_Version_Info_t &record)
+{
+	return Record_Read(context, ZEM_SOCKET_CMD_ENUM_zem_version_info_get, &record, sizeof(record));
+}
+
+bool Web_Socket_Command(ZEM_Web_Page_Context_t &, const std::string &path, int32_t code)
+{
+	return ZEM_Client_Cmd(path, code);
+}
+
+bool Web_Socket_Command_Int(ZEM_Web_Page_Context_t &, const std::string &path, int32_t code,
+			    int32_t value)
+{
+	return ZEM_Client_Cmd_Int(path, code, value);
+}
+
+bool Web_Socket_Config_Send(ZEM_Web_Page_Context_t &context)
+{
+	return ZEM_Client_Two_Phase_Send(context.Paths.Daemon_Socket,
+					 ZEM_SOCKET_CMD_ENUM_zem_settings_from_socket, context.Config.get(),
+					 sizeof(ZEM_Config_Record_t));
+}
+
+bool Web_Socket_Time_Send(ZEM_Web_Page_Context_t &context, const void *data, std::size_t length)
+{
+	return ZEM_Client_Two_Phase_Send(context.Paths.Daemon_Socket,
+					 ZEM_SOCKET_CMD_ENUM_zem_time_from_socket, data, length);
+}
+
+bool Web_Socket_Syslog_Clear(ZEM_Web_Page_Context_t &context)
+{
+	return Web_Socket_Command(context, context.Paths.Agent_Socket, ZEM_SOCKET_CMD_ENUM_zem_syslog_clear) ||
+	       Web_Socket_Command(context, context.Paths.Daemon_Socket, ZEM_SOCKET_CMD_ENUM_zem_syslog_clear);
+}
