@@ -12,6 +12,7 @@
 #include "daemon/e1_views.h"
 #include "daemon/network.h"
 #include "daemon/records.h"
+#include "daemon/users.h"
 #include "switch/switch_config.h"
 
 namespace {

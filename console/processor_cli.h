@@ -12,6 +12,7 @@
 
 #include "cli/zem_cli.h"
 #include "common/config_record.h"
+#include "console/monitor/monitor_columns.h"
 #include "daemon/processor.h"
 #include "daemon/users.h"
 #include "switch/switch_config.h"
@@ -132,6 +133,17 @@ public:
 	// The time the time commands show.
 	std::function<time_t()> Clock_Get;
 
+	// The monitor commands (ids 205 to 244) on the program's column set and display mode.
+	int Execute_Monitor(const Cli_Command_Abstract_t &command, bool check) override;
+	// The column set of the switches' channel limit, from the saved choice.
+	void Monitor_Columns_Build() override;
+	void Monitor_Sample_Print(const ZEM_State_Record_t *state, const Drv_Packet_Statistics_t *driver,
+				  const KELTO_E1_Channel_t *e1, int sync_threshold, const ZEM_Monitor_Counts_t *counts,
+				  const ZEM_Statistic_Struct_t *statistics, std::FILE *out) override;
+
+	// The monitor's saved choice (tests point it elsewhere).
+	std::string Monitor_Config_Path = ZEM_Monitor_Config_Path;
+
 private:
 	// The channel count of -channels (32 when not given).
 	int Channels_Count() const;
@@ -151,10 +163,11 @@ private:
 	}
 
 	pid_t Session_Parent = 0;
+	std::unique_ptr<ZEM_Monitor_Columns> Monitor_Columns_Owned;
 };
 
-// Declared here, built with the console menus: the control main menu, the message viewers and
-// the confirmation prompts. Each sets force_exit when the user leaves with "00".
+// The console menus, message viewers and confirmation prompts that the commands open (built with
+// the menus; the menus set force_exit when the user leaves with "00").
 void Control_Main_Menu(AT91_IRQ_Test_Processor_Cli_t &program, uint8_t *force_exit);
 void Syslog_Messages_View(AT91_IRQ_Test_Processor_Cli_t &program);
 void Syslog_Messages_View_Channels(AT91_IRQ_Test_Processor_Cli_t &program, const int *channels, int count);
@@ -162,12 +175,12 @@ void Syslog_Messages_View_Eth(AT91_IRQ_Test_Processor_Cli_t &program, const int 
 void Start_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);
 void Stop_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);
 void Reboot_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);
+// Code 51 to the agent and code 4 to the daemon without asking; a warning when not acknowledged.
 void Reboot_Request(AT91_IRQ_Test_Processor_Cli_t &program);
 void Syslog_Clear_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);
 // The console debug menu over the command socket and the hardware debug menu.
 void Console_Debug_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program);
 void Debug_Hardware_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program);
-// Code 51 to the agent and code 4 to the daemon without asking; a warning when not acknowledged.
 
 // The console's Ctrl+C handler (SIGINT only): asks the session in progress to clear its line.
 void Console_SIGINT_Handler(int signal_number);

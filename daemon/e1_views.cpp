@@ -62,6 +62,8 @@ namespace {
 
 constexpr int E1_Block_Entries = 2 * ZEM_CHANNELS_MAX;
 constexpr int No_Information_Number = 13553;
+// The monitor's sync column: " Sync " below this difference of the staffing intervals.
+constexpr int Monitor_Sync_Threshold = 500;
 
 int Channel_Count(const AT91_IRQ_Test_Processor_t &program)
 {
@@ -356,6 +358,12 @@ E1_State_View_t::E1_State_View_t(AT91_IRQ_Test_Processor_t &program, std::FILE *
 	ZEM_Packets_Statistic_Init(Packets);
 }
 
+// A one-shot mode ends after its pass, unless the session chose another mode meanwhile.
+void E1_State_View_t::One_Shot_End(int mode)
+{
+	Program.Console_Log_Mode.compare_exchange_strong(mode, Log_Mode_NO);
+}
+
 void E1_State_View_t::Cycle()
 {
 	const int mode = Program.Console_Log_Mode.load();
@@ -372,7 +380,7 @@ void E1_State_View_t::Cycle()
 			switch (mode) {
 			case Log_Mode_STATISTICS:
 				E1_State_Table_Short_Print(Program, &State, valid, Block.data(), Packets, false, Out);
-				Program.Console_Log_Mode = Log_Mode_NO;
+				One_Shot_End(mode);
 				break;
 			case Log_Mode_SHORT:
 				E1_State_Table_Short_Print(Program, &State, valid, Block.data(), Packets, true, Out);
@@ -389,15 +397,16 @@ void E1_State_View_t::Cycle()
 				E1_State_Table_Print(Program, &State, valid, Block.data(), true, Out);
 				break;
 			case Log_Mode_MONITOR_ONCE:
-				Program.Console_Log_Mode = Log_Mode_NO;
+				One_Shot_End(mode);
 				[[fallthrough]];
 			case Log_Mode_MONITOR:
 				if (Program.Monitor_Columns) {
 					ZEM_Client_Drv_Packet_Statistics_Get(Drv_Packets.data(), ZEM_CHANNELS_MAX);
 					ZEM_Client_Drv_Monitor_Counts_Get(Monitor_Counts.data(), ZEM_CHANNELS_MAX);
 					ZEM_Client_Statistic_Get(&Statistic);
-					// PENDING (console monitor issue): ZEM_Monitor_Columns::Print with the
-					// state, these three, the E1 block and the sync threshold 500.
+					Program.Monitor_Sample_Print(&State, Drv_Packets.data(), Block.data(),
+								     Monitor_Sync_Threshold, Monitor_Counts.data(),
+								     &Statistic, Out);
 				}
 				break;
 			default:

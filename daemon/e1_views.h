@@ -86,6 +86,8 @@ public:
 	std::function<time_t()> Now;
 
 private:
+	void One_Shot_End(int mode);
+
 	AT91_IRQ_Test_Processor_t &Program;
 	std::FILE *Out;
 	ZEM_State_Record_t State{};

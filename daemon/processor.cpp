@@ -175,8 +175,7 @@ int Main_Run(AT91_IRQ_Test_Main_Arg &arg, const Program_Factory_t &make)
 	std::unique_ptr<AT91_IRQ_Test_Processor_t> program =
 		make ? make() : std::make_unique<AT91_IRQ_Test_Processor_t>();
 	program->Main_Arg = &arg;
-	// PENDING (console monitor issue): the monitor column set of Monitor_Channel_Limit(arg)
-	// channels: Channels_All, Items_Default, Items_Reset, Load("/mnt/monitor.cfg").
+	program->Monitor_Columns_Build();
 	return Program_Mode_Run(*program, arg);
 }
 

@@ -38,6 +38,17 @@ public:
 	virtual bool Daemon_Mode_Run();
 	virtual bool SPI_Daemon_Mode_Run();
 	virtual bool Console_Mode_Run();
+	// Called by Main_Run once Main_Arg is set, before the mode runs: the console class builds
+	// its monitor column set here (the daemon library has none).
+	virtual void Monitor_Columns_Build() {}
+	// One monitor sample of the column set, for the console display thread: the records as the
+	// daemon sends them (32 driver packet statistics, 64 E1 channel records, 32 monitor counts).
+	// The console class prints it; without a column set nothing is printed.
+	virtual void Monitor_Sample_Print(const ZEM_State_Record_t *, const Drv_Packet_Statistics_t *,
+					  const KELTO_E1_Channel_t *, int, const ZEM_Monitor_Counts_t *,
+					  const ZEM_Statistic_Struct_t *, std::FILE *)
+	{
+	}
 
 	// Running again: the driver's E1 start, state and statistics cleared; 1.
 	int ZEM_Start();

@@ -44,6 +44,7 @@ ZEM_Web_Page_Context_t::ZEM_Web_Page_Context_t(int channels, ZEM_Web_Paths_t pat
 	  Cookie(Text_Block(ZEM_Web_Request_Buffer_Size)),
 	  Client_Address(Text_Block(ZEM_Web_Request_Buffer_Size)),
 	  Config(std::make_unique<ZEM_Config_Record_t>()), State(std::make_unique<ZEM_State_Record_t>()),
+	  Switch(Paths.Switch_Startup),
 	  Packet_Statistics(new Drv_Packet_Statistics_t[ZEM_CHANNELS_MAX]),
 	  E1_Channels(new KELTO_E1_Channel_t[2 * ZEM_CHANNELS_MAX]),
 	  Monitor_Counts(new ZEM_Monitor_Counts_t[ZEM_CHANNELS_MAX]),
@@ -59,9 +60,8 @@ ZEM_Web_Page_Context_t::ZEM_Web_Page_Context_t(int channels, ZEM_Web_Paths_t pat
 					    Monitor_Counts.get(), Channels);
 	Parameters_Errors_Create(Parameter_Table, *State, E1_Channels.get(), Monitor_Counts.get(),
 				 ZEM_CHANNELS_MAX, Channels);
-	// PENDING (switch record issue): the switch control object, then
-	// Parameters_Switch_L2_Config_Create with its running record and
-	// Parameters_Switch_L2_Status_Create with its state record.
+	Parameters_Switch_L2_Config_Create(Parameter_Table, *Switch.Switch_Running_Config_Get());
+	Parameters_Switch_L2_Status_Create(Parameter_Table, *Switch.Switch_State_Get());
 }
 
 std::unique_ptr<ZEM_Web_Page_Context_t> ZEM_Web_Page_Context_Make(int channels, ZEM_Web_Paths_t paths)

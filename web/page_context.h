@@ -15,6 +15,7 @@
 #include "common/web_users_file.h"
 #include "drivers/kelto/Drv_Packet_Statistics.h"
 #include "drivers/kelto/kelto.h"
+#include "switch/switch_config.h"
 #include "web/parameters.h"
 #include "web/web_enums.h"
 
@@ -88,7 +89,9 @@ public:
 	std::unique_ptr<char[]> Client_Address;
 	const std::unique_ptr<ZEM_Config_Record_t> Config;
 	const std::unique_ptr<ZEM_State_Record_t> State;
-	// PENDING (switch record issue): Switch, the web program's Switch_Control_t.
+	// The running switch record the pages edit, and the switch state read from the daemon
+	// (the web program never drives the switch itself).
+	Switch_Control_t Switch;
 	const std::unique_ptr<Drv_Packet_Statistics_t[]> Packet_Statistics;
 	const std::unique_ptr<KELTO_E1_Channel_t[]> E1_Channels;
 	const std::unique_ptr<ZEM_Monitor_Counts_t[]> Monitor_Counts;
@@ -114,3 +117,5 @@ void Parameters_Packet_Statistics_Create(ZEM_Parameter_Table_t &table,
 void Parameters_Errors_Create(ZEM_Parameter_Table_t &table, ZEM_State_Record_t &state,
 			      KELTO_E1_Channel_t *e1_channels, ZEM_Monitor_Counts_t *monitor_counts,
 			      int e1_half, int channels);
+void Parameters_Switch_L2_Config_Create(ZEM_Parameter_Table_t &table, SW_Config_Struct_t &config);
+void Parameters_Switch_L2_Status_Create(ZEM_Parameter_Table_t &table, SW_State_Struct_t &state);

@@ -1,5 +1,5 @@
 // PENDING (parameter table builders issue): the fields of the configuration, state, packet
-// statistics and error pages. Until then the table holds only its empty slots.
+// statistics, error and switch port VLAN pages. Until then the table holds only its empty slots.
 
 #include "web/page_context.h"
 
@@ -16,3 +16,7 @@ void Parameters_Errors_Create(ZEM_Parameter_Table_t &, ZEM_State_Record_t &, KEL
 			      ZEM_Monitor_Counts_t *, int, int)
 {
 }
+
+void Parameters_Switch_L2_Config_Create(ZEM_Parameter_Table_t &, SW_Config_Struct_t &) {}
+
+void Parameters_Switch_L2_Status_Create(ZEM_Parameter_Table_t &, SW_State_Struct_t &) {}

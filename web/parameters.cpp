@@ -6,6 +6,7 @@
 
 #include "common/fixed_text.h"
 #include "common/text_checks.h"
+#include "switch/switch_enums.h"
 #include "web/html_escape.h"
 
 namespace {
@@ -387,6 +388,70 @@ std::string ZEM_Parameter_E1_Mode_t::HTML_Input_Get(int row, int title) const
 			options += Option(selected, true, Modes[selected]);
 	}
 	return Cells_Wrap(Select(options), row, title);
+}
+
+ZEM_Parameter_VLAN_Dot1Q_Mode_t::ZEM_Parameter_VLAN_Dot1Q_Mode_t(uint8_t *value, std::string title,
+								 std::string name, int32_t page,
+								 int32_t max_length)
+	: ZEM_Parameter_Abstract_t(value, std::move(title), std::move(name), page, max_length,
+				   "parameter_input_VLAN_Dot1Q_Mode")
+{
+}
+
+ZEM_Parameter_VLAN_Dot1Q_Mode_t::ZEM_Parameter_VLAN_Dot1Q_Mode_t(int32_t *value, std::string title,
+								 std::string name, int32_t page,
+								 int32_t max_length)
+	: ZEM_Parameter_VLAN_Dot1Q_Mode_t(reinterpret_cast<uint8_t *>(value), std::move(title),
+					  std::move(name), page, max_length)
+{
+	Value_Width = 4;
+}
+
+uint8_t ZEM_Parameter_VLAN_Dot1Q_Mode_t::Mode() const
+{
+	if (!Value)
+		return 0;
+	if (Value_Width == 4) {
+		int32_t word;
+		std::memcpy(&word, Value, sizeof(word));
+		return static_cast<uint8_t>(word & 0xFF);
+	}
+	return *static_cast<const uint8_t *>(Value);
+}
+
+std::string ZEM_Parameter_VLAN_Dot1Q_Mode_t::Value_Str_Get() const
+{
+	char text[16] = "";
+	SW_Dot1Q_Mode_Text(Mode(), text, sizeof(text));
+	return text;
+}
+
+std::string ZEM_Parameter_VLAN_Dot1Q_Mode_t::HTML_Input_Get(int row, int title) const
+{
+	// The select's own numbering: 0 Default (mode 0), 1 Access (mode 3), 2 Trunk (modes 1, 2).
+	static const std::string Texts[] = {"Default", "Access", "Trunk"};
+	static constexpr int Option_Of_Mode[] = {0, 2, 2, 1};
+	const uint8_t mode = Mode();
+	std::string options;
+	if (mode < 4)
+		for (int i = 0; i < 3; ++i)
+			options += Option(i, i == Option_Of_Mode[mode], Texts[i]);
+	return Cells_Wrap(Select(options), row, title);
+}
+
+std::string ZEM_Parameter_State_VLAN_Dot1Q_Mode_t::Value_Str_Get() const
+{
+	switch (Mode()) {
+	case 0: return "Default";
+	case 1: {
+		char text[16] = "";
+		SW_Dot1Q_Mode_Text(1, text, sizeof(text));
+		return std::string("Trunk (") + text + ")";
+	}
+	case 2: return "Trunk";
+	case 3: return "Access";
+	default: return "";
+	}
 }
 
 ZEM_Parameter_Button_Submit_t::ZEM_Parameter_Button_Submit_t(uint32_t *value, std::string title,

@@ -222,6 +222,32 @@ public:
 	}
 };
 
+// A port's 802.1Q mode: a byte, or the low byte of a 32-bit mode member of the switch records.
+class ZEM_Parameter_VLAN_Dot1Q_Mode_t : public ZEM_Parameter_Abstract_t {
+public:
+	ZEM_Parameter_VLAN_Dot1Q_Mode_t(uint8_t *value, std::string title, std::string name, int32_t page,
+					int32_t max_length);
+	ZEM_Parameter_VLAN_Dot1Q_Mode_t(int32_t *value, std::string title, std::string name, int32_t page,
+					int32_t max_length);
+	std::string Value_Str_Get() const override;
+	std::string HTML_Input_Get(int row, int title) const override;
+	uint8_t Mode() const;
+
+	std::size_t Value_Width = 1;
+};
+
+// The mode as read back from the switch, in the page's words (Default, Trunk, Access).
+class ZEM_Parameter_State_VLAN_Dot1Q_Mode_t : public ZEM_Parameter_State_Of_t<ZEM_Parameter_VLAN_Dot1Q_Mode_t> {
+public:
+	template <typename... Args>
+	explicit ZEM_Parameter_State_VLAN_Dot1Q_Mode_t(Args &&...args)
+		: ZEM_Parameter_State_Of_t<ZEM_Parameter_VLAN_Dot1Q_Mode_t>(std::forward<Args>(args)...)
+	{
+		Class = "parameter_value";
+	}
+	std::string Value_Str_Get() const override;
+};
+
 class ZEM_Parameter_Button_Submit_t : public ZEM_Parameter_Abstract_t {
 public:
 	ZEM_Parameter_Button_Submit_t(uint32_t *value, std::string title, std::string name, int32_t page,

@@ -73,6 +73,12 @@ bool Web_Socket_Monitor_Counts_Get(ZEM_Web_Page_Context_t &context, int count)
 			   context.Monitor_Counts.get(), count * sizeof(ZEM_Monitor_Counts_t));
 }
 
+bool Web_Socket_Switch_State_Get(ZEM_Web_Page_Context_t &context)
+{
+	return Record_Read(context, ZEM_SOCKET_CMD_ENUM_zem_switch_state_get, context.Switch.Switch_State_Get(),
+			   sizeof(SW_State_Struct_t));
+}
+
 bool Web_Socket_Reload_Time_Get(ZEM_Web_Page_Context_t &context, int32_t &value)
 {
 	return Record_Read(context, ZEM_SOCKET_CMD_ENUM_zem_reload_time_get, &value, sizeof(value));

@@ -27,6 +27,8 @@ bool Web_Socket_Statistics_Get(ZEM_Web_Page_Context_t &context);
 bool Web_Socket_E1_Channels_Get(ZEM_Web_Page_Context_t &context, int count = 64);
 bool Web_Socket_Packet_Statistics_Get(ZEM_Web_Page_Context_t &context, int count = 32);
 bool Web_Socket_Monitor_Counts_Get(ZEM_Web_Page_Context_t &context, int count = 32);
+// Code 62 into the switch state record of Switch.
+bool Web_Socket_Switch_State_Get(ZEM_Web_Page_Context_t &context);
 bool Web_Socket_Reload_Time_Get(ZEM_Web_Page_Context_t &context, int32_t &value);
 bool Web_Socket_Version_Info_Get(ZEM_Web_Page_Context_t &context, ZEM_Version_Info_t &record);
 

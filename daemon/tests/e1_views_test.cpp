@@ -169,6 +169,21 @@ TEST_F(E1_Views, Table_Sends_The_DF_Record)
 	::close(receiver);
 }
 
+TEST_F(E1_Views, Channel_Max_From_The_Driver)
+{
+	const int32_t eight = 8;
+	Device.Replies[KELTO_IOCTL_E1_CHANNEL_MAX_GET] = Fake_Daemon_Bytes_t(
+		reinterpret_cast<const uint8_t *>(&eight), reinterpret_cast<const uint8_t *>(&eight) + 4);
+	EXPECT_EQ(E1_Channel_Max_Get(Program), 8);
+	EXPECT_EQ(Program.E1_Channel_Max, 8);
+	Device.Results[KELTO_IOCTL_E1_CHANNEL_MAX_GET] = {-1, -1};
+	EXPECT_EQ(E1_Channel_Max_Get(Program), -1);
+	Program.KELTO_Close();
+	Device.Open_Failures = -1;
+	EXPECT_EQ(E1_Channel_Max_Get(Program), -1);
+	EXPECT_EQ(Program.E1_Channel_Max, 8);
+}
+
 TEST(E1_View_Texts, Bit_Rate)
 {
 	EXPECT_EQ(Bit_Rate_To_Str(0), "0");

@@ -192,6 +192,35 @@ TEST(Main_Entry, BuildsTheProgramObjectItIsGivenAndExitsByItsMode)
 	EXPECT_EQ(built, 2);
 }
 
+TEST(Main_Entry, LetsTheProgramObjectBuildItsMonitorColumnsBeforeTheModeRuns)
+{
+	// The program object ends with Main_Run: it records into the test's list.
+	struct Recorder_t : AT91_IRQ_Test_Processor_t {
+		std::vector<std::string> *Ran = nullptr;
+		void Monitor_Columns_Build() override
+		{
+			Ran->push_back("monitor columns of " + std::to_string(Monitor_Channel_Limit(*Main_Arg)));
+		}
+		int Run() override
+		{
+			Ran->push_back("ctrl");
+			return 1;
+		}
+	};
+	std::vector<std::string> ran;
+	auto make = [&]() -> std::unique_ptr<AT91_IRQ_Test_Processor_t> {
+		auto p = std::make_unique<Recorder_t>();
+		p->Log_Out = stderr;
+		p->Ran = &ran;
+		return p;
+	};
+	const char *ctrl[] = {"kelto_test", "-ctrl", "-channels", "4"};
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(Main_Entry(4, ctrl, make), 0);
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(ran, (std::vector<std::string>{"monitor columns of 4", "ctrl"}));
+}
+
 TEST(Monitor_Channel_Limit, TakesTheCountAsTypedBeforeTheDefaults)
 {
 	AT91_IRQ_Test_Main_Arg arg;

@@ -25,11 +25,14 @@ TEST(Page_Context, Channels_And_Start_Values)
 		for (int i = 0; i < 32; ++i)
 			EXPECT_EQ(context->Config->Config.Channels[i].Enable, i < channels ? 1 : 0) << i;
 	}
+	// The table before the builders: one empty slot per ZEM_Parameter value up to LAST.
+	const ZEM_Parameter_Table_t table(8);
+	EXPECT_EQ(table.Parameter_List.size(), 270u);
+	for (const auto &slot : table.Parameter_List)
+		EXPECT_EQ(slot, nullptr);
 	const auto context = ZEM_Web_Page_Context_Make(8);
 	EXPECT_EQ(context->Parameter_Table.Channel_Numbers[8], 0);
-	EXPECT_EQ(context->Parameter_Table.Parameter_List.size(), 270u);
-	for (const auto &slot : context->Parameter_Table.Parameter_List)
-		EXPECT_EQ(slot, nullptr);
+	EXPECT_GE(context->Parameter_Table.Parameter_List.size(), 270u);
 	EXPECT_STREQ(context->Parameter_Table.Ethernet_VLAN_Allowed, "n/a");
 	EXPECT_STREQ(context->Parameter_Table.State_Ethernet_VLAN_Allowed, "n/a");
 	EXPECT_STREQ(context->Parameter_Table.Port_VLAN_Text[4], "n/a");
@@ -40,6 +43,15 @@ TEST(Page_Context, Channels_And_Start_Values)
 	EXPECT_EQ(context->Socket_Buffer[0], 0);
 	EXPECT_EQ(context->Cookie[0], 0);
 	EXPECT_EQ(context->State->State.Channels[0].Enable, 0);
+	// The switch: factory defaults in its three records, "n/a" port texts, not read from the chip.
+	SW_Config_Struct_t defaults;
+	Switch_Config_Defaults_Set(defaults);
+	EXPECT_EQ(std::memcmp(context->Switch.Switch_Running_Config_Get(), &defaults, sizeof(defaults)), 0);
+	EXPECT_EQ(std::memcmp(context->Switch.Switch_Scratch_Config_Get(), &defaults, sizeof(defaults)), 0);
+	EXPECT_STREQ(context->Switch.Switch_State_Get()->Port_Text[5], "n/a");
+	EXPECT_EQ(context->Switch.Read_From_Switch, 0);
+	EXPECT_EQ(context->Switch.Print_Output, 1);
+	EXPECT_EQ(context->Switch.Switch_Startup_File_Get(), "/mnt/sw.cfg");
 }
 
 class Web_Socket : public ::testing::Test {
@@ -98,6 +110,8 @@ std::vector<Read_Case_t> Read_Cases()
 		 [](auto &c) { return (const void *)c.Monitor_Counts.get(); }},
 		{"reload time", 70, 4, [](auto &c) { return Web_Socket_Reload_Time_Get(c, reload); },
 		 [](auto &) { return (const void *)&reload; }},
+		{"switch state", 62, 17640, Web_Socket_Switch_State_Get,
+		 [](auto &c) { return (const void *)c.Switch.Switch_State_Get(); }},
 		{"version", 72, 736, [](auto &c) { return Web_Socket_Version_Info_Get(c, version); },
 		 [](auto &) { return (const void *)&version; }},
 	};

@@ -31,6 +31,8 @@ std::string Value_Cell(const std::string &name, int max, const std::string &text
 
 struct Bound_t {
 	ZEM_Config_Channel_Struct_t Channel{};
+	uint8_t Dot1Q = 0;
+	int32_t Dot1Q_Word = 0;
 	uint32_t Word = 0;
 	int32_t Flags = 0;
 	uint16_t Ports[2] = {};
@@ -64,6 +66,20 @@ std::vector<Case_t> Cases()
 		return [=](Bound_t &b) {
 			return std::make_unique<ZEM_Parameter_BOOL_BIT_Checked_t>(&b.Word, n, "TS", "T", P, "on", "off", 1);
 		};
+	};
+	auto dot1q = [P](Bound_t &b) {
+		return std::make_unique<ZEM_Parameter_VLAN_Dot1Q_Mode_t>(&b.Dot1Q, "Type", "Q", P, 7);
+	};
+	auto dot1q_state = [P](Bound_t &b) {
+		return std::make_unique<ZEM_Parameter_State_VLAN_Dot1Q_Mode_t>(&b.Dot1Q_Word, "Type", "Q", P, 7);
+	};
+	auto dot1q_options = [](int selected) {
+		const char *texts[] = {"Default", "Access", "Trunk"};
+		std::string options;
+		for (int i = 0; i < 3; ++i)
+			options += "<option value='" + std::to_string(i) + "'" + (i == selected ? Sel : "") + ">" +
+				   texts[i] + "</option>";
+		return Select_Cell("parameter_input_VLAN_Dot1Q_Mode", "Q", 7, options);
 	};
 	const std::string e1_options = "<option value='0'>E1 HDB</option><option value='1'>E1 AMI</option>";
 	const std::string lb = "parameter_input_loopback";
@@ -124,6 +140,15 @@ std::vector<Case_t> Cases()
 		{"byte", [](Bound_t &b) { b.Channel.OMC_Code_IN = 200; },
 		 [P](Bound_t &b) { return std::make_unique<ZEM_Parameter_BYTE_t>(&b.Channel.OMC_Code_IN, "IN", "I", P, 3); },
 		 "<td><input class='parameter_input_byte' id='I' name='I' value='200' maxlength='3'/></td>"},
+		{"Dot1Q 0", [](Bound_t &b) { b.Dot1Q = 0; }, dot1q, dot1q_options(0)},
+		{"Dot1Q 1", [](Bound_t &b) { b.Dot1Q = 1; }, dot1q, dot1q_options(2)},
+		{"Dot1Q 2", [](Bound_t &b) { b.Dot1Q = 2; }, dot1q, dot1q_options(2)},
+		{"Dot1Q 3", [](Bound_t &b) { b.Dot1Q = 3; }, dot1q, dot1q_options(1)},
+		{"Dot1Q 4", [](Bound_t &b) { b.Dot1Q = 4; }, dot1q, Select_Cell("parameter_input_VLAN_Dot1Q_Mode", "Q", 7, "")},
+		{"state Dot1Q 1", [](Bound_t &b) { b.Dot1Q_Word = 1; }, dot1q_state, Value_Cell("Q", 7, "Trunk (Fallback)")},
+		{"state Dot1Q 2", [](Bound_t &b) { b.Dot1Q_Word = 2; }, dot1q_state, Value_Cell("Q", 7, "Trunk")},
+		{"state Dot1Q 3", [](Bound_t &b) { b.Dot1Q_Word = 3; }, dot1q_state, Value_Cell("Q", 7, "Access")},
+		{"state Dot1Q 0x100", [](Bound_t &b) { b.Dot1Q_Word = 0x100; }, dot1q_state, Value_Cell("Q", 7, "Default")},
 		{"submit", [](Bound_t &) {},
 		 [P](Bound_t &) {
 			 return std::make_unique<ZEM_Parameter_Button_Submit_t>(nullptr, "Clear", "C", P, "onclick='go()'", 5);
@@ -158,6 +183,15 @@ TEST(Parameters, Value_Texts)
 	ZEM_Parameter_E1_Mode_t omc(&b.Channel.Mode_E0, &b.Channel.Mode_AMI, &b.Channel.Mode_OMC, "Mode", "M", 0, 15);
 	EXPECT_EQ(omc.Value_Str_Get(), "E0 OMC");
 	EXPECT_TRUE(omc.E0 && omc.OMC && !omc.HDB && !omc.E1);
+	uint8_t dot1q = 1;
+	ZEM_Parameter_VLAN_Dot1Q_Mode_t fallback(&dot1q, "Type", "Q", 0, 7);
+	EXPECT_EQ(fallback.Value_Str_Get(), "Fallback");
+	dot1q = 3;
+	EXPECT_EQ(fallback.Value_Str_Get(), "Secure");
+	dot1q = 9;
+	EXPECT_EQ(fallback.Value_Str_Get(), "");
+	ZEM_Parameter_VLAN_Dot1Q_Mode_t no_mode(static_cast<uint8_t *>(nullptr), "Type", "Q", 0, 7);
+	EXPECT_EQ(no_mode.Value_Str_Get(), "Disable");
 	ZEM_Parameter_MAC_t mac(nullptr, "MAC", "X", 0, 17);
 	EXPECT_EQ(mac.Value_Str_Get(), "00:00:00:00:00:00");
 	int32_t ip = ZEM_IPv4_Make(192, 168, 1, 100);
