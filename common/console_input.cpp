@@ -35,9 +35,9 @@ bool Digit(char c)
 // A number of the covered characters only.
 int Covered_Value(const char *text, std::size_t length)
 {
-	char piece[3] = {};
-	std::memcpy(piece, text, length);
-	return Decimal_Value(piece);
+	char digits[3] = {};
+	std::memcpy(digits, text, length);
+	return Decimal_Value(digits);
 }
 
 bool Range_Read(const char *label, char *text, std::size_t text_size, int *list, std::size_t capacity,
