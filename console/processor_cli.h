@@ -7,11 +7,15 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <ctime>
+#include <vector>
 
 #include "cli/zem_cli.h"
 #include "common/config_record.h"
 #include "console/monitor/monitor_columns.h"
 #include "daemon/processor.h"
+#include "daemon/users.h"
+#include "switch/switch_config.h"
 
 // Who runs the console: the login name and the role (1 root, 2 admin, 3 user, 0 unknown).
 struct Console_User_t {
@@ -20,23 +24,114 @@ struct Console_User_t {
 };
 using Console_User_Source_t = std::function<Console_User_t()>;
 
-// The current user as the users module finds it ("id -u", /etc/passwd, /etc/group); no name
-// and role 0 when it is not found.
-Console_User_t Console_User_From_System();
-
 // Session level of a role: root 0, admin 100, anything else 1000.
 int Console_Access_Level(int role);
+
+
+// The fixed paths of a console session; tests point them at a temporary folder.
+struct Console_Paths_t {
+	std::string Session_Count = "/zem/i";
+	std::string Switch_Exchange = "/zem/sw.cfg";
+	std::string Switch_Startup = "/mnt/sw.cfg";
+	std::string Config_Startup = "/mnt/zem.cfg";
+};
 
 class AT91_IRQ_Test_Processor_Cli_t : public AT91_IRQ_Test_Processor_t, public ZEM_Cli_t {
 public:
 	explicit AT91_IRQ_Test_Processor_Cli_t(Cli_Terminal_t *terminal = nullptr, std::FILE *out = stdout);
 	~AT91_IRQ_Test_Processor_Cli_t() override;
 
-	// One console session; 1 once the user has left it.
+	// One console session; 0 when it was refused, 1 once the user has left it.
 	int Run() override;
+	// Whether one more session may run: the count of the program's processes, written to path by
+	// the shell, lies in 1 to maximum + 1.
+	bool Session_Admit(const std::string &path, int maximum);
 	// Builds the session's configuration copies, finds the user and runs the session; after
 	// an exit with logout ends the login shell that started the session.
 	void Console_Loop(bool report, int option) override;
+
+	// The group handlers: 0 for an identifier of another group.
+	int Execute_Syslog(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Users(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Statistics(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Device(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Software(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Menu(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Time(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Route(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Reload(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Changes(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Other(const Cli_Command_Abstract_t &command, bool check) override;
+
+	// Per-command operations of the menu, time, route, reload and changes groups.
+	virtual int Command_Menu_Main(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Basic(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Device(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Channels(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Vlan(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Snmp(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Snmp_Events(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Syslog(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Ntp(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Debug(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Debug_Hardware(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Time_Get(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Time_Set(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Route_Get(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Route_Fill(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Route_Flush(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Route_Vlan_Load(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Route_Vlan_Unload(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Reload_In(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Reload_Off(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Reload_Get(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Changes_Apply_Auto_Get(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Changes_Apply_Auto_Set(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Changes_Apply_Force(const Cli_Command_Abstract_t &command, bool check);
+
+	// The edit/apply model: pending when an edit copy differs from its running copy.
+	bool Changes_Pending() override;
+	// The change log, the switch configuration through /zem/sw.cfg (codes 61, 58) and the
+	// record (codes 15, 8); afterwards nothing is pending, whether the daemon answered or not.
+	void Changes_Apply() override;
+	void Edit_Begin() override;
+	void Edit_End() override;
+
+	// Builds the switch control object when there is none and loads the daemon's switch
+	// configuration into it (code 60); true when that load was good.
+	bool Switch_Config_Fetch();
+	// The start-up files into the edit copies; the switch file's result.
+	bool Startup_Config_Load();
+	// Saves the configuration (daemon, else the -config file) and the switch configuration.
+	void Config_Save();
+	// The factory defaults into both edit copies.
+	void Default_Config_Load();
+	// The daemon's configuration into the session, printed.
+	void Config_Refresh_Print();
+	// A VLAN member list with the CPU port (0) gets the FPGA port (5) too.
+	static void Switch_Port_List_HWTX_Add(std::vector<std::string> &ports);
+
+	// The edit and running copies, the edit bracket's backups, the state record and the users
+	// context. The switch records belong to the switch control object.
+	std::unique_ptr<ZEM_Config_Record_t> Config_Edit;
+	std::unique_ptr<ZEM_Config_Record_t> Config_Running;
+	SW_Config_Struct_t *Switch_Edit = nullptr;
+	SW_Config_Struct_t *Switch_Running = nullptr;
+	std::unique_ptr<ZEM_Config_Record_t> Config_Backup;
+	std::unique_ptr<SW_Config_Struct_t> Switch_Backup;
+	ZEM_State_Record_t *State_Record = nullptr;
+	std::unique_ptr<Users_t> Users;
+	// The SFP monitor of the SFP status commands is the processor object's SFP_Monitor.
+
+	// The user of the session: the users object's current user unless a test gives another.
+	Console_User_Source_t Current_User;
+	Console_Paths_t Paths;
+	// Where the prompts of interactive commands read their answers (line mode).
+	std::FILE *In = stdin;
+	// Seconds since the system started (sysinfo unless a test replaces it).
+	std::function<long()> Uptime_Get;
+	// The time the time commands show.
+	std::function<time_t()> Clock_Get;
 
 	// The monitor commands (ids 205 to 244) on the program's column set and display mode.
 	int Execute_Monitor(const Cli_Command_Abstract_t &command, bool check) override;
@@ -46,16 +141,46 @@ public:
 				  const KELTO_E1_Channel_t *e1, int sync_threshold, const ZEM_Monitor_Counts_t *counts,
 				  const ZEM_Statistic_Struct_t *statistics, std::FILE *out) override;
 
-	std::unique_ptr<ZEM_Config_Record_t> Config_Edit;
-	std::unique_ptr<ZEM_Config_Record_t> Config_Running;
-	Console_User_Source_t Current_User = Console_User_From_System;
 	// The monitor's saved choice (tests point it elsewhere).
 	std::string Monitor_Config_Path = ZEM_Monitor_Config_Path;
 
 private:
+	// The channel count of -channels (32 when not given).
+	int Channels_Count() const;
+	// Whether the switch edit copy holds a configuration that was read (from the daemon or a
+	// file) or set to the defaults: only then does it travel to the daemon or the start-up file.
+	bool Switch_Loaded = false;
+	// The switch control object that the session built (the daemon start keeps its own).
+	std::unique_ptr<Switch_Control_t> Switch_Control_Own;
+	void Software_Version_Show(bool descriptions, bool skip_without_crc);
+	void Apply_Auto_Print();
+	// Runs an interactive operation with the terminal in line mode.
+	template <typename F> void Line_Mode(F &&operation)
+	{
+		Raw_Mode_Off();
+		operation();
+		Raw_Mode_On();
+	}
+
 	pid_t Session_Parent = 0;
 	std::unique_ptr<ZEM_Monitor_Columns> Monitor_Columns_Owned;
 };
+
+// The console menus, message viewers and confirmation prompts that the commands open (built with
+// the menus; the menus set force_exit when the user leaves with "00").
+void Control_Main_Menu(AT91_IRQ_Test_Processor_Cli_t &program, uint8_t *force_exit);
+void Syslog_Messages_View(AT91_IRQ_Test_Processor_Cli_t &program);
+void Syslog_Messages_View_Channels(AT91_IRQ_Test_Processor_Cli_t &program, const int *channels, int count);
+void Syslog_Messages_View_Eth(AT91_IRQ_Test_Processor_Cli_t &program, const int *ports, int count);
+void Start_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);
+void Stop_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);
+void Reboot_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);
+// Code 51 to the agent and code 4 to the daemon without asking; a warning when not acknowledged.
+void Reboot_Request(AT91_IRQ_Test_Processor_Cli_t &program);
+void Syslog_Clear_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);
+// The console debug menu over the command socket and the hardware debug menu.
+void Console_Debug_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program);
+void Debug_Hardware_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program);
 
 // The console's Ctrl+C handler (SIGINT only): asks the session in progress to clear its line.
 void Console_SIGINT_Handler(int signal_number);

@@ -319,6 +319,9 @@ protected:
 		program->Main_Arg = &Arg;
 		program->Monitor_Config_Path = Dir.Path("monitor.cfg");
 		program->Current_User = [] { return Console_User_t{"alice", 1}; };
+		program->Paths.Switch_Exchange = Dir.Path("zem_sw.cfg");
+		program->Paths.Switch_Startup = Dir.Path("sw.cfg");
+		program->Driver_Path = Dir.Path("no-kelto");
 		program->Monitor_Columns_Build();
 		return program;
 	}
@@ -368,6 +371,7 @@ TEST_F(Monitor_Session, Errors_Clear_Channel_Reaches_The_Daemon_For_Each_Channel
 {
 	Fake_Daemon_t daemon(Sockets.Path("zem"));
 	daemon.Script({}); // the session's configuration request: no answer
+	daemon.Script({}); // its switch configuration request: no answer
 	for (int i = 0; i < 6; i++)
 		daemon.Script({{.Reply = Fake_Daemon_Int(1)}});
 	Script_Terminal_t keys("monitor errors clear channel 2,5\nmonitor errors clear channel 4,2\nquit force\n");
@@ -378,7 +382,7 @@ TEST_F(Monitor_Session, Errors_Clear_Channel_Reaches_The_Daemon_For_Each_Channel
 	for (const auto &connection : daemon.Requests())
 		sent.push_back(connection.at(0));
 	// 5 is beyond the 4 channels: the line is refused whole. The list comes sorted.
-	EXPECT_EQ(sent, (std::vector<Fake_Daemon_Bytes_t>{Ints({5}), Ints({40, 1}), Ints({34, 1}), Ints({56, 1}),
+	EXPECT_EQ(sent, (std::vector<Fake_Daemon_Bytes_t>{Ints({5}), Ints({60}), Ints({40, 1}), Ints({34, 1}), Ints({56, 1}),
 							     Ints({40, 3}), Ints({34, 3}), Ints({56, 3})}));
 }
 
