@@ -246,8 +246,11 @@ uint64_t Board_Sim_t::Catch_Up(uint64_t until)
 	uint64_t now = Monotonic_Ns() - Start_Ns;
 	uint64_t board = hk_board_time_ns(B);
 	if (now > board + kMaxStallNs) {
-		Start_Ns += now - board - kMaxStallNs;
+		const uint64_t skipped = now - board - kMaxStallNs;
+		Start_Ns += skipped;
 		now = board + kMaxStallNs;
+		std::fprintf(stderr, "kelto_board %s: stalled, %llu ms of board time skipped\n",
+			     Options.Name.c_str(), static_cast<unsigned long long>(skipped / 1000000));
 	}
 	if (until > now)
 		until = now;
