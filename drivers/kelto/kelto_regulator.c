@@ -155,19 +155,20 @@ static void reg_master_adjust(int ch, int g)
  * One interval unit moves the line rate by about 5e-9 (4.7e-9 at the
  * nominal 60274, 5.3e-9 at 56400), so over a period of 1684 passes (1.5 s)
  * it moves the fill by about 0.016 bits: b = 0.016 per unit and period.
- * The first 40 periods (a minute) acquire with b*KP = 0.52 and
- * b*KI = 0.072 (natural frequency 0.27 per period, damping 0.97), fast
- * enough that a far end 70 ppm off the start rate leaves the slip buffer of
- * the local equipment within a quarter of its size; then the loop tracks
- * with half the bandwidth (b*KP = 0.26, b*KI = 0.018, damping 0.97), which
- * passes less of the packets' delay variation to the line.
+ * The first 10 periods (15 s) acquire with b*KP = 0.52 and b*KI = 0.072
+ * (natural frequency 0.27 per period, damping 0.97), fast enough that a far
+ * end 70 ppm off the start rate leaves the slip buffer of the local
+ * equipment within half its size; then the loop tracks with about a third
+ * of that bandwidth (b*KP = 0.19, b*KI = 0.0096: natural frequency 0.098 per
+ * period, damping 0.98), which passes less of the packets' delay variation
+ * to the line.
  */
 #define HOLD_KP_ACQUIRE		32	/* units per bit: 256 per octet */
 #define HOLD_KI_ACQUIRE		352	/* per HOLD_KI_DEN bits and period: 35.2 per octet */
-#define HOLD_KP			16	/* 128 per octet */
-#define HOLD_KI			88	/* 8.8 per octet */
+#define HOLD_KP			12	/* 96 per octet */
+#define HOLD_KI			48	/* 4.8 per octet */
 #define HOLD_KI_DEN		80
-#define HOLD_ACQUIRE		40	/* periods */
+#define HOLD_ACQUIRE		10	/* periods */
 #define HOLD_CORR_MIN		((int)REG_SI_MIN - REG_SI_BASE)	/* plus DF */
 #define HOLD_CORR_MAX		((int)REG_SI_MAX - REG_SI_BASE)
 
