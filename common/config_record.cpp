@@ -127,7 +127,7 @@ ZEM_Config_Record_t &ZEM_Config_Set_Defaults(ZEM_Config_Record_t &record, int co
 
 void ZEM_Config_Channels_Disable_From(ZEM_Config_Record_t &record, int n)
 {
-	if (n < 2 || n > ZEM_CHANNELS_MAX - 1)
+	if (n < 1 || n > ZEM_CHANNELS_MAX - 1)
 		return;
 	for (int i = n; i < ZEM_CHANNELS_MAX; ++i)
 		record.Config.Channels[i].Enable = 0;

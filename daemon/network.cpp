@@ -165,14 +165,6 @@ VLAN_Settings_t VLAN_Settings(const ZEM_Config_Common_Struct_t &c, bool control)
 	return s;
 }
 
-bool Digits(const char *text, int from, int count)
-{
-	for (int i = from; i < from + count; i++)
-		if (!std::isdigit(static_cast<unsigned char>(text[i])))
-			return false;
-	return true;
-}
-
 } // namespace
 
 Network_System_t &Network_System_Get()
@@ -311,7 +303,8 @@ bool Hostname_Check(const char *name)
 	if (!name)
 		return false;
 	const std::size_t length = ::strnlen(name, 64);
-	if (length == 0 || length > 63)
+	// a leading '-' would reach the hostname tool as an option
+	if (length == 0 || length > 63 || name[0] == '-')
 		return false;
 	for (std::size_t i = 0; i < length; i++) {
 		const unsigned char c = static_cast<unsigned char>(name[i]);
@@ -354,32 +347,12 @@ bool Time_Zone_Set(const ZEM_Config_Record_t &record)
 	return true;
 }
 
-bool Local_Time_Text_Check(const char *text)
-{
-	if (!text)
-		return false;
-	const std::size_t length = ::strnlen(text, Local_Time_Text_Size);
-	if (length == Local_Time_Text_Size)
-		return false;
-	// The date is optional, so are the seconds.
-	std::size_t at = 0;
-	if (length == 16 || length == 19) {
-		if (!(Digits(text, 0, 4) && text[4] == '-' && Digits(text, 5, 2) && text[7] == '-' &&
-		      Digits(text, 8, 2) && text[10] == ' '))
-			return false;
-		at = 11;
-	}
-	const std::size_t rest = length - at;
-	if (rest != 5 && rest != 8)
-		return false;
-	if (!(Digits(text, at, 2) && text[at + 2] == ':' && Digits(text, at + 3, 2)))
-		return false;
-	return rest == 5 || (text[at + 5] == ':' && Digits(text, at + 6, 2));
-}
-
 bool Local_Time_Set(const char *text, bool verbose)
 {
-	if (!Local_Time_Text_Check(text)) {
+	// The text is one argument of the date tool, which judges its form (the console
+	// documents "[YYYY-MM-DD] hh:mm[:ss]") and leaves the clock as it is when it
+	// refuses it; only an option must not reach it.
+	if (!text || text[0] == '-') {
 		std::fprintf(Out(), "Warning: date: bad time text - refused\n");
 		return false;
 	}

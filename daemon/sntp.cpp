@@ -90,7 +90,7 @@ bool NTP_Time_Update(const char *server, const NTP_Query_Setup_t &setup)
 	std::memcpy(request + 40, &seconds, 4);
 	std::memcpy(request + 44, &fraction, 4);
 
-	bool set = false;
+	bool set = false, refused = false;
 	for (int attempt = 0; attempt < setup.Attempts && !set; ++attempt) {
 		if (::send(fd, request, sizeof(request), 0) != static_cast<ssize_t>(sizeof(request)))
 			continue;
@@ -114,13 +114,22 @@ bool NTP_Time_Update(const char *server, const NTP_Query_Setup_t &setup)
 			time_t unix_time = 0;
 			if (n < 0 || !NTP_Reply_Time(reply, static_cast<std::size_t>(n), request, unix_time))
 				continue;
+			errno = 0;
 			set = setup.Clock_Set ? setup.Clock_Set(unix_time) : System_Clock_Set(unix_time);
 			char text[32] = "";
 			ctime_r(&unix_time, text);
-			std::fprintf(setup.Out, "NTP: Local Time Updated: %s\n", text);
+			if (set) {
+				std::fprintf(setup.Out, "NTP: Local Time Updated: %s\n", text);
+			} else {
+				// e.g. a process without the right to set the clock: asking again
+				// would not change that
+				std::fprintf(setup.Out, "NTP: Local Time Set - Failed: %s\n",
+					     errno ? std::strerror(errno) : "refused");
+				refused = true;
+			}
 			break;
 		}
-		if (set)
+		if (set || refused)
 			break;
 	}
 	::close(fd);

@@ -34,5 +34,5 @@ bool NTP_Reply_Time(const uint8_t *reply, std::size_t length, const uint8_t (&re
 // Resolves the server, sends up to Attempts requests from a socket connected to it, and takes
 // the first reply that answers this request: 48 bytes, mode 4 (server) or 2 (symmetric
 // passive), a nonzero stratum and transmit time, and our transmit time as its originate time.
-// True when the clock was set.
+// True when the clock was set; a refused set is printed as a failure and ends the query.
 bool NTP_Time_Update(const char *server, const NTP_Query_Setup_t &setup = {});

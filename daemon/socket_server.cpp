@@ -18,6 +18,21 @@
 #include "daemon/services.h"
 #include "hardware/kelto_driver.h"
 
+bool Send_All(int connection, const void *data, std::size_t length)
+{
+	const char *p = static_cast<const char *>(data);
+	while (length > 0) {
+		const ssize_t n = ::send(connection, p, length, MSG_NOSIGNAL);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return false; // the peer is gone
+		p += n;
+		length -= static_cast<std::size_t>(n);
+	}
+	return true;
+}
+
 namespace {
 
 constexpr int Backlog = 5;
@@ -34,15 +49,6 @@ constexpr int E1_Channel_Entries = 64;
 constexpr std::size_t E1_Channel_Block_Size = E1_Channel_Entries * sizeof(KELTO_E1_Channel_t);
 static_assert(E1_Channel_Block_Size == 12544);
 constexpr int32_t DSCP_Unknown = 48;
-
-bool Send_All(int connection, const void *data, std::size_t length)
-{
-	ssize_t n;
-	do
-		n = ::send(connection, data, length, MSG_NOSIGNAL);
-	while (n < 0 && errno == EINTR);
-	return n > 0;
-}
 
 bool Send_Int(int connection, int32_t value)
 {
@@ -408,10 +414,10 @@ int ZEM_Socket_Cmd_Process(ZEM_Socket_Program_t &program, int connection, int32_
 	case ZEM_SOCKET_CMD_ENUM_zem_dscp_set:
 		if (!take(1))
 			return Nack(connection);
-		return then_ack([&] {
-			driver.DSCP_Set(value[0]);
-			ZEM_Config_Current.Config.Common.DSCP = static_cast<uint8_t>(value[0]);
-		});
+		// the record keeps what the driver has: a refused value is not stored
+		if (!driver.DSCP_Set(value[0]))
+			return Nack(connection);
+		return then_ack([&] { ZEM_Config_Current.Config.Common.DSCP = static_cast<uint8_t>(value[0]); });
 	case ZEM_SOCKET_CMD_ENUM_zem_dscp_get: {
 		int dscp = DSCP_Unknown;
 		if (!driver.DSCP_Get(dscp))

@@ -67,6 +67,10 @@ public:
 	virtual bool SFP_Data_Get(int32_t code, int32_t port, uint8_t (&data)[257]) = 0;
 };
 
+// Sends every byte of a reply, going on after a short send (a signal, a send timeout);
+// false when the peer is gone.
+bool Send_All(int connection, const void *data, std::size_t length);
+
 // Fixed places of the protocol's files.
 constexpr const char *ZEM_Socket_Path = "/zem/zem";
 constexpr const char *TDM_Socket_Path = "/zem/tdm";

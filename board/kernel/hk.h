@@ -86,6 +86,9 @@ int hk_board_step(struct hk_board *b); /* one round; returns the work done (0 = 
 void hk_board_run(struct hk_board *b); /* rounds until idle */
 void hk_board_advance(struct hk_board *b, uint64_t ns); /* tickers in time order, loop after each */
 uint64_t hk_board_time_ns(const struct hk_board *b);
+/* Register accesses (readw, writew and friends) that reached a mapped device so far:
+ * on the board each is an uncached bus access. */
+uint64_t hk_board_io_accesses(const struct hk_board *b);
 
 /* Character devices and proc entries, called as a process would call them. */
 int hk_chrdev_registered(const struct hk_board *b, unsigned major);

@@ -127,6 +127,7 @@ struct hk_board {
 	int region_count;
 	struct hk_mapping mappings[HK_MAX_MAPPINGS];
 	int mapping_count;
+	uint64_t io_accesses;	/* readw/writew ... that reached a mapped device */
 	struct hk_store stores[HK_MAX_STORES];
 	int store_count;
 	struct hk_model models[HK_MAX_MODELS];

@@ -245,8 +245,10 @@ static u32 hk_read(const volatile void *addr, unsigned width)
 	int found;
 	u32 phys = hk_virt_to_phys(b, addr, width, &found);
 
-	if (found)
+	if (found) {
+		b->io_accesses++;
 		return hk_phys_read(b, phys, width);
+	}
 	switch (width) {
 	case 1:
 		return *(const volatile u8 *)addr;
@@ -264,6 +266,7 @@ static void hk_write(volatile void *addr, u32 value, unsigned width)
 	u32 phys = hk_virt_to_phys(b, addr, width, &found);
 
 	if (found) {
+		b->io_accesses++;
 		hk_phys_write(b, phys, value, width);
 		return;
 	}
@@ -278,6 +281,11 @@ static void hk_write(volatile void *addr, u32 value, unsigned width)
 		*(volatile u32 *)addr = value;
 		break;
 	}
+}
+
+uint64_t hk_board_io_accesses(const struct hk_board *b)
+{
+	return b->io_accesses;
 }
 
 u8 readb(const volatile void __iomem *addr) { return (u8)hk_read(addr, 1); }

@@ -206,8 +206,16 @@ static void channel_tick(struct fpga_e1 *m, unsigned ch, struct fpga_e1_frame *r
 		c->tx_head = (c->tx_head + 1) % FPGA_E1_QUEUE;
 		c->tx_len--;
 	} else {
+		/* idle at the nominal line rate: the payload-41 staffing step */
+		int idle_s = 1;
+
+		c->idle_staff += FPGA_E1_NOMINAL_STEP;
+		if (c->idle_staff >= 1000000u) {
+			c->idle_staff -= 1000000u;
+			idle_s = 0;
+		}
 		memset(octets, 0xFF, sizeof(octets));
-		frame_pack(&tx, octets, 0);
+		frame_pack(&tx, octets, idle_s);
 		if (c->tx_started) {
 			c->tx_idle++;
 			if (c->slips != 0xFFFF)

@@ -4,9 +4,14 @@
  *
  * Frames are those of the DMA buffers: 32 bytes, byte 1 the staffing flag,
  * 29 octets from byte 3 (flag 0) or 28 from byte 4 (flag 1).  The frame clock
- * runs so that a staffing interval of 56400 (the module's start value) gives
- * exactly 2048 kbit/s; the frame interrupt comes every 8 frames.  DMA
- * transfers complete at once, so busy bits never stick.
+ * is the board's: 2784 clocks of 25 MHz (111.36 us, 8979.885 frames/s), where
+ * the payload-41 staffing step of 508160 per 10^6 frames gives exactly
+ * 2048 kbit/s.  For the other payload types the nominal staffing interval is
+ * then 60274.5; the module's start value 56400 sends 19.3 ppm fast, which
+ * the clock recovery takes out.  A transmitter with nothing queued sends idle
+ * frames (all ones) at the nominal rate.  The frame interrupt comes every 8
+ * frames.
+ * DMA transfers complete at once, so busy bits never stick.
  */
 #ifndef BOARD_MODELS_FPGA_E1_H
 #define BOARD_MODELS_FPGA_E1_H
@@ -26,7 +31,9 @@ extern "C" {
 #define FPGA_E1_FRAME_BYTES 32
 #define FPGA_E1_FRAMES_PER_IRQ 8
 /* One frame of the frame clock, in femtoseconds. */
-#define FPGA_E1_FRAME_FS 111362151568ull
+#define FPGA_E1_FRAME_FS 111360000000ull
+/* 29-octet frames per 10^6 at exactly 2048 kbit/s */
+#define FPGA_E1_NOMINAL_STEP 508160u
 
 /* Register numbers (16-bit words) of the E1 side. */
 enum {
@@ -63,6 +70,7 @@ struct fpga_e1_channel {
 	uint16_t tx_count;		/* frames sent, RG[160] */
 	uint16_t slips;			/* RG[128 + n] */
 	uint64_t tx_idle;		/* frames sent idle (queue dry) */
+	uint32_t idle_staff;		/* staffing of the idle frames */
 	uint64_t tx_overflow;		/* DMA frames refused (queue full) */
 };
 

@@ -140,7 +140,6 @@ void fpga_gen_write(struct fpga_gen *g, unsigned ch, unsigned offset, uint32_t v
 	if (v & FPGA_GEN_OP_ON) {
 		if (!c->on) {
 			c->fifo_len = 0;
-			c->frames = 0;
 		}
 		c->on = 1;
 	} else if (v & FPGA_GEN_OP_OFF) {
@@ -261,7 +260,6 @@ static void channel_frame(struct fpga_gen *g, unsigned ch, const struct fpga_e1_
 		c->fifo_len = 0;
 	memcpy(c->fifo + c->fifo_len, fr->b + 3 + s, n);
 	c->fifo_len += n;
-	c->frames++;
 
 	switch (type) {
 	case E1_RTP_PT_SI:
@@ -281,10 +279,11 @@ static void channel_frame(struct fpga_gen *g, unsigned ch, const struct fpga_e1_
 		}
 		break;
 	default:
-		if (c->frames >= frames) {
-			send_packet(g, ch, type, c->fifo, (int)c->fifo_len);
-			c->fifo_len = 0;
-			c->frames = 0;
+		/* frames of the E1 line, 32 octets each: 12 give 384 octets, a
+		 * packet every 1.5 ms */
+		while (c->fifo_len >= frames * KELTO_E1_FRAME_OCTETS) {
+			send_packet(g, ch, type, c->fifo, (int)(frames * KELTO_E1_FRAME_OCTETS));
+			fifo_take(c, frames * KELTO_E1_FRAME_OCTETS);
 		}
 		break;
 	}

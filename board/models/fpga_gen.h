@@ -12,7 +12,8 @@
  * packet: the packet d back lies in slot (slot - d) mod 64, for d = 1..64.
  *
  * Payload types: 36 (the default, and whenever `rtp_payload_type` lacks bit
- * 15) and 37 carry the octets of `config_setting` / 2 receive frames; 41 carries
+ * 15) and 37 carry `config_setting` / 2 frames of the E1 line (32 octets
+ * each; the module's 12 give 384 octets, 666.67 packets a second); 41 carries
  * 384 octets; 38 and 39 carry a fractional block of every timeslot over as
  * many 32-octet frames. */
 #ifndef BOARD_MODELS_FPGA_GEN_H
@@ -72,7 +73,6 @@ struct fpga_gen_channel {
 	int on;				/* transmitting */
 	uint8_t fifo[FPGA_GEN_FIFO];	/* receive octets not yet sent */
 	unsigned fifo_len;
-	unsigned frames;		/* receive frames in the fifo */
 	uint16_t seq;			/* of the next packet */
 	uint32_t timestamp, ssrc;
 	unsigned slot;			/* of the next packet */

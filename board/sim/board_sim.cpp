@@ -29,9 +29,12 @@ extern "C" {
 namespace {
 
 constexpr int kModuleChannels = 32;
-// A longer stall than this (a stopped process, a slow machine) is not caught up:
-// the board's time jumps, as a board that was held in reset would.
-constexpr uint64_t kMaxCatchUpNs = 100000000;
+// A late wake-up is caught up in order, in steps of at most this much board time
+// so that queued requests are not held up; a stall longer than kMaxStallNs (a
+// stopped process) is not: the board's time jumps, as a board that was held in
+// reset would.
+constexpr uint64_t kCatchUpStepNs = 100000000;
+constexpr uint64_t kMaxStallNs = 2000000000;
 
 int64_t Ppb(double ppm) { return static_cast<int64_t>(ppm * 1000.0); }
 
@@ -199,10 +202,12 @@ void Board_Sim_t::Loop()
 	// where that is refused it runs as an ordinary thread.
 	sched_param priority{};
 	priority.sched_priority = 1;
-	pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
+	const int rt = pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
+	if (rt != 0)
+		std::fprintf(stderr, "kelto_board %s: board thread without real-time priority: %s\n",
+			     Options.Name.c_str(), std::strerror(rt));
 	hk_board_enter(B);
-	const uint64_t start = Monotonic_Ns() - hk_board_time_ns(B);
-	Start_Ns = start;
+	Start_Ns = Monotonic_Ns() - hk_board_time_ns(B);
 	Realtime_Minus_Monotonic = static_cast<int64_t>(Realtime_Ns()) - static_cast<int64_t>(Monotonic_Ns());
 	while (!Stopping) {
 		pollfd fds[2] = {{Wake, POLLIN, 0}, {Packet_Socket, POLLIN, 0}};
@@ -224,10 +229,7 @@ void Board_Sim_t::Loop()
 			work();
 			hk_board_run(B);
 		}
-		const uint64_t now = Monotonic_Ns() - start;
-		const uint64_t board = hk_board_time_ns(B);
-		if (now > board)
-			hk_board_advance(B, now - board > kMaxCatchUpNs ? kMaxCatchUpNs : now - board);
+		const uint64_t now = Catch_Up(UINT64_MAX);
 		if (now - Ports_Checked_Ns > 500000000) {
 			Ports_Checked_Ns = now;
 			Hold_Ports();
@@ -238,6 +240,28 @@ void Board_Sim_t::Loop()
 	for (auto &work : Queue)
 		work();
 	Queue.clear();
+}
+
+// Runs the board up to until, or up to now when that is earlier; returns now. Of
+// a stall longer than kMaxStallNs the excess is skipped: board time 0 moves on.
+uint64_t Board_Sim_t::Catch_Up(uint64_t until)
+{
+	uint64_t now = Monotonic_Ns() - Start_Ns;
+	uint64_t board = hk_board_time_ns(B);
+	if (now > board + kMaxStallNs) {
+		const uint64_t skipped = now - board - kMaxStallNs;
+		Start_Ns += skipped;
+		now = board + kMaxStallNs;
+		std::fprintf(stderr, "kelto_board %s: stalled, %llu ms of board time skipped\n",
+			     Options.Name.c_str(), static_cast<unsigned long long>(skipped / 1000000));
+	}
+	if (until > now)
+		until = now;
+	while (board < until) {
+		hk_board_advance(B, until - board > kCatchUpStepNs ? kCatchUpStepNs : until - board);
+		board = hk_board_time_ns(B);
+	}
+	return now;
 }
 
 // On the board the module's kernel sockets are sockets of the gateway's own kernel:
@@ -363,13 +387,8 @@ void Board_Sim_t::Receive_Frames()
 		}
 		// A frame reaches the board when it reached the interface, however late this
 		// thread got to it: the board's time runs up to its arrival first.
-		const uint64_t board = hk_board_time_ns(B);
-		if (arrival > board) {
-			const uint64_t now = Monotonic_Ns() - Start_Ns;
-			const uint64_t until = arrival < now ? arrival : now;
-			if (until > board)
-				hk_board_advance(B, until - board > kMaxCatchUpNs ? kMaxCatchUpNs : until - board);
-		}
+		if (arrival > hk_board_time_ns(B))
+			Catch_Up(arrival);
 		hk_net_inject(B, frame, length);
 	}
 }

@@ -120,6 +120,7 @@ private:
 	bool PRBS[FPGA_E1_CHANNELS] = {};
 	std::map<unsigned, int> Held_Ports;	// port -> socket of this machine's kernel
 	uint64_t Ports_Checked_Ns = 0;
+	uint64_t Catch_Up(uint64_t until);
 	uint64_t Start_Ns = 0;			// monotonic time of board time 0
 	int64_t Realtime_Minus_Monotonic = 0;	// frames are stamped in real time
 };

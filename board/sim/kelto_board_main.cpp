@@ -5,11 +5,13 @@
 //
 //   kelto_board [options]             run until SIGINT or SIGTERM
 //   kelto_board --control PATH --send "COMMAND"   ask a running one
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -125,6 +127,12 @@ int main(int argc, char **argv)
 	sigaddset(&stop_signals, SIGHUP);
 	pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 	std::signal(SIGPIPE, SIG_IGN);
+
+	// The board's interrupt and tasklet path must not wait for a page: what is
+	// mapped stays in memory (pages are locked as they are first touched).
+	if (mlockall(MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT) != 0)
+		std::fprintf(stderr, "kelto_board %s: memory not locked: %s\n", options.Name.c_str(),
+			     std::strerror(errno));
 
 	auto board = std::make_unique<Board_Sim_t>(options);
 	if (!board->Start()) {

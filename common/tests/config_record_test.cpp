@@ -267,14 +267,14 @@ TEST(Config_Defaults, Set_Defaults_Clears_Every_Byte_It_Does_Not_Set)
 	EXPECT_EQ(dirty.Config.Channels[10].Event_Link_UP_Enable, 0);
 }
 
-TEST(Config_Defaults, Channels_Disable_From_Only_Counts_2_To_31)
+TEST(Config_Defaults, Channels_Disable_From_Only_Counts_1_To_31)
 {
 	struct Disable_Case {
 		int n;
 		int first_disabled;	// ZEM_CHANNELS_MAX: nothing changes
 	};
 	const Disable_Case cases[] = {
-		{-1, 32}, {0, 32}, {1, 32}, {2, 2}, {4, 4}, {31, 31}, {32, 32}, {33, 32},
+		{-1, 32}, {0, 32}, {1, 1}, {2, 2}, {4, 4}, {31, 31}, {32, 32}, {33, 32},
 	};
 	for (const Disable_Case &c : cases) {
 		ZEM_Config_Record_t r = ZEM_Config_Record_Make(32);

@@ -422,8 +422,14 @@ TEST_F(Config_Load, Replaces_Current_Only_On_Success_And_Applies_Channel_Count)
 	for (int n = 0; n < ZEM_CHANNELS_MAX; ++n)
 		EXPECT_EQ(current.Config.Channels[n].Enable, n < 4 ? 1 : 0) << n;
 
+	// one channel: the file's channels 2..32 are not carried either
 	CaptureStdout();
 	EXPECT_TRUE(ZEM_Config_Load(current, path, 1));
+	GetCapturedStdout();
+	for (int n = 0; n < ZEM_CHANNELS_MAX; ++n)
+		EXPECT_EQ(current.Config.Channels[n].Enable, n < 1 ? 1 : 0) << n;
+	CaptureStdout();
+	EXPECT_TRUE(ZEM_Config_Load(current, path, 32));
 	GetCapturedStdout();
 	EXPECT_TRUE(Same(current, all));
 

@@ -242,7 +242,7 @@ TEST_F(Network_Test, Hostname_Runs_Without_Shell_And_Rewrites_Only_Changed_Files
 TEST_F(Network_Test, Hostname_With_Shell_Or_Line_Characters_Is_Skipped)
 {
 	Dir.Write("hosts", "kept");
-	for (const char *name : {"gw;reboot", "gw\"x", "gw'x", "gw\nevil.example 10.0.0.1", "gw x", "$(reboot)", ""}) {
+	for (const char *name : {"gw;reboot", "gw\"x", "gw'x", "gw\nevil.example 10.0.0.1", "gw x", "$(reboot)", "", "-F/etc/shadow", "-b"}) {
 		SCOPED_TRACE(name);
 		EXPECT_FALSE(Hostname_Set(name));
 	}
@@ -278,7 +278,7 @@ TEST(Network_Time, Zone_Is_The_Negated_Offset_For_This_Process)
 
 TEST_F(Network_Test, Local_Time_Runs_Date_With_Argv_Then_Hardware_Clock)
 {
-	char text[Local_Time_Text_Size] = "2026-03-04 05:06:07";
+	const char *text = "2026-03-04 05:06:07";
 	EXPECT_TRUE(Local_Time_Set(text, false));
 	ASSERT_EQ(Runner.Requests().size(), 2u);
 	EXPECT_EQ(Runner.Requests()[0].Argv, (Texts{"date", "-s", "2026-03-04 05:06:07"}));
@@ -294,26 +294,25 @@ TEST_F(Network_Test, Local_Time_Runs_Date_With_Argv_Then_Hardware_Clock)
 			      "WIFSTOPPED: no\nWIFCONTINUED: no\n");
 }
 
-TEST_F(Network_Test, Local_Time_Takes_The_Console_Forms_As_One_Argument)
+TEST_F(Network_Test, Local_Time_Takes_The_Consoles_Forms_As_One_Argument)
 {
-	for (const char *text : {"05:06", "05:06:07", "2026-03-04 05:06", "2026-03-04 05:06:07"}) {
+	// "[YYYY-MM-DD] hh:mm[:ss]"; shell text stays one word the tool refuses
+	for (const char *text : {"05:06", "05:06:07", "2026-03-04 05:06", "\"; reboot; \""}) {
+		SCOPED_TRACE(text);
 		Runner.Clear();
-		EXPECT_TRUE(Local_Time_Set(text, false)) << text;
+		Local_Time_Set(text, false);
 		ASSERT_FALSE(Runner.Requests().empty());
 		EXPECT_EQ(Runner.Requests()[0].Argv, (Texts{"date", "-s", text}));
 	}
 }
 
-TEST_F(Network_Test, Local_Time_Refuses_Unterminated_Or_Misshapen_Text)
+TEST_F(Network_Test, Local_Time_Refuses_An_Option)
 {
-	char unterminated[Local_Time_Text_Size];
-	std::memcpy(unterminated, "2026-03-04 05:06:07X", Local_Time_Text_Size); // no zero in 20 bytes
-	EXPECT_FALSE(Local_Time_Set(unterminated, false));
-	for (const char *text : {"2026-03-04 5:06", "2026-03-04T05:06:07", "05:06:", "2026-03-04", "05:06:07:08", "\"; reboot; \"", "2026-03-04 05:06:0;",
-				 "2026-03-04 05:06:07 ", "", "tomorrow"}) {
+	for (const char *text : {"-f/etc/shadow", "--help", "-"}) {
 		SCOPED_TRACE(text);
 		EXPECT_FALSE(Local_Time_Set(text, false));
 	}
+	EXPECT_FALSE(Local_Time_Set(nullptr, false));
 	EXPECT_TRUE(Runner.Texts().empty());
 	EXPECT_EQ(Net.Sleeps, 0);
 }

@@ -168,6 +168,29 @@ TEST(SNTP, RefusesRepliesThatDoNotAnswerTheRequest)
 	}
 }
 
+TEST(SNTP, RefusedClockSetIsAFailureAndNotRetried)
+{
+	Fake_NTP_Server_t server(Good_Reply, false);
+	Temp_Dir_t dir;
+	const std::string out_path = dir.Path("out");
+	NTP_Query_Setup_t setup;
+	setup.Port = server.Port;
+	setup.Attempts = 3;
+	setup.Wait = std::chrono::milliseconds(60);
+	int calls = 0;
+	setup.Clock_Set = [&](time_t) {
+		calls++;
+		errno = EPERM;
+		return false;
+	};
+	setup.Out = std::fopen(out_path.c_str(), "w");
+	EXPECT_FALSE(NTP_Time_Update("127.0.0.1", setup));
+	std::fclose(setup.Out);
+	EXPECT_EQ(calls, 1);
+	EXPECT_EQ(server.Requests.load(), 1);
+	EXPECT_EQ(Temp_Dir_t::Read(out_path), "NTP: Local Time Set - Failed: Operation not permitted\n");
+}
+
 TEST(SNTP, SymmetricPassiveReplyCounts)
 {
 	Fake_NTP_Server_t server([](const uint8_t *r) { auto v = Good_Reply(r); v[0] = 0x1A; return v; }, false);

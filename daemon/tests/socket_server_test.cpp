@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -555,6 +556,49 @@ TEST_F(Socket_Server, UndefinedCodesAreLoggedWithoutReply)
 	EXPECT_EQ(testing::internal::GetCapturedStdout(),
 		  "Brisa ZEM: received message \"0\" - undefined\n"
 		  "Brisa ZEM: received message \"77\" - undefined\n");
+}
+
+TEST_F(Socket_Server, DSCPRefusedByTheDriverIsNackedAndNotStored)
+{
+	ZEM_Config_Current.Config.Common.DSCP = 10;
+	Program.Device.Results[KELTO_IOCTL_DSCP_SET] = {-1, -1};
+	EXPECT_EQ(Exchange(Path, Ints({63, 46})), Ints({2}));
+	Sync();
+	EXPECT_EQ(ZEM_Config_Current.Config.Common.DSCP, 10);
+}
+
+// A send that a signal cut short after part of a reply went is followed by the rest.
+TEST(Socket_Send_All, GoesOnAfterAShortSend)
+{
+	struct sigaction interrupt{}, saved{};
+	interrupt.sa_handler = [](int) {};	// no SA_RESTART: the send returns short
+	::sigaction(SIGUSR2, &interrupt, &saved);
+	int pair[2];
+	ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+	const Bytes reply(4 << 20, 0x5A);	// more than the socket buffers hold
+	const pthread_t sender = ::pthread_self();
+	std::thread reader([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		::pthread_kill(sender, SIGUSR2);
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		Bytes got;
+		uint8_t buffer[65536];
+		ssize_t n;
+		while ((n = ::recv(pair[1], buffer, sizeof(buffer), 0)) > 0)
+			got.insert(got.end(), buffer, buffer + n);
+		EXPECT_EQ(got.size(), reply.size());
+	});
+	EXPECT_TRUE(Send_All(pair[0], reply.data(), reply.size()));
+	::close(pair[0]);
+	reader.join();
+	::close(pair[1]);
+	::sigaction(SIGUSR2, &saved, nullptr);
+
+	// the peer gone: false, not a signal
+	ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+	::close(pair[1]);
+	EXPECT_FALSE(Send_All(pair[0], reply.data(), 16));
+	::close(pair[0]);
 }
 
 TEST_F(Socket_Server, FailedDriverRequestsLeaveTheClientWithoutReply)

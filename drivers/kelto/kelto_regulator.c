@@ -95,14 +95,14 @@ static void reg_window_add(struct E1_Regulator_t *r, int v)
 	}
 }
 
-/* Master channels of payload types other than 41: follow the long-run drift
- * of the period maxima and move the staffing interval by SI_Corr. */
+/* Master channels of payload types other than 41: the over- and under-counts
+ * of the period maxima and the shift they give; the interval itself follows
+ * the phase hold below. */
 static void reg_master_adjust(int ch, int g)
 {
 	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
 	struct E1_Regulator_t *r = &E1_Regulator[ch];
 	E1_Service_Data_t *sd = &tx->Service_Data;
-	int H = E1_Channel_Buf_Half[ch];
 	int max = tx->Buf_Data_Len_Max;
 	int p = r->P;
 	int d;
@@ -138,12 +138,98 @@ static void reg_master_adjust(int ch, int g)
 			sd->SI_Shift += 2000;
 	} else {
 		sd->SI_Shift = -200000 * d / p;
-		if (max > H && max > E1_V47_2_Buf_Data_Len_Max_Prev[ch])
-			sd->SI_Corr -= 500;
-		if (max < H && max < E1_V47_2_Buf_Data_Len_Max_Prev[ch])
-			sd->SI_Corr += 500;
 	}
 	E1_V47_2_Buf_Data_Len_Max_Prev[ch] = max;
+}
+
+/*
+ * Phase hold (master channels, payload types other than 41): keeps the mean
+ * total fill of each measuring period (ring plus the frames queued in the
+ * FPGA) at that of the first full period after the ring started, so that
+ * the line follows the far end's clock in phase, not only in rate: what the
+ * ring gained while the rates differed goes back out, and the local
+ * equipment's slip buffer returns to where it started.
+ *
+ * A PI loop in velocity form on SI_Corr, with the fill error e in bits:
+ *   SI_Corr -= KP * (e - e_prev) + KI * e
+ * One interval unit moves the line rate by about 5e-9 (4.7e-9 at the
+ * nominal 60274, 5.3e-9 at 56400), so over a period of 1684 passes (1.5 s)
+ * it moves the fill by about 0.016 bits: b = 0.016 per unit and period.
+ * The first 10 periods (15 s) acquire with b*KP = 0.52 and b*KI = 0.072
+ * (natural frequency 0.27 per period, damping 0.97), fast enough that a far
+ * end 70 ppm off the start rate leaves the slip buffer of the local
+ * equipment within half its size; then the loop tracks with about a third
+ * of that bandwidth (b*KP = 0.19, b*KI = 0.0096: natural frequency 0.098 per
+ * period, damping 0.98), which passes less of the packets' delay variation
+ * to the line.
+ */
+#define HOLD_KP_ACQUIRE		32	/* units per bit: 256 per octet */
+#define HOLD_KI_ACQUIRE		352	/* per HOLD_KI_DEN bits and period: 35.2 per octet */
+#define HOLD_KP			12	/* 96 per octet */
+#define HOLD_KI			48	/* 4.8 per octet */
+#define HOLD_KI_DEN		80
+#define HOLD_ACQUIRE		10	/* periods */
+#define HOLD_CORR_MIN		((int)REG_SI_MIN - REG_SI_BASE)	/* plus DF */
+#define HOLD_CORR_MAX		((int)REG_SI_MAX - REG_SI_BASE)
+
+struct reg_hold {
+	u32 sum;	/* total fill in bits over the period so far */
+	u32 passes;
+	int running;	/* the reference is taken */
+	int periods;	/* periods held so far */
+	int ref;	/* mean fill of the reference period, bits */
+	int err;	/* last period's error, bits */
+	int rem;	/* integral term's remainder, in 1/HOLD_KI_DEN units */
+};
+
+static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
+
+/* One pass: the hold's periods start with the ring. */
+static void reg_hold_pass(int ch)
+{
+	struct reg_hold *h = &Reg_Hold[ch];
+	E1_Service_Data_t *sd = &E1_To_Altera[ch].Service_Data;
+	int bits = E1_Buf_Bits_SW_HW[ch];
+	int mean, e, num, step, corr, kp, ki;
+
+	if (E1_To_Altera[ch].Init == 0) {
+		memset(h, 0, sizeof(*h));
+		return;
+	}
+	h->sum += bits > 0 ? (u32)bits : 0;
+	if (++h->passes < REG_PERIOD)
+		return;
+	mean = (int)(h->sum / h->passes);
+	h->sum = 0;
+	h->passes = 0;
+	if (!h->running) {
+		h->ref = mean;
+		h->running = 1;
+		return;
+	}
+
+	if (h->periods < HOLD_ACQUIRE) {
+		h->periods++;
+		kp = HOLD_KP_ACQUIRE;
+		ki = HOLD_KI_ACQUIRE;
+	} else {
+		kp = HOLD_KP;
+		ki = HOLD_KI;
+	}
+	e = mean - h->ref;
+	num = ki * e + h->rem;
+	step = num / HOLD_KI_DEN;
+	h->rem = num - step * HOLD_KI_DEN;
+	step += kp * (e - h->err);
+	h->err = e;
+
+	/* a fuller ring needs shorter intervals: more octets per frame */
+	corr = sd->SI_Corr - step;
+	if (corr < HOLD_CORR_MIN - DF)
+		corr = HOLD_CORR_MIN - DF;
+	if (corr > HOLD_CORR_MAX - DF)
+		corr = HOLD_CORR_MAX - DF;
+	sd->SI_Corr = corr;
 }
 
 /* Dwell handling shared by the states: 1 when the state acts this pass. */
@@ -390,6 +476,9 @@ void E1_Regulator_Run(int ch)
 			KELTO_RESET_EVENT(ch, 1);
 		}
 	}
+
+	if (!pt41 && master)
+		reg_hold_pass(ch);
 
 	r->Log_Count++;
 	if (pt41 ? r->Log_Count > REG_PERIOD_41 - 1 : r->Log_Count > REG_PERIOD - 1) {

@@ -4,6 +4,11 @@
 //   valgrind --tool=callgrind --toggle-collect=ISR_Scheduled
 //           e1_datapath_bench --benchmark_filter=Pass.*iterations
 // and divide by the iteration count in the name.
+//
+// Each also counts the FPGA register accesses (readw, writew and friends) it
+// makes: on the board every one is an uncached bus access of about 150 ns,
+// which instruction counts do not show. The counters give them per pass or
+// per packet, and their board time in microseconds at 150 ns each.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,6 +21,15 @@ using e1_test::E1_Board;
 namespace {
 
 constexpr int kPacket = 384;	// 12 E1 frames
+constexpr double kAccessUs = 0.150;	// one uncached access on the board
+
+void Count_Accesses(benchmark::State &state, uint64_t accesses)
+{
+	state.counters["fpga_accesses"] = benchmark::Counter(static_cast<double>(accesses),
+							     benchmark::Counter::kAvgIterations);
+	state.counters["fpga_us"] = benchmark::Counter(static_cast<double>(accesses) * kAccessUs,
+						       benchmark::Counter::kAvgIterations);
+}
 
 std::unique_ptr<E1_Board> Make_Board()
 {
@@ -45,7 +59,7 @@ void BM_Tasklet_Pass_32_Channels(benchmark::State &state)
 	auto pass = bd->fn<void(unsigned long)>("ISR_Scheduled");
 	bd->e1.irq_fn = nullptr;	// the loop below raises nothing
 	std::vector<uint8_t> block(kPacket, 0x5A);
-	uint64_t frames = 0;
+	uint64_t frames = 0, accesses = 0;
 	for (auto _ : state) {
 		// what arrives from the network in one interrupt period: ~230 octets
 		for (int ch = 0; ch < e1_test::kChannels; ch++)
@@ -54,10 +68,13 @@ void BM_Tasklet_Pass_32_Channels(benchmark::State &state)
 		for (int i = 0; i < FPGA_E1_FRAMES_PER_IRQ; i++)
 			fpga_e1_tick(&bd->e1);
 		frames += FPGA_E1_FRAMES_PER_IRQ;
+		const uint64_t before = hk_board_io_accesses(bd->b);
 		isr(FPGA_E1_IRQ, nullptr);
 		pass(0);
+		accesses += hk_board_io_accesses(bd->b) - before;
 	}
 	state.counters["frames"] = static_cast<double>(frames);
+	Count_Accesses(state, accesses);
 }
 BENCHMARK(BM_Tasklet_Pass_32_Channels);
 // fixed counts, for callgrind: one module load, a known number of calls

@@ -7,7 +7,9 @@
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect=zem_netif_rx_hook_mini
 //           rx_hook_bench --benchmark_filter='In_Order/1/iterations'
 // and divide the total by the iteration count in the name (the hook's own
-// cost, without the backend's sk_buff).
+// cost, without the backend's sk_buff). The counters give the FPGA register
+// accesses (readw, writew and friends) per taken packet and their board time
+// at 150 ns each, which instruction counts do not show.
 #include <benchmark/benchmark.h>
 
 #include <valgrind/callgrind.h>
@@ -68,15 +70,22 @@ void BM_Hook_In_Order(benchmark::State &state)
 		return;
 	}
 	uint16_t seq = 1;
+	uint64_t accesses = 0;
 	for (auto _ : state) {
+		const uint64_t before = hk_board_io_accesses(bb.a->b);
 		CALLGRIND_TOGGLE_COLLECT;
 		bb.deliver(seq++);
 		CALLGRIND_TOGGLE_COLLECT;
+		accesses += hk_board_io_accesses(bb.a->b) - before;
 		bb.drain();
 	}
 	if (bb.a->ps(0).OutOfSeq_Count || bb.a->ps(0).Double_Count)
 		state.SkipWithError("packets were not taken in order");
 	state.SetItemsProcessed(state.iterations());
+	state.counters["fpga_accesses"] = benchmark::Counter(static_cast<double>(accesses),
+							     benchmark::Counter::kAvgIterations);
+	state.counters["fpga_us"] = benchmark::Counter(static_cast<double>(accesses) * 0.150,
+						       benchmark::Counter::kAvgIterations);
 }
 // Arg 1: ring only; arg 0: with the write DMA to the FPGA model after each packet.
 BENCHMARK(BM_Hook_In_Order)->Arg(1)->Arg(0);

@@ -30,20 +30,43 @@ TEST_F(E1_Recovery_Test, FarEndAtTheNominalRateReachesTheSinkWithoutErrorsOrSlip
 	EXPECT_EQ(board->tx(0).Error_Overrun_Count, 0);
 }
 
-TEST_F(E1_Recovery_Test, FasterFarEndFillsTheRingAndTheMasterSpeedsTheLineUp)
+TEST_F(E1_Recovery_Test, FarEndsFiftyPpmOffAreFollowedInPhaseWithoutASlip)
 {
-	// the FPGA's queue first takes 63 frames out of the ring, which the
-	// regulator answers by slowing down; after four minutes it is well on
-	// its way up
-	Start(1, 50000, 16000);
-	board->run(240000000000ull);
-	KELTO_E1_Channel_t &tx = board->tx(1);
-	EXPECT_EQ(tx.Init, 1);
-	EXPECT_GT(tx.Buf_Data_Len, board->var("E1_Channel_Buf_Half", 1));
-	// a shorter interval puts more octets into each frame
-	EXPECT_LT(tx.Service_Data.SI_Corr, -1600);
-	EXPECT_LT(tx.Service_Data.SI_Summ, 56400u);
-	EXPECT_EQ(tx.Error_Overrun_Count, 0);
+	// The local equipment's sinks take the far ends' clocks; the line starts
+	// 19 ppm fast (the start interval 56400 against the nominal 60274), so
+	// the +50 channel starts 31 ppm slow and the -50 one 69 ppm fast. The
+	// packets reach the ring on a 0.125 ms grid.
+	const int64_t ppb[2] = { 50000, -50000 };
+	board->var("E1_Channel_Max") = 2;
+	for (int ch = 0; ch < 2; ch++) {
+		ASSERT_EQ(board->buf_size_set(ch, 16000), 1);
+		fpga_e1_line_attach(&board->e1, ch, 0, E1_SOURCE_FIXED, ppb[ch], 1);
+		board->far_end_attach(ch, ppb[ch]);
+	}
+	const uint64_t grid = 125000;
+	board->run(60000000000ull, grid);
+	uint64_t received[2];
+	const uint64_t t0 = board->e1.now_ns;	// of the last frame
+	for (int ch = 0; ch < 2; ch++)
+		received[ch] = board->e1.ch[ch].sink.received;
+	board->run(60000000000ull, grid);
+	const double seconds = static_cast<double>(board->e1.now_ns - t0) * 1e-9;
+	for (int ch = 0; ch < 2; ch++) {
+		SCOPED_TRACE(ch);
+		const fpga_e1_channel &c = board->e1.ch[ch];
+		EXPECT_EQ(e1_sink_slips(&c.sink), 0u);
+		EXPECT_EQ(c.sink.checker.syncs, 1u);
+		EXPECT_EQ(c.sink.checker.errors, 0u);
+		EXPECT_EQ(c.tx_idle, 0u);
+		EXPECT_EQ(board->tx(ch).Error_Overrun_Count, 0);
+		// the second minute's mean line rate is the far end's
+		const double rate = static_cast<double>(c.sink.received - received[ch]) /
+				    (E1_LINE_OCTETS_PER_SECOND * seconds);
+		EXPECT_NEAR((rate - 1) * 1e6, static_cast<double>(ppb[ch]) / 1000, 2.0);
+	}
+	// the faster far end gets the shorter interval (more octets per frame)
+	EXPECT_LT(board->tx(0).Service_Data.SI_Summ, 60274u - 9000u);
+	EXPECT_GT(board->tx(1).Service_Data.SI_Summ, 60274u + 9000u);
 }
 
 }  // namespace

@@ -183,16 +183,17 @@ TEST_F(Regulator_Test, IntervalInUseIsBoundedAsUnsigned)
 		Check(c);
 }
 
-TEST_F(Regulator_Test, MasterAdjustmentFollowsTheDriftOfThePeriodMaxima)
+TEST_F(Regulator_Test, MasterCountsFollowTheDriftOfThePeriodMaxima)
 {
-	// period end: the maximum rose by 100 over the last period, 11 rises against none
+	// period end: the maximum rose by 100 over the last period, 11 rises
+	// against none; the interval is the phase hold's, not the counts'
 	Inputs in{ 1, 36, 1, 5, 4000, 3900 };
 	in.log_count = 1683;
 	in.max = 4100;
 	in.p = 30;
 	in.p_prev = 5;
 	in.over = 10;
-	Check({ "rising above half", in, { 1, 55900, -200000 * 11 / 30, -2100 } });
+	Check({ "rising above half", in, { 1, 56400, -200000 * 11 / 30, -1600 } });
 	EXPECT_EQ(reg().Over_Count, 11);
 	EXPECT_EQ(reg().P_Prev, 30);
 	EXPECT_EQ(board->var("E1_V47_2_Buf_Data_Len_Max_Prev", kCh), 4100);
@@ -215,7 +216,101 @@ TEST_F(Regulator_Test, MasterAdjustmentFollowsTheDriftOfThePeriodMaxima)
 	in.prev_max = 4000;
 	in.max = 3800;
 	in.under = 10;
-	Check({ "falling below half", in, { 1, 56900, 200000 * 11 / 30, -1100 } });
+	Check({ "falling below half", in, { 1, 56400, 200000 * 11 / 30, -1600 } });
+}
+
+// The phase hold: a master channel's ring holds the mean total fill (ring and
+// FPGA queue, in bits) of its first full measuring period.
+class Regulator_Hold_Test : public Regulator_Test {
+protected:
+	static constexpr int kPeriod = 1684;
+	static constexpr int kRef = 40000;	// bits
+
+	void Start(int master, int init, int ring_fill)
+	{
+		Inputs in{ master, 36, init, 5, ring_fill, ring_fill };
+		in.max = ring_fill;
+		Prepare(in);
+	}
+	// One measuring period with the total fill at bits; the interval after it.
+	int Period(int bits)
+	{
+		board->var("E1_Buf_Bits_SW_HW", kCh) = bits;
+		for (int i = 0; i < kPeriod; i++)
+			board->regulate(kCh);
+		return board->tx(kCh).Service_Data.SI_Corr;
+	}
+};
+
+TEST_F(Regulator_Hold_Test, FullerRingShortensTheIntervalUntilTheFillIsBack)
+{
+	Start(1, 1, kHalf);
+	EXPECT_EQ(Period(kRef), -1600);	// the reference
+	EXPECT_EQ(Period(kRef), -1600);	// held: nothing to do
+	int c1 = Period(kRef + 40);	// 5 octets fuller
+	EXPECT_LT(c1, -1600);		// more octets per frame
+	int c2 = Period(kRef + 40);
+	EXPECT_LT(c2, c1);		// still fuller: the integral goes on
+	int c3 = Period(kRef);
+	EXPECT_GT(c3, c2);		// back: the proportional part is returned
+	EXPECT_LT(c3, -1600);		// the integral keeps what was learnt
+	EXPECT_EQ(Period(kRef), c3);
+	EXPECT_GT(Period(kRef - 40), c3);	// emptier: longer intervals
+	EXPECT_EQ(board->tx(kCh).Service_Data.SI_Summ,
+		  static_cast<uint32_t>(board->tx(kCh).Service_Data.SI_Corr + 58000));
+}
+
+TEST_F(Regulator_Hold_Test, ActsInEveryRunningMasterState)
+{
+	struct State {
+		int init, ring_fill;	// a fill that keeps the state
+	} states[] = { { 1, kHalf }, { 22, 9000 }, { 33, 50 } };
+	for (const State &st : states) {
+		SCOPED_TRACE(st.init);
+		TearDown();
+		SetUp();
+		Start(1, st.init, st.ring_fill);
+		Period(kRef);
+		EXPECT_LT(Period(kRef + 40), -1600);
+		EXPECT_EQ(board->tx(kCh).Init, st.init);
+	}
+}
+
+TEST_F(Regulator_Hold_Test, RestartedRingTakesANewReference)
+{
+	Start(1, 1, kHalf);
+	Period(kRef);
+	board->tx(kCh).Init = 0;	// e.g. the link dropped
+	board->var("E1_Buf_Bits_SW_HW", kCh) = kRef;
+	board->regulate(kCh);
+	EXPECT_EQ(board->tx(kCh).Service_Data.SI_Corr, -1600);	// state 0's restart
+	board->tx(kCh).Init = 1;
+	EXPECT_EQ(Period(kRef + 8000), -1600);	// the new reference
+	EXPECT_EQ(Period(kRef + 8000), -1600);
+}
+
+TEST_F(Regulator_Hold_Test, IntervalStaysWithinItsBounds)
+{
+	const struct {
+		int error;
+		uint32_t summ;
+	} cases[] = { { 400000, 44000u }, { -39000, 90000u } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.error);
+		Start(1, 1, kHalf);
+		Period(kRef);
+		for (int i = 0; i < 5; i++)
+			Period(kRef + c.error);
+		EXPECT_EQ(board->tx(kCh).Service_Data.SI_Summ, c.summ);
+		EXPECT_EQ(board->tx(kCh).Service_Data.SI_Corr, static_cast<int>(c.summ) - 58000);
+	}
+}
+
+TEST_F(Regulator_Hold_Test, SlaveChannelDoesNotHold)
+{
+	Start(0, 1, kHalf);
+	Period(kRef);
+	EXPECT_EQ(Period(kRef + 8000), -1600);
 }
 
 TEST_F(Regulator_Test, MasterCountsAreRebasedEvery1200Periods)

@@ -18,13 +18,14 @@ protected:
 	}
 };
 
-TEST_F(Rx_Generator, SendsAddressedPacketsOfTwelveFramesAndStoresEach)
+TEST_F(Rx_Generator, SendsAddressedPacketsOfTwelveLineFramesAndStoresEach)
 {
 	hk_board_advance(a->b, 20000000);	// 20 ms: about 180 frames
 	auto sent = a->sent();
 	ASSERT_GE(sent.size(), 10u);
 
 	uint16_t first = 0;
+	uint32_t first_ts = 0;
 	for (size_t i = 0; i < sent.size(); i++) {
 		SCOPED_TRACE(i);
 		kelto_udp_frame u{};
@@ -39,17 +40,20 @@ TEST_F(Rx_Generator, SendsAddressedPacketsOfTwelveFramesAndStoresEach)
 		EXPECT_EQ(u.dst_port, 20000);
 		EXPECT_EQ(u.tos, 0);	// the configuration's DSCP: 0
 		EXPECT_EQ(p.rtp.Payload, E1_RTP_PT_FULL_SD);
-		if (i == 0)
+		if (i == 0) {
 			first = p.rtp.Seq;
+			first_ts = p.rtp.Timestamp;
+		}
 		EXPECT_EQ(p.rtp.Seq, static_cast<uint16_t>(first + i));
+		// the timestamp steps by the octets carried
+		EXPECT_EQ(p.rtp.Timestamp, first_ts + 384u * static_cast<uint32_t>(i));
 		// the data path's e1_mode word: master, no LOS, AIS or loopback
 		EXPECT_EQ(p.service_data.Master, 1);
 		EXPECT_EQ(p.service_data.LOS, 0);
 		EXPECT_EQ(p.service_data.Loopback_Mode, 0);
 		EXPECT_EQ(p.service_data.SI, 59600);
-		// 12 receive frames of 28 or 29 octets each, all of the line's
-		EXPECT_GE(p.data_len, 12 * 28);
-		EXPECT_LE(p.data_len, 12 * 29);
+		// 12 frames of the E1 line, 384 octets: 666.67 packets a second
+		EXPECT_EQ(p.data_len, 384);
 		if (i >= 4) {	// the line's first frames come before its first octets
 			EXPECT_EQ(std::string(reinterpret_cast<const char *>(p.data),
 					      static_cast<size_t>(p.data_len)),
