@@ -323,7 +323,7 @@ Console_Range_t::Console_Range_t(std::size_t text_size, std::size_t capacity, co
 
 bool Console_Range_t::Input(const char *label, int min, int max, std::FILE *in, std::FILE *out)
 {
-	std::string text = Text();
+	const std::string text = Text();
 	std::vector<char> buffer(Text_Size, '\0');
 	std::memcpy(buffer.data(), text.c_str(), std::min(text.size(), Text_Size - 1));
 	std::vector<int> list(Capacity);
@@ -331,23 +331,11 @@ bool Console_Range_t::Input(const char *label, int min, int max, std::FILE *in, 
 	if (!Range_Read(label, buffer.data(), Text_Size, list.data(), Capacity, count, min, max, in, out, Parser))
 		return false;
 	list.resize(count);
-	text = buffer.data();
-	{
-		std::lock_guard lock(Mutex);
-		Text_ = text;
-		List_ = list;
-	}
-	if (On_Publish)
-		On_Publish(list, text);
+	Publish(buffer.data(), std::move(list));
 	return true;
 }
 
 bool Console_Range_t::Text_Set(const std::string &text, int min, int max, std::FILE *out)
-{
-	return Parse_Publish(text, min, max, out);
-}
-
-bool Console_Range_t::Parse_Publish(const std::string &text, int min, int max, std::FILE *out)
 {
 	if (text.size() >= Text_Size)
 		return false;
@@ -356,6 +344,12 @@ bool Console_Range_t::Parse_Publish(const std::string &text, int min, int max, s
 	if (!Parser(text.c_str(), nullptr, 0, list.data(), Capacity, count, min, max, out))
 		return false;
 	list.resize(count);
+	Publish(text, std::move(list));
+	return true;
+}
+
+void Console_Range_t::Publish(const std::string &text, std::vector<int> list)
+{
 	{
 		std::lock_guard lock(Mutex);
 		Text_ = text;
@@ -363,7 +357,6 @@ bool Console_Range_t::Parse_Publish(const std::string &text, int min, int max, s
 	}
 	if (On_Publish)
 		On_Publish(list, text);
-	return true;
 }
 
 std::string Console_Range_t::Text() const

@@ -80,7 +80,8 @@ public:
 	const std::size_t Capacity;
 
 private:
-	bool Parse_Publish(const std::string &text, int min, int max, std::FILE *out);
+	// The new text and list in place as one change, then the hook.
+	void Publish(const std::string &text, std::vector<int> list);
 
 	Console_Range_Parser_t Parser;
 	mutable std::mutex Mutex;

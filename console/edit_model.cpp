@@ -11,6 +11,7 @@
 #include "daemon/config_apply.h"
 #include "daemon/config_file.h"
 #include "daemon/network.h"
+#include "daemon/printouts.h"
 #include "switch/switch_apply.h"
 #include "switch/switch_text.h"
 
@@ -95,8 +96,10 @@ void AT91_IRQ_Test_Processor_Cli_t::Edit_End()
 
 bool AT91_IRQ_Test_Processor_Cli_t::Switch_Config_Fetch()
 {
-	if (!Switch_Control)
-		Switch_Control = new Switch_Control_t(Paths.Switch_Startup);
+	if (!Switch_Control) {
+		Switch_Control_Own = std::make_unique<Switch_Control_t>(Paths.Switch_Startup);
+		Switch_Control = Switch_Control_Own.get();
+	}
 	// The console reads nothing from the switch itself and prints what it is given.
 	Switch_Control->Read_From_Switch = 0;
 	Switch_Control->Print_Output = 1;
@@ -164,6 +167,18 @@ void AT91_IRQ_Test_Processor_Cli_t::Default_Config_Load()
 	}
 	Switch_Config_Defaults_Set(*Switch_Edit);
 	Switch_Loaded = true;
+	std::fflush(Out);
+}
+
+void AT91_IRQ_Test_Processor_Cli_t::Config_Refresh_Print()
+{
+	std::fprintf(Out, "\n\n");
+	if (!Config_Edit || !Config_Running)
+		return;
+	ZEM_Client_Settings_Get(Config_Edit.get());
+	// The printout leaves the SNMP communities out: every level may ask for it.
+	ZEM_Config_Print(*Config_Edit, Out, Channels_Count());
+	*Config_Running = *Config_Edit;
 	std::fflush(Out);
 }
 

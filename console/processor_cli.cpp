@@ -2,10 +2,10 @@
 
 #include <csignal>
 #include <cstring>
-#include <pwd.h>
 #include <unistd.h>
 
 #include "common/command_runner.h"
+#include "common/console_input.h"
 #include "common/zem_client.h"
 #include "daemon/config_file.h"
 #include "daemon/daemon_runtime.h"
@@ -20,17 +20,6 @@ namespace {
 AT91_IRQ_Test_Processor_Cli_t *volatile Console_Session = nullptr;
 
 } // namespace
-
-Console_User_t Console_User_From_System()
-{
-	Console_User_t user;
-	const passwd *entry = getpwuid(getuid());
-	if (!entry)
-		return user;
-	user.Name = entry->pw_name;
-	user.Role = entry->pw_gid == 0 ? 1 : entry->pw_gid < 100 ? 2 : 3;
-	return user;
-}
 
 int Console_Access_Level(int role)
 {
@@ -49,20 +38,26 @@ void Console_SIGINT_Handler(int signal_number)
 }
 
 AT91_IRQ_Test_Processor_Cli_t::AT91_IRQ_Test_Processor_Cli_t(Cli_Terminal_t *terminal, std::FILE *out)
-	: ZEM_Cli_t(terminal, out), Users(std::make_unique<Console_Users_t>())
+	: ZEM_Cli_t(terminal, out), Users(std::make_unique<Users_t>(Users_Paths_t{}, stdin, out))
 {
 	// The change log of the apply step belongs on the console.
 	Log_Out = out;
+	Current_User = [this] {
+		const User_Info_t user = Users->Current_User_Get();
+		return Console_User_t{user.Name, user.Role};
+	};
+	// The display thread shows the channels that the menus choose.
+	Console_Display_Channels.On_Publish = [](const std::vector<int> &list, const std::string &text) {
+		Console_View_Settings.Channels_Set(list.data(), static_cast<int>(list.size()), text.c_str());
+	};
 }
 
 AT91_IRQ_Test_Processor_Cli_t::~AT91_IRQ_Test_Processor_Cli_t()
 {
 	if (Console_Session == this)
 		Console_Session = nullptr;
-	// The switch control object is built by the session (or the daemon start) and lives with
-	// the program object.
-	delete Switch_Control;
-	Switch_Control = nullptr;
+	if (Switch_Control == Switch_Control_Own.get())
+		Switch_Control = nullptr;
 }
 
 int AT91_IRQ_Test_Processor_Cli_t::Channels_Count() const

@@ -13,6 +13,7 @@
 #include "cli/zem_cli.h"
 #include "common/config_record.h"
 #include "daemon/processor.h"
+#include "daemon/users.h"
 #include "switch/switch_config.h"
 
 // Who runs the console: the login name and the role (1 root, 2 admin, 3 user, 0 unknown).
@@ -21,11 +22,6 @@ struct Console_User_t {
 	int Role = 0;
 };
 using Console_User_Source_t = std::function<Console_User_t()>;
-
-// The account of the process's real user id from the system's user database; the role from its
-// group id (0 root, 1 to 99 admin, 100 and above user). Stands until the users module's
-// Current_User_Get takes its place.
-Console_User_t Console_User_From_System();
 
 // Session level of a role: root 0, admin 100, anything else 1000.
 int Console_Access_Level(int role);
@@ -37,11 +33,6 @@ struct Console_Paths_t {
 	std::string Switch_Exchange = "/zem/sw.cfg";
 	std::string Switch_Startup = "/mnt/sw.cfg";
 	std::string Config_Startup = "/mnt/zem.cfg";
-};
-
-// The users operations' context; it holds no data of its own.
-struct Console_Users_t {
-	uint8_t Unused = 0;
 };
 
 class AT91_IRQ_Test_Processor_Cli_t : public AT91_IRQ_Test_Processor_t, public ZEM_Cli_t {
@@ -60,6 +51,7 @@ public:
 
 	// The group handlers: 0 for an identifier of another group.
 	int Execute_Syslog(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Users(const Cli_Command_Abstract_t &command, bool check) override;
 	int Execute_Statistics(const Cli_Command_Abstract_t &command, bool check) override;
 	int Execute_Device(const Cli_Command_Abstract_t &command, bool check) override;
 	int Execute_Software(const Cli_Command_Abstract_t &command, bool check) override;
@@ -127,10 +119,11 @@ public:
 	std::unique_ptr<ZEM_Config_Record_t> Config_Backup;
 	std::unique_ptr<SW_Config_Struct_t> Switch_Backup;
 	ZEM_State_Record_t *State_Record = nullptr;
-	std::unique_ptr<Console_Users_t> Users;
+	std::unique_ptr<Users_t> Users;
 	// The SFP monitor of the SFP status commands is the processor object's SFP_Monitor.
 
-	Console_User_Source_t Current_User = Console_User_From_System;
+	// The user of the session: the users object's current user unless a test gives another.
+	Console_User_Source_t Current_User;
 	Console_Paths_t Paths;
 	// Where the prompts of interactive commands read their answers (line mode).
 	std::FILE *In = stdin;
@@ -145,6 +138,8 @@ private:
 	// Whether the switch edit copy holds a configuration that was read (from the daemon or a
 	// file) or set to the defaults: only then does it travel to the daemon or the start-up file.
 	bool Switch_Loaded = false;
+	// The switch control object that the session built (the daemon start keeps its own).
+	std::unique_ptr<Switch_Control_t> Switch_Control_Own;
 	void Software_Version_Show(bool descriptions, bool skip_without_crc);
 	void Apply_Auto_Print();
 	// Runs an interactive operation with the terminal in line mode.

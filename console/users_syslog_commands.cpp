@@ -48,3 +48,47 @@ int AT91_IRQ_Test_Processor_Cli_t::Execute_Syslog(const Cli_Command_Abstract_t &
 	}
 	return 1;
 }
+
+int AT91_IRQ_Test_Processor_Cli_t::Execute_Users(const Cli_Command_Abstract_t &command, bool check)
+{
+	if (command.ID < ZEM_Cli_Command_ID_users_view_all || command.ID > ZEM_Cli_Command_ID_users_web_set_defaults_force)
+		return 0;
+	Realized = 1;
+	if (check)
+		return 1;
+	std::fprintf(Out, "\n\n");
+	std::fflush(Out);
+	Users_t &users = *Users;
+	switch (command.ID) {
+	case ZEM_Cli_Command_ID_users_view_all:
+		users.Users_Print();
+		break;
+	case ZEM_Cli_Command_ID_users_view_current:
+		users.Current_User_Print(Out);
+		break;
+	case ZEM_Cli_Command_ID_users_add_admin:
+		Line_Mode([&] { users.User_Add_Admin(); });
+		break;
+	case ZEM_Cli_Command_ID_users_add_user:
+		Line_Mode([&] { users.User_Add(); });
+		break;
+	case ZEM_Cli_Command_ID_users_change_password:
+		Line_Mode([&] { users.User_Change_Password(); });
+		break;
+	case ZEM_Cli_Command_ID_users_change_user:
+		Line_Mode([&] { users.User_Change(); });
+		break;
+	case ZEM_Cli_Command_ID_users_delete_user:
+		Line_Mode([&] { users.User_Delete(); });
+		break;
+	case ZEM_Cli_Command_ID_users_web_set_defaults:
+		Line_Mode([&] { users.Web_Users_Set_Defaults_Prompt(); });
+		break;
+	case ZEM_Cli_Command_ID_users_web_set_defaults_force:
+		std::fprintf(Out, "Web Server: Users set defaults - %s\n",
+			     users.Web_Users_Set_Defaults() ? "Ok" : "Failed");
+		break;
+	}
+	std::fflush(Out);
+	return 1;
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <thread>
 
@@ -216,10 +217,18 @@ void Local_Loopback_Print(std::FILE *out, const KELTO_E1_Channel_t &to)
 		std::fprintf(out, " LB:%s", Loopback_Bits(to.Service_Data.Loopback_Mode).c_str());
 }
 
+// The display thread's pause ends early when the thread is asked to stop, so that a session's
+// end does not wait out the display period.
+std::mutex View_Wake_Mutex;
+std::condition_variable View_Wake;
+bool View_Wake_Stop = false;
+
 void Sleep_Seconds(int seconds)
 {
-	if (seconds > 0)
-		std::this_thread::sleep_for(std::chrono::seconds(seconds));
+	if (seconds <= 0)
+		return;
+	std::unique_lock lock(View_Wake_Mutex);
+	View_Wake.wait_for(lock, std::chrono::seconds(seconds), [] { return View_Wake_Stop; });
 }
 
 } // namespace
@@ -459,6 +468,10 @@ bool E1_State_View_Start(AT91_IRQ_Test_Processor_t &program)
 	if (View_Running)
 		return true;
 	View_Stop = false;
+	{
+		std::lock_guard wake(View_Wake_Mutex);
+		View_Wake_Stop = false;
+	}
 	View_Running = Thread_Start(View_Thread, E1_State_View_Thread_Func, &program);
 	return View_Running;
 }
@@ -469,6 +482,11 @@ void E1_State_View_Stop()
 	if (!View_Running)
 		return;
 	View_Stop = true;
+	{
+		std::lock_guard wake(View_Wake_Mutex);
+		View_Wake_Stop = true;
+	}
+	View_Wake.notify_all();
 	::pthread_join(View_Thread, nullptr);
 	View_Running = false;
 }

@@ -462,8 +462,9 @@ void Switch_VLAN_Config_Summary_Print(Switch_Control_t &control)
 				return runs.Text();
 			}
 		} members{r, Switch_Port_Number_Get(n)};
+		// VLAN 1 always exists; its member code is read from its entry all the same.
 		auto find = [&](int vid) -> const SW_VTU_Entry_t * {
-			return vid >= 0 && vid < SW_VTU_SIZE && r.VTU[vid].Valid ? &r.VTU[vid] : nullptr;
+			return vid >= 0 && vid < SW_VTU_SIZE && (r.VTU[vid].Valid || vid == 1) ? &r.VTU[vid] : nullptr;
 		};
 		Summary_Line(SW_Port_Names[n], p, false, find, members);
 	}

@@ -45,7 +45,8 @@ TEST_F(Command_Groups, Self_Check_Realizes_Every_Command_And_Touches_Nothing)
 		const int id = command->ID;
 		if ((id >= ZEM_Cli_Command_ID_device_start && id <= ZEM_Cli_Command_ID_menu_main) ||
 		    (id >= ZEM_Cli_Command_ID_menu_debug && id <= ZEM_Cli_Command_ID_changes_apply_force) ||
-		    (id >= ZEM_Cli_Command_ID_syslog_messages_view_all && id <= ZEM_Cli_Command_ID_syslog_messages_clear) ||
+		    (id >= ZEM_Cli_Command_ID_syslog_messages_view_all &&
+		     id <= ZEM_Cli_Command_ID_users_web_set_defaults_force) ||
 		    id == ZEM_Cli_Command_ID_info || id == ZEM_Cli_Command_ID_info_get) {
 			std::string sample;
 			for (const auto *item : command->Items)
@@ -54,7 +55,7 @@ TEST_F(Command_Groups, Self_Check_Realizes_Every_Command_And_Touches_Nothing)
 			checked++;
 		}
 	}
-	EXPECT_EQ(checked, 36);
+	EXPECT_EQ(checked, 45);
 	EXPECT_TRUE(Runner.Texts().empty());
 	EXPECT_EQ(daemon.Connections(), 0);
 	EXPECT_EQ(std::memcmp(&before, Program->Config_Edit.get(), sizeof(before)), 0);
@@ -170,6 +171,7 @@ TEST_F(Command_Groups, Time_Route_And_Module_Commands_Go_Through_The_Runner)
 						   "insmod /mnt/8021q.ko &",
 						   "rmmod 8021q &"};
 	EXPECT_EQ(texts, expected);
+	EXPECT_EQ(Net.Sleeps, 2);
 	EXPECT_EQ(Runner.Requests()[2].Argv, (std::vector<std::string>{"date", "-s", "2026-01-02 10:11:12"}));
 	const time_t zero = 0;
 	EXPECT_EQ(Line("time get"), "\n\nLocal Time: " + std::string(ctime(&zero)));

@@ -1,6 +1,7 @@
 #pragma once
-// A console session object on a test's folder: a fake daemon socket, a recording runner, the
-// session's files in the folder, and the copies prepared as a session start leaves them.
+// A console session object on a test's folder: a fake daemon socket, a recording runner and
+// network system, the session's files in the folder, and the copies prepared as a session
+// start leaves them.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "common/zem_client.h"
 #include "console/processor_cli.h"
 #include "daemon/config_file.h"
+#include "daemon/testing/recording_network.h"
 #include "switch/switch_text.h"
 
 class Console_Session_Test : public ::testing::Test {
@@ -24,6 +26,8 @@ protected:
 	Temp_Dir_t Dir;
 	Recording_Runner_t Runner;
 	Command_Runner_Scope_t Scope{Runner};
+	Recording_Network_t Net{Dir};
+	Network_System_Scope_t Net_Scope{Net};
 	ZEM_Client_Setup_t Previous_Setup;
 	AT91_IRQ_Test_Main_Arg Arg;
 	Captured_t Out;

@@ -24,7 +24,11 @@ protected:
 		Switch_MDIO_Device_Set(Device, "/dev/kelto");
 		Processor.Switch_Control = Control.get();
 	}
-	void TearDown() override { Processor.Switch_Control = nullptr; }
+	void TearDown() override
+	{
+		Processor.Switch_Control = nullptr;
+		Switch_MDIO_Device_Set(KELTO_Device_System(), "/dev/kelto");
+	}
 
 	Temp_Dir_t Dir;
 	Fake_KELTO_Device_t Device;

@@ -33,6 +33,8 @@ protected:
 		Stdout_Capture_End();
 		switch_chip_log_clear(Chip.get());
 	}
+	// The binding closes its handle through this fixture's device before the device goes.
+	void TearDown() override { Switch_MDIO_Device_Set(KELTO_Device_System(), "/dev/kelto"); }
 
 	// Writes in the log, as (device, register) pairs.
 	std::vector<std::pair<int, int>> Writes()
@@ -317,6 +319,21 @@ TEST_F(Switch_Model, StatusAndConfigurationPrints)
 	EXPECT_EQ(printed, Temp_Dir_t::Read(ZEM_TEST_DATA "/switch_prints.txt"));
 	EXPECT_NE(printed.find("Existing VLANs:1-3,5\n"), std::string::npos);
 	EXPECT_NE(printed.find("ETH1: Access  (VID:100(Warning: not exists))"), std::string::npos);
+}
+
+TEST_F(Switch_Model, Vlan1AlwaysExistsAndShowsItsMemberCode)
+{
+	SW_Config_Struct_t &r = *Control.Running_Config;
+	ASSERT_TRUE(Switch_VLANs_Set(Control, "10", false));
+	r.VLAN_Port_Type[2] = SW_VLAN_Port_Type_TRUNK;
+	std::strcpy(r.VLAN_Port_List[2], "10");
+	r.Port[2].Egress_Mode = SW_Egress_Mode_TAGGED_EGRESS;
+	Switch_VLAN_Port_Update(Control, 2);
+	Stdout_Capture_Begin();
+	Switch_VLAN_Config_Summary_Print(Control);
+	const std::string printed = Stdout_Capture_End();
+	EXPECT_NE(printed.find("ETH2: Trunk   (VID:1(untagged)/(tagged), Allowed:10 real:10)\n"), std::string::npos)
+		<< printed;
 }
 
 TEST_F(Switch_Model, MirroringSetPrintAndDisable)
