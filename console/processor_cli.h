@@ -132,6 +132,12 @@ public:
 	// The time the time commands show.
 	std::function<time_t()> Clock_Get;
 
+	// The configuration commands (first word config, ids 10 to 130, 285 and 286): one table
+	// from identifier to work; the setters change Config_Edit only.
+	int Execute_Config(const Cli_Command_Abstract_t &command, bool check) override;
+	// The channel outputs of Config_Edit (id 45), the twin of the status output view.
+	virtual int Command_Config_Get_Channel_Output(const Cli_Command_Abstract_t &command, bool check);
+
 private:
 	// The channel count of -channels (32 when not given).
 	int Channels_Count() const;
