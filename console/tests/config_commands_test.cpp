@@ -282,6 +282,48 @@ TEST_F(Config_Commands, Refused_Texts_Say_So_Once_And_Keep_The_Field)
 	EXPECT_EQ(Line("config set device hostname gw-1"), "");
 }
 
+TEST_F(Config_Commands, Check_Mode_Realizes_Every_Command_And_Changes_Nothing)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	const ZEM_Config_Record_t before = *Program->Config_Edit;
+	int checked = 0;
+	for (const Cli_Command_Abstract_t *command : Tree.Commands) {
+		if (command->Items.empty() || command->Items[0]->Value != "config")
+			continue;
+		std::string sample;
+		for (const auto *item : command->Items)
+			sample += (sample.empty() ? "" : " ") + item->Sample_Value();
+		SCOPED_TRACE(sample);
+		EXPECT_EQ(Line(sample, true), "");
+		EXPECT_EQ(Program->Realized, 1);
+		checked++;
+	}
+	// ids 10 to 130 but 95, 285 and 286
+	EXPECT_EQ(checked, 122);
+	EXPECT_EQ(First_Difference(before, *Program->Config_Edit), -1);
+	EXPECT_EQ(daemon.Connections(), 0);
+	EXPECT_TRUE(Runner.Texts().empty());
+}
+
+TEST_F(Config_Commands, A_Setter_With_Auto_Apply_Sends_The_Record_And_Applies_It)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});
+	Program->Apply_Auto = 1;
+	const std::string screen = Line("config set channel 2 local_port 30000");
+	EXPECT_NE(screen.find("Channel[2]"), std::string::npos) << screen;
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{15, 8}));
+	const auto requests = daemon.Requests();
+	ASSERT_EQ(requests[0].size(), 2u);
+	ASSERT_EQ(requests[0][1].size(), sizeof(ZEM_Config_Record_t));
+	ZEM_Config_Record_t sent;
+	std::memcpy(&sent, requests[0][1].data(), sizeof sent);
+	EXPECT_EQ(sent.Config.Channels[1].Local_Port, 30000);
+	EXPECT_EQ(First_Difference(sent, *Program->Config_Running), -1);
+	EXPECT_FALSE(Program->Changes_Pending());
+}
+
 // A record with the views' edge cases spread over it.
 void View_Fixture(ZEM_Config_Record_t &r)
 {
