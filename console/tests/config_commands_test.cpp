@@ -275,6 +275,31 @@ TEST_F(Config_Commands, Each_Setter_Changes_Exactly_Its_Fields)
 	}
 }
 
+TEST_F(Config_Commands, Time_Zone_Is_Shown_Signed)
+{
+	Line("config set ntp time_zone -12");
+	EXPECT_NE(Line("config get ntp time_zone").find("Time Zone: -12\n"), std::string::npos);
+	Line("config set ntp time_zone 0");
+	EXPECT_NE(Line("config get ntp time_zone").find("Time Zone: +0\n"), std::string::npos);
+}
+
+TEST_F(Config_Commands, Config_And_Config_Get_Reload_From_The_Daemon)
+{
+	ZEM_Config_Record_t daemons = *Program->Config_Edit;
+	daemons.Config.Channels[0].Local_Port = 23456;
+	Fake_Daemon_Bytes_t reply(sizeof daemons);
+	std::memcpy(reply.data(), &daemons, sizeof daemons);
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	daemon.Script({{.Reply = reply}});
+	daemon.Script({{.Reply = reply}});
+	for (const char *line : {"config", "config get"}) {
+		Program->Config_Edit->Config.Channels[0].Local_Port = 1;
+		EXPECT_NE(Line(line).find("23456"), std::string::npos) << line;
+		EXPECT_EQ(First_Difference(*Program->Config_Edit, daemons), -1) << line;
+	}
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{5, 5}));
+}
+
 TEST_F(Config_Commands, Refused_Texts_Say_So_Once_And_Keep_The_Field)
 {
 	EXPECT_EQ(Line("config set ntp remote_server ,x"), "\n\nNTP Remote Server: \",x\" - bad value\n");
