@@ -129,9 +129,12 @@ const std::vector<Channel_Column_t> &Channel_Columns_All()
 	return all;
 }
 
-Channel_Table_Row_t Channel_Table_Row_From_Config(const ZEM_Config_Record_t &record, int index)
+namespace {
+
+// The configuration and the state channel name their shown fields alike.
+template <typename Channel>
+Channel_Table_Row_t Row_Of(const Channel &channel, int index, uint32_t intervals)
 {
-	const ZEM_Config_Channel_Struct_t &channel = record.Config.Channels[index];
 	Channel_Table_Row_t row;
 	row.Number = index + 1;
 	row.Description = std::string(Fixed_Text_View(channel.Channel_Description));
@@ -147,32 +150,22 @@ Channel_Table_Row_t Channel_Table_Row_From_Config(const ZEM_Config_Record_t &rec
 	row.OMC_Code_OUT = channel.OMC_Code_OUT;
 	row.Reset_Mode = channel.Reset_Mode;
 	row.E1_Buf_Size = channel.E1_Buf_Size;
-	row.Intervals = record.Ex.Intervals[index];
+	row.Intervals = intervals;
 	row.Loopback = channel.Loopback;
 	return row;
 }
 
+} // namespace
+
+Channel_Table_Row_t Channel_Table_Row_From_Config(const ZEM_Config_Record_t &record, int index)
+{
+	return Row_Of(record.Config.Channels[index], index, record.Ex.Intervals[index]);
+}
+
 Channel_Table_Row_t Channel_Table_Row_From_State(const ZEM_State_Record_t &record, int index)
 {
-	const ZEM_State_Channel_Struct_t &channel = record.State.Channels[index];
-	Channel_Table_Row_t row;
-	row.Number = index + 1;
-	row.Description = std::string(Fixed_Text_View(channel.Channel_Description));
-	row.Master = channel.Master;
-	row.Enable = channel.Enable;
-	row.Local_Port = channel.Local_Port;
-	row.Link = channel.Link_Status;
-	row.Remote_IP = channel.Remote_IP;
-	row.Remote_Port = channel.Remote_Port;
-	row.Mode_E0 = channel.Mode_E0;
-	row.Mode_AMI = channel.Mode_AMI;
-	row.Mode_OMC = channel.Mode_OMC;
-	row.OMC_Code_IN = channel.OMC_Code_IN;
-	row.OMC_Code_OUT = channel.OMC_Code_OUT;
-	row.Reset_Mode = channel.Reset_Mode;
-	row.E1_Buf_Size = channel.E1_Buf_Size;
-	row.Intervals = record.Ex.Intervals[index];
-	row.Loopback = channel.Loopback;
+	Channel_Table_Row_t row = Row_Of(record.State.Channels[index], index, record.Ex.Intervals[index]);
+	row.Link = record.State.Channels[index].Link_Status;
 	return row;
 }
 

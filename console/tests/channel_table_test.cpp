@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "console/channel_table.h"
 
 namespace {
@@ -37,6 +40,33 @@ TEST(Channel_Table, Description_Column_Grows_To_The_Longest_And_Shows_Its_Header
 		  " 2              S disabled\n");
 	b.Description = std::string(20, 'x');
 	EXPECT_EQ(Channel_Description_Width({a, b}), 20u);
+}
+
+TEST(Channel_Table, Rows_Read_Descriptions_Within_Their_Field)
+{
+	// Records from the daemon may fill a description to its last byte, without a NUL.
+	auto state = std::make_unique<ZEM_State_Record_t>();
+	std::memset(state.get(), 0, sizeof *state);
+	auto &ch = state->State.Channels[1];
+	std::memset(ch.Channel_Description, 'd', sizeof ch.Channel_Description);
+	ch.Link_Status = 1, ch.Local_Port = 20002, ch.OMC_Code_OUT = 1;
+	state->Ex.Intervals[1] = 0x00010001u;
+	const Channel_Table_Row_t row = Channel_Table_Row_From_State(*state, 1);
+	EXPECT_EQ(row.Number, 2);
+	EXPECT_EQ(row.Description, std::string(32, 'd'));
+	EXPECT_EQ(row.Link, 1);
+	EXPECT_EQ(row.Local_Port, 20002);
+	EXPECT_EQ(row.OMC_Code_OUT, 1);
+	EXPECT_EQ(row.Intervals, 0x00010001u);
+
+	auto config = std::make_unique<ZEM_Config_Record_t>();
+	std::memset(config.get(), 0, sizeof *config);
+	std::memset(config->Config.Channels[0].Channel_Description, 'c', 32);
+	config->Config.Channels[0].Remote_Port = 30000;
+	const Channel_Table_Row_t first = Channel_Table_Row_From_Config(*config, 0);
+	EXPECT_EQ(first.Description, std::string(32, 'c'));
+	EXPECT_EQ(first.Remote_Port, 30000);
+	EXPECT_EQ(first.Link, 0);
 }
 
 TEST(Channel_Table, Texts_Of_Modes_And_Loopbacks)
