@@ -143,6 +143,11 @@ public:
 
 	// The monitor's saved choice (tests point it elsewhere).
 	std::string Monitor_Config_Path = ZEM_Monitor_Config_Path;
+	// The configuration commands (first word config, ids 10 to 130, 285 and 286): one table
+	// from identifier to work; the setters change Config_Edit only.
+	int Execute_Config(const Cli_Command_Abstract_t &command, bool check) override;
+	// The channel outputs of Config_Edit (id 45), the twin of the status output view.
+	virtual int Command_Config_Get_Channel_Output(const Cli_Command_Abstract_t &command, bool check);
 
 private:
 	// The channel count of -channels (32 when not given).

@@ -112,8 +112,8 @@ TEST_F(Console_Login, Role_Chooses_The_Commands_Offered)
 		const char *Debug;
 		const char *Save;
 	} cases[] = {
-		{1, "Cli Check - Begin", "\"config save\" - Not Realized"},
-		{2, "\"debug cli\" - Not Valid (Failed)", "\"config save\" - Not Realized"},
+		{1, "Cli Check - Begin", "<Warning: Settings Save To File - Failed"},
+		{2, "\"debug cli\" - Not Valid (Failed)", "<Warning: Settings Save To File - Failed"},
 		{3, "\"debug cli\" - Not Valid (Failed)", "\"config save\" - Not Valid (Failed)"},
 		{0, "\"debug cli\" - Not Valid (Failed)", "\"config save\" - Not Valid (Failed)"},
 	};
@@ -122,7 +122,7 @@ TEST_F(Console_Login, Role_Chooses_The_Commands_Offered)
 		const std::string screen = Login(lines, c.Role);
 		EXPECT_NE(screen.find(c.Debug), std::string::npos) << screen;
 		EXPECT_NE(screen.find(c.Save), std::string::npos) << screen;
-		EXPECT_NE(screen.find("\"config get\" - Not Realized"), std::string::npos);
+		EXPECT_EQ(screen.find("\"config get\" - Not"), std::string::npos);
 	}
 }
 
@@ -130,7 +130,7 @@ TEST_F(Console_Login, Channel_Lists_Follow_The_Channel_Count)
 {
 	const std::string lines = "config set channel 12 enable\nconfig set channel 13 enable\nconfig set channel 9 enable\n";
 	std::string screen = Login(lines, 1, {"-channels", "12"});
-	EXPECT_NE(screen.find("\"config set channel 12 enable\" - Not Realized"), std::string::npos) << screen;
+	EXPECT_EQ(screen.find("\"config set channel 12 enable\" - Not"), std::string::npos) << screen;
 	EXPECT_NE(screen.find("\"config set channel 13 enable\" - Not Valid (Failed)"), std::string::npos);
 	screen = Login(lines, 1);
 	EXPECT_NE(screen.find("\"config set channel 9 enable\" - Not Valid (Failed)"), std::string::npos) << screen;
