@@ -10,6 +10,7 @@
 #include "common/testing/fake_daemon.h"
 #include "common/testing/recording_runner.h"
 #include "common/testing/temp_dir.h"
+#include "common/version_record.h"
 #include "common/zem_client.h"
 #include "switch/switch_text.h"
 #include "web/page_assembly.h"
@@ -256,6 +257,39 @@ TEST_F(Page_Assembly, Syslog_Rows_From_The_Agent_Files)
 	Context->Output.str("");
 	Web_Syslog_Table(*Context);
 	EXPECT_EQ(Context->Output.str(), "<tr><td>(no messages)</td></tr>\n");
+}
+
+} // namespace
+
+namespace {
+
+std::string Golden(const std::string &name)
+{
+	return Temp_Dir_t::Read(ZEM_TEST_DATA "/pages/" + name);
+}
+
+TEST_F(Page_Assembly, Version_Page_Golden)
+{
+	ZEM_Version_Info_t version{};
+	version.Count = 2;
+	version.Valid = 1;
+	std::strcpy(version.Items[0].Name, "zem");
+	std::strcpy(version.Items[0].Version, "2.4.1");
+	std::strcpy(version.Items[0].Description, "Application");
+	version.Items[0].CRC = 0x1A2B3C4D;
+	version.Items[0].Size = 482304;
+	std::strcpy(version.Items[1].Name, "Serial");
+	std::strcpy(version.Items[1].Version, "ZM-0042");
+	std::strcpy(version.Items[1].Description, "Board <A>");
+	{
+		Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
+		const auto *bytes = reinterpret_cast<const uint8_t *>(&version);
+		daemon.Script({{.Reply = Fake_Daemon_Bytes_t(bytes, bytes + sizeof(version))}});
+		Web_Page_Table(*Context, P::VERSION, "user");
+	}
+	EXPECT_EQ(Context->Output.str(), Golden("version.html"));
+	Web_Page_Table(*Context, P::VERSION, "user"); // daemon stopped: the emptied record
+	EXPECT_EQ(Context->Output.str(), Golden("version_empty.html"));
 }
 
 } // namespace
