@@ -8,6 +8,7 @@
 #include "common/messages_filter.h"
 #include "switch/switch_text.h"
 #include "web/html_escape.h"
+#include "web/parameter_builders.h"
 #include "web/page_tables.h"
 #include "web/template_expand.h"
 #include "web/web_socket.h"
@@ -198,7 +199,7 @@ bool Web_Page_Table(Context_t &c, Web_Table_Page_t page, std::string_view role)
 		Channel_Table(c, ZEM_Page_CONFIG_INTERVALS, 35);
 		break;
 	case P::CONFIG_TIME:
-		// PENDING (parameter table builders issue): Config_Device_Time_Update before the list.
+		Config_Device_Time_Update(c.Parameter_Table);
 		List_Table(c, ZEM_Page_CONFIG_TIME);
 		break;
 	case P::CONFIG_SWITCH:
@@ -213,7 +214,7 @@ bool Web_Page_Table(Context_t &c, Web_Table_Page_t page, std::string_view role)
 		break;
 	case P::STATUS_COMMON:
 		State_And_E1(c);
-		// PENDING (parameter table builders issue): State_Device_Time_Update before the list.
+		State_Device_Time_Update(c.Parameter_Table);
 		List_Table(c, ZEM_Page_STATUS_COMMON);
 		break;
 	case P::STATUS_CHANNELS:

@@ -14,6 +14,7 @@
 #include "common/zem_client.h"
 #include "switch/switch_text.h"
 #include "web/page_assembly.h"
+#include "web/parameter_builders.h"
 
 namespace {
 
@@ -34,8 +35,13 @@ protected:
 		paths.Template = Dir.Path("index_template.html");
 		Context = ZEM_Web_Page_Context_Make(2, paths);
 		Context->Message_Files = {Dir.Path("zem_messages"), Dir.Path("zem_messages.0")};
+		Previous_Clock = Web_Clock_Set({[] { return int64_t{1765740000}; }, [] { return int64_t{90061}; }});
 	}
-	void TearDown() override { ZEM_Client_Setup_Set(Previous); }
+	void TearDown() override
+	{
+		ZEM_Client_Setup_Set(Previous);
+		Web_Clock_Set(Previous_Clock);
+	}
 
 	// The request code of each connection the daemon saw.
 	static std::vector<int32_t> Codes(const Fake_Daemon_t &daemon)
@@ -56,6 +62,7 @@ protected:
 	Command_Runner_Scope_t Scope{Runner};
 	std::unique_ptr<ZEM_Web_Page_Context_t> Context;
 	ZEM_Client_Setup_t Previous;
+	Web_Clock_t Previous_Clock;
 };
 
 TEST(Page_Actions, Each_Table_Action_Names_Its_Page)
@@ -291,5 +298,51 @@ TEST_F(Page_Assembly, Version_Page_Golden)
 	Web_Page_Table(*Context, P::VERSION, "user"); // daemon stopped: the emptied record
 	EXPECT_EQ(Context->Output.str(), Golden("version_empty.html"));
 }
+
+} // namespace
+
+namespace {
+
+// Small fixture records for two channels: a few values set apart from the defaults, so that a
+// field bound to the wrong member or channel shows in the golden text.
+class Page_Golden : public Page_Assembly {
+protected:
+	void SetUp() override
+	{
+		Page_Assembly::SetUp();
+		Context->Changes_Apply_Auto = false; // the edited records, no daemon
+		auto &common = Context->Config->Config.Common;
+		std::strcpy(common.Device_Description, "gw<2>");
+		auto &channels = Context->Config->Config.Channels;
+		channels[0].Local_Port = 50001;
+		channels[1].Local_Port = 50002;
+		std::strcpy(channels[1].Channel_Description, "far & away");
+		channels[1].Master = 1;
+		auto &e1 = Context->E1_Channels;
+		e1[0].Error_Altera_WR_Count = 2; // a channel's own entry
+		e1[32].Error_LOS_Count = 3;       // and its far-end entry
+		e1[33].Error_Overrun_Count = 7;
+		Context->Monitor_Counts[1].LOF_Count = 11;
+		Context->State->State.Channels[0].Code_Error_Count = 5;
+		SW_Config_Struct_t &running = *Context->Switch.Switch_Running_Config_Get();
+		running.VTU_Count = 2;
+		for (int vid : {1, 100}) {
+			Context->Switch.Switch_VTU_Entry_Init(running.VTU[vid], static_cast<uint16_t>(vid));
+			running.VTU[vid].Valid = 1;
+		}
+		running.VTU[100].VID_Priority = 5;
+		running.VLAN_Port_Type[2] = 4;
+	}
+	void Expect_Golden(P page, const std::string &name)
+	{
+		EXPECT_TRUE(Web_Page_Table(*Context, page, "admin"));
+		EXPECT_EQ(Context->Output.str(), Golden(name));
+	}
+};
+
+TEST_F(Page_Golden, Config_Common) { Expect_Golden(P::CONFIG_COMMON, "config_common.html"); }
+TEST_F(Page_Golden, Config_Channels) { Expect_Golden(P::CONFIG_CHANNELS, "config_channels.html"); }
+TEST_F(Page_Golden, Status_Errors) { Expect_Golden(P::STATUS_ERRORS, "status_errors.html"); }
+TEST_F(Page_Golden, Switch_Configuration) { Expect_Golden(P::CONFIG_SWITCH, "config_switch.html"); }
 
 } // namespace
