@@ -56,12 +56,6 @@ void Config_Auto(Context_t &c)
 		Web_Socket_Config_Get(c);
 }
 
-void State_And_E1(Context_t &c)
-{
-	Web_Socket_State_Get(c);
-	Web_Socket_E1_Channels_Get(c, 64);
-}
-
 // The daemon writes its running switch record to the exchange file on code 60; only a file it
 // acknowledged, and only a good one, replaces the running record (never factory defaults, which
 // the next save would send back to the daemon).
@@ -109,6 +103,42 @@ void SNMP_Table(Context_t &c, std::string_view role)
 	for (int i = 0; i < 3; ++i)
 		std::memcpy(secrets[i], kept[i], size);
 }
+
+using Read_t = void (*)(Context_t &);
+
+void State_Read(Context_t &c) { Web_Socket_State_Get(c); }
+void E1_Read(Context_t &c) { Web_Socket_E1_Channels_Get(c, 64); }
+void Monitor_Read(Context_t &c) { Web_Socket_Monitor_Counts_Get(c, 32); }
+void Packet_Read(Context_t &c) { Web_Socket_Packet_Statistics_Get(c, 32); }
+void Statistics_Read(Context_t &c) { Web_Socket_Statistics_Get(c); }
+void Config_Time(Context_t &c) { Config_Device_Time_Update(c.Parameter_Table); }
+void State_Time(Context_t &c) { State_Device_Time_Update(c.Parameter_Table); }
+
+// A page of one table: its reads in order, then a list (no columns) or a channel table.
+struct Simple_Page_t {
+	Web_Table_Page_t Page;
+	Read_t Reads[3];
+	int32_t Zem_Page;
+	int Columns;
+};
+
+constexpr Simple_Page_t Simple_Pages[] = {
+	{Web_Table_Page_t::CONFIG_COMMON, {Config_Auto}, ZEM_Page_CONFIG_COMMON, 0},
+	{Web_Table_Page_t::CONFIG_CHANNELS, {Config_Auto}, ZEM_Page_CONFIG_CHANNELS, 11},
+	{Web_Table_Page_t::CONFIG_VLAN, {Config_Auto}, ZEM_Page_CONFIG_VLAN, 0},
+	{Web_Table_Page_t::CONFIG_SNMP, {Config_Auto}, ZEM_Page_CONFIG_SNMP, 0},
+	{Web_Table_Page_t::CONFIG_EVENTS, {Config_Auto}, ZEM_Page_CONFIG_EVENTS, 21},
+	{Web_Table_Page_t::CONFIG_SYSLOG, {Config_Auto}, ZEM_Page_CONFIG_SYSLOG, 0},
+	{Web_Table_Page_t::CONFIG_NTP, {Config_Auto}, ZEM_Page_CONFIG_NTP, 0},
+	{Web_Table_Page_t::CONFIG_INTERVALS, {Config_Auto}, ZEM_Page_CONFIG_INTERVALS, 35},
+	{Web_Table_Page_t::CONFIG_TIME, {Config_Time}, ZEM_Page_CONFIG_TIME, 0},
+	{Web_Table_Page_t::STATUS_COMMON, {State_Read, E1_Read, State_Time}, ZEM_Page_STATUS_COMMON, 0},
+	{Web_Table_Page_t::STATUS_CHANNELS, {State_Read, E1_Read}, ZEM_Page_STATUS_CHANNELS, 17},
+	{Web_Table_Page_t::STATUS_ERRORS, {State_Read, E1_Read, Monitor_Read}, ZEM_Page_STATUS_ERRORS, 27},
+	{Web_Table_Page_t::STATUS_PACKET_STATISTICS, {Packet_Read, Statistics_Read, Monitor_Read},
+	 ZEM_Page_STATUS_PACKET_STATISTICS, 13},
+	{Web_Table_Page_t::STATUS_VLAN, {State_Read, E1_Read}, ZEM_Page_STATUS_VLAN, 0},
+};
 
 // One message line: the date up to the marker, the text after the first "]:" behind it; a line
 // without either shows whole as text.
@@ -165,43 +195,21 @@ bool Web_Page_Table(Context_t &c, Web_Table_Page_t page, std::string_view role)
 	using P = Web_Table_Page_t;
 	c.Output.str("");
 	c.Output.clear();
+	for (const Simple_Page_t &simple : Simple_Pages) {
+		if (simple.Page != page)
+			continue;
+		for (Read_t read : simple.Reads)
+			if (read)
+				read(c);
+		if (simple.Columns)
+			Channel_Table(c, simple.Zem_Page, simple.Columns);
+		else if (simple.Zem_Page == ZEM_Page_CONFIG_SNMP)
+			SNMP_Table(c, role);
+		else
+			List_Table(c, simple.Zem_Page);
+		return true;
+	}
 	switch (page) {
-	case P::CONFIG_COMMON:
-		Config_Auto(c);
-		List_Table(c, ZEM_Page_CONFIG_COMMON);
-		break;
-	case P::CONFIG_CHANNELS:
-		Config_Auto(c);
-		Channel_Table(c, ZEM_Page_CONFIG_CHANNELS, 11);
-		break;
-	case P::CONFIG_VLAN:
-		Config_Auto(c);
-		List_Table(c, ZEM_Page_CONFIG_VLAN);
-		break;
-	case P::CONFIG_SNMP:
-		Config_Auto(c);
-		SNMP_Table(c, role);
-		break;
-	case P::CONFIG_EVENTS:
-		Config_Auto(c);
-		Channel_Table(c, ZEM_Page_CONFIG_EVENTS, 21);
-		break;
-	case P::CONFIG_SYSLOG:
-		Config_Auto(c);
-		List_Table(c, ZEM_Page_CONFIG_SYSLOG);
-		break;
-	case P::CONFIG_NTP:
-		Config_Auto(c);
-		List_Table(c, ZEM_Page_CONFIG_NTP);
-		break;
-	case P::CONFIG_INTERVALS:
-		Config_Auto(c);
-		Channel_Table(c, ZEM_Page_CONFIG_INTERVALS, 35);
-		break;
-	case P::CONFIG_TIME:
-		Config_Device_Time_Update(c.Parameter_Table);
-		List_Table(c, ZEM_Page_CONFIG_TIME);
-		break;
 	case P::CONFIG_SWITCH:
 		if (c.Changes_Apply_Auto)
 			Switch_Exchange_Read(c);
@@ -211,38 +219,7 @@ bool Web_Page_Table(Context_t &c, Web_Table_Page_t page, std::string_view role)
 		Table_Open(c);
 		HTML_VTU_Config_Table(*c.Switch.Switch_Running_Config_Get(), c.Output);
 		Table_Close(c);
-		break;
-	case P::STATUS_COMMON:
-		State_And_E1(c);
-		State_Device_Time_Update(c.Parameter_Table);
-		List_Table(c, ZEM_Page_STATUS_COMMON);
-		break;
-	case P::STATUS_CHANNELS:
-		State_And_E1(c);
-		Channel_Table(c, ZEM_Page_STATUS_CHANNELS, 17);
-		break;
-	case P::STATUS_ERRORS:
-		State_And_E1(c);
-		Web_Socket_Monitor_Counts_Get(c, 32);
-		Channel_Table(c, ZEM_Page_STATUS_ERRORS, 27);
-		break;
-	case P::STATUS_PACKET_STATISTICS:
-		Web_Socket_Packet_Statistics_Get(c, 32);
-		Web_Socket_Statistics_Get(c);
-		Web_Socket_Monitor_Counts_Get(c, 32);
-		Channel_Table(c, ZEM_Page_STATUS_PACKET_STATISTICS, 13);
-		break;
-	case P::STATUS_VLAN:
-		State_And_E1(c);
-		List_Table(c, ZEM_Page_STATUS_VLAN);
-		break;
-	case P::SYSLOG:
-		Table_Open(c);
-		Web_Syslog_Table(c);
-		Table_Close(c);
-		break;
-	case P::USERS:
-		return false;
+		return true;
 	case P::STATUS_SWITCH:
 		Web_Socket_Switch_State_Get(c);
 		VLAN_State_Texts_Update(c.Parameter_Table, c.Switch);
@@ -251,17 +228,23 @@ bool Web_Page_Table(Context_t &c, Web_Table_Page_t page, std::string_view role)
 		Table_Open(c);
 		HTML_VTU_State_Table(*c.Switch.Switch_State_Get(), c.Output);
 		Table_Close(c);
-		break;
+		return true;
+	case P::SYSLOG:
+		Table_Open(c);
+		Web_Syslog_Table(c);
+		Table_Close(c);
+		return true;
 	case P::VERSION: {
 		ZEM_Version_Info_t version{};
 		Web_Socket_Version_Info_Get(c, version);
 		Table_Open(c);
 		HTML_Version_Table(version, c.Output);
 		Table_Close(c);
-		break;
+		return true;
 	}
+	default:
+		return false; // the users page is drawn by the forms handler
 	}
-	return true;
 }
 
 void Web_Syslog_Table(Context_t &c)
