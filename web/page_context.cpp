@@ -45,9 +45,9 @@ ZEM_Web_Page_Context_t::ZEM_Web_Page_Context_t(int channels, ZEM_Web_Paths_t pat
 	  Client_Address(Text_Block(ZEM_Web_Request_Buffer_Size)),
 	  Config(std::make_unique<ZEM_Config_Record_t>()), State(std::make_unique<ZEM_State_Record_t>()),
 	  Switch(Paths.Switch_Startup),
-	  Packet_Statistics(new Drv_Packet_Statistics_t[ZEM_CHANNELS_MAX]),
-	  E1_Channels(new KELTO_E1_Channel_t[2 * ZEM_CHANNELS_MAX]),
-	  Monitor_Counts(new ZEM_Monitor_Counts_t[ZEM_CHANNELS_MAX]),
+	  Packet_Statistics(new Drv_Packet_Statistics_t[ZEM_CHANNELS_MAX]()),
+	  E1_Channels(new KELTO_E1_Channel_t[2 * ZEM_CHANNELS_MAX]()),
+	  Monitor_Counts(new ZEM_Monitor_Counts_t[ZEM_CHANNELS_MAX]()),
 	  Statistics(std::make_unique<ZEM_Statistic_Struct_t>()), Message_Files(Paths.Message_Files),
 	  Parameter_Table(Channels)
 {

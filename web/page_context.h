@@ -67,6 +67,10 @@ public:
 	char Ethernet_VLAN_Allowed[ZEM_Web_Text_Size] = "n/a";
 	char State_Ethernet_VLAN_Allowed[ZEM_Web_Text_Size] = "n/a";
 	char Port_VLAN_Text[6][ZEM_Web_Text_Size] = {"n/a", "n/a", "n/a", "n/a", "n/a", ""};
+	// The texts of the time fields, refreshed before the time pages.
+	char Config_Time_Text[ZEM_Web_Text_Size] = "";
+	char State_Time_Text[ZEM_Web_Text_Size] = "";
+	char State_Uptime_Text[ZEM_Web_Text_Size] = "";
 };
 
 constexpr int ZEM_Parameter_Slots = ZEM_Parameter_LAST + 1;

@@ -114,6 +114,22 @@ public:
 	std::string Value_Str_Get() const override;
 };
 
+// The read-only forms of the text-input classes: the same value, shown as a cell.
+#define ZEM_PARAMETER_STATE_CLASS(state, base)                                                  \
+	class state : public ZEM_Parameter_State_Of_t<base> {                                   \
+	public:                                                                                 \
+		template <typename... Args>                                                     \
+		explicit state(Args &&...args) : ZEM_Parameter_State_Of_t<base>(std::forward<Args>(args)...) \
+		{                                                                               \
+			Class = "parameter_value";                                              \
+		}                                                                               \
+	};
+ZEM_PARAMETER_STATE_CLASS(ZEM_Parameter_State_IP_t, ZEM_Parameter_IP_t)
+ZEM_PARAMETER_STATE_CLASS(ZEM_Parameter_State_MAC_t, ZEM_Parameter_MAC_t)
+ZEM_PARAMETER_STATE_CLASS(ZEM_Parameter_State_INT_t, ZEM_Parameter_INT_t)
+ZEM_PARAMETER_STATE_CLASS(ZEM_Parameter_State_BYTE_t, ZEM_Parameter_BYTE_t)
+#undef ZEM_PARAMETER_STATE_CLASS
+
 // A byte flag, or the low byte of a 32-bit flag.
 class ZEM_Parameter_BOOL_t : public ZEM_Parameter_Abstract_t {
 public:

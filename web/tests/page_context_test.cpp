@@ -1,5 +1,6 @@
 // The page context as built, and the web program's daemon client against a scripted daemon.
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -43,6 +44,14 @@ TEST(Page_Context, Channels_And_Start_Values)
 	EXPECT_EQ(context->Socket_Buffer[0], 0);
 	EXPECT_EQ(context->Cookie[0], 0);
 	EXPECT_EQ(context->State->State.Channels[0].Enable, 0);
+	// Blocks that no read has filled yet show zeros on the pages, never what the heap held.
+	const auto all_zero = [](const void *block, std::size_t size) {
+		const auto *bytes = static_cast<const uint8_t *>(block);
+		return std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; });
+	};
+	EXPECT_TRUE(all_zero(context->E1_Channels.get(), 64 * sizeof(KELTO_E1_Channel_t)));
+	EXPECT_TRUE(all_zero(context->Monitor_Counts.get(), 32 * sizeof(ZEM_Monitor_Counts_t)));
+	EXPECT_TRUE(all_zero(context->Packet_Statistics.get(), 32 * sizeof(Drv_Packet_Statistics_t)));
 	// The switch: factory defaults in its three records, "n/a" port texts, not read from the chip.
 	SW_Config_Struct_t defaults;
 	Switch_Config_Defaults_Set(defaults);
