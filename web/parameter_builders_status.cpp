@@ -2,6 +2,8 @@
 // per channel for the channel table, and the packet statistics and E1 error tables with their
 // "Clear" buttons.
 
+#include <algorithm>
+
 #include "web/parameter_builders.h"
 #include "web/parameter_builders_rows.h"
 
