@@ -10,6 +10,9 @@
 #include "daemon/config_file.h"
 #include "daemon/daemon_runtime.h"
 #include "daemon/e1_views.h"
+#include "daemon/network.h"
+#include "daemon/records.h"
+#include "switch/switch_config.h"
 
 namespace {
 
@@ -46,22 +49,55 @@ void Console_SIGINT_Handler(int signal_number)
 }
 
 AT91_IRQ_Test_Processor_Cli_t::AT91_IRQ_Test_Processor_Cli_t(Cli_Terminal_t *terminal, std::FILE *out)
-	: ZEM_Cli_t(terminal, out)
+	: ZEM_Cli_t(terminal, out), Users(std::make_unique<Console_Users_t>())
 {
+	// The change log of the apply step belongs on the console.
+	Log_Out = out;
 }
 
 AT91_IRQ_Test_Processor_Cli_t::~AT91_IRQ_Test_Processor_Cli_t()
 {
 	if (Console_Session == this)
 		Console_Session = nullptr;
+	// The switch control object is built by the session (or the daemon start) and lives with
+	// the program object.
+	delete Switch_Control;
+	Switch_Control = nullptr;
+}
+
+int AT91_IRQ_Test_Processor_Cli_t::Channels_Count() const
+{
+	return Main_Arg ? Main_Arg->Channels_Get() : Main_Arg_Channels_Limit;
+}
+
+bool AT91_IRQ_Test_Processor_Cli_t::Session_Admit(const std::string &path, int maximum)
+{
+	if (Platform >= 1 && Platform <= 3)
+		Command_Shell("ps | grep -c kelto_test > " + path);
+	std::FILE *file = std::fopen(path.c_str(), "rt");
+	if (!file)
+		return false;
+	int count = 0;
+	const bool read = std::fscanf(file, "%d", &count) == 1;
+	std::fclose(file);
+	return read && count > 0 && count <= maximum + 1;
 }
 
 int AT91_IRQ_Test_Processor_Cli_t::Run()
 {
-	// PENDING (console session issue): admission through "/zem/i" (at most 4 sessions) and
-	// the process's state and statistics buffers.
+	constexpr int sessions_max = 4;
+	if (!Session_Admit(Paths.Session_Count, sessions_max)) {
+		std::fprintf(Out, "ZEM: ERROR: can not get instance (max=%d) (too many sessions?)\n", sessions_max);
+		std::fflush(Out);
+		return 0;
+	}
+	ZEM_State_Init(ZEM_State_Current);
+	ZEM_State_Init(ZEM_State_Scratch);
+	ZEM_Statistic_Init(ZEM_Statistic_Work);
+	ZEM_Statistic_Init(ZEM_Statistic_Snapshot);
+	ZEM_Packets_Statistic_Init(ZEM_Packets_Statistic);
 	Run_Threaded_E1_State_View(*this);
-	const int channels = Main_Arg ? Main_Arg->Channels_Get() : Main_Arg_Channels_Limit;
+	const int channels = Channels_Count();
 	Channels_Max = channels >= 1 && channels <= 8 ? channels : 8;
 	Console_Session = this;
 	struct sigaction action = {};
@@ -78,19 +114,22 @@ void AT91_IRQ_Test_Processor_Cli_t::Console_Loop(bool report, int option)
 {
 	// The login shell the session belongs to; once it is gone, a logout kills nobody else.
 	Session_Parent = getppid();
-	const int channels = Main_Arg ? Main_Arg->Channels_Get() : Main_Arg_Channels_Limit;
+	const int channels = Channels_Count();
 	Config_Edit = std::make_unique<ZEM_Config_Record_t>();
 	Config_Running = std::make_unique<ZEM_Config_Record_t>();
 	ZEM_Config_Set_Defaults(*Config_Edit, channels);
 	ZEM_Config_Set_Defaults(*Config_Running, channels);
+	State_Record = &ZEM_State_Current;
 	if (Main_Arg && Main_Arg->Config_Get())
 		ZEM_Config_File_Read(*Config_Edit, Main_Arg->Config_Get());
 	// Without an answer the file's (or the default) values stay.
 	ZEM_Client_Settings_Get(Config_Edit.get());
 	ZEM_Config_Channels_Disable_From(*Config_Edit, channels);
-	// PENDING (console session issue): the switch configuration copies, the time zone and the
-	// driver handle.
+	if (!Switch_Control)
+		Switch_Config_Fetch();
+	Time_Zone_Set(*Config_Edit);
 	*Config_Running = *Config_Edit;
+	KELTO_Handle_Open();
 
 	const Console_User_t user = Current_User ? Current_User() : Console_User_t{};
 	const int level = Console_Access_Level(user.Role);
@@ -105,6 +144,9 @@ void AT91_IRQ_Test_Processor_Cli_t::Console_Loop(bool report, int option)
 
 	Config_Edit.reset();
 	Config_Running.reset();
+	Switch_Edit = nullptr;
+	Switch_Running = nullptr;
+	State_Record = nullptr;
 	if (!logout)
 		return;
 	const pid_t parent = getppid();

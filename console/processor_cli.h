@@ -7,10 +7,13 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <ctime>
+#include <vector>
 
 #include "cli/zem_cli.h"
 #include "common/config_record.h"
 #include "daemon/processor.h"
+#include "switch/switch_config.h"
 
 // Who runs the console: the login name and the role (1 root, 2 admin, 3 user, 0 unknown).
 struct Console_User_t {
@@ -27,24 +30,149 @@ Console_User_t Console_User_From_System();
 // Session level of a role: root 0, admin 100, anything else 1000.
 int Console_Access_Level(int role);
 
+
+// The fixed paths of a console session; tests point them at a temporary folder.
+struct Console_Paths_t {
+	std::string Session_Count = "/zem/i";
+	std::string Switch_Exchange = "/zem/sw.cfg";
+	std::string Switch_Startup = "/mnt/sw.cfg";
+	std::string Config_Startup = "/mnt/zem.cfg";
+};
+
+// The users operations' context; it holds no data of its own.
+struct Console_Users_t {
+	uint8_t Unused = 0;
+};
+
 class AT91_IRQ_Test_Processor_Cli_t : public AT91_IRQ_Test_Processor_t, public ZEM_Cli_t {
 public:
 	explicit AT91_IRQ_Test_Processor_Cli_t(Cli_Terminal_t *terminal = nullptr, std::FILE *out = stdout);
 	~AT91_IRQ_Test_Processor_Cli_t() override;
 
-	// One console session; 1 once the user has left it.
+	// One console session; 0 when it was refused, 1 once the user has left it.
 	int Run() override;
+	// Whether one more session may run: the count of the program's processes, written to path by
+	// the shell, lies in 1 to maximum + 1.
+	bool Session_Admit(const std::string &path, int maximum);
 	// Builds the session's configuration copies, finds the user and runs the session; after
 	// an exit with logout ends the login shell that started the session.
 	void Console_Loop(bool report, int option) override;
 
+	// The group handlers: 0 for an identifier of another group.
+	int Execute_Syslog(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Statistics(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Device(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Software(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Menu(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Time(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Route(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Reload(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Changes(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Other(const Cli_Command_Abstract_t &command, bool check) override;
+
+	// Per-command operations of the menu, time, route, reload and changes groups.
+	virtual int Command_Menu_Main(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Basic(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Device(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Channels(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Vlan(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Snmp(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Snmp_Events(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Syslog(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Ntp(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Debug(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Menu_Debug_Hardware(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Time_Get(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Time_Set(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Route_Get(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Route_Fill(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Route_Flush(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Route_Vlan_Load(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Route_Vlan_Unload(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Reload_In(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Reload_Off(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Reload_Get(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Changes_Apply_Auto_Get(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Changes_Apply_Auto_Set(const Cli_Command_Abstract_t &command, bool check);
+	virtual int Command_Changes_Apply_Force(const Cli_Command_Abstract_t &command, bool check);
+
+	// The edit/apply model: pending when an edit copy differs from its running copy.
+	bool Changes_Pending() override;
+	// The change log, the switch configuration through /zem/sw.cfg (codes 61, 58) and the
+	// record (codes 15, 8); afterwards nothing is pending, whether the daemon answered or not.
+	void Changes_Apply() override;
+	void Edit_Begin() override;
+	void Edit_End() override;
+
+	// Builds the switch control object when there is none and loads the daemon's switch
+	// configuration into it (code 60); true when that load was good.
+	bool Switch_Config_Fetch();
+	// The start-up files into the edit copies; the switch file's result.
+	bool Startup_Config_Load();
+	// Saves the configuration (daemon, else the -config file) and the switch configuration.
+	void Config_Save();
+	// The factory defaults into both edit copies.
+	void Default_Config_Load();
+	// The daemon's configuration into the session, printed.
+	void Config_Refresh_Print();
+	// A VLAN member list with the CPU port (0) gets the FPGA port (5) too.
+	static void Switch_Port_List_HWTX_Add(std::vector<std::string> &ports);
+
+	// The edit and running copies, the edit bracket's backups, the state record and the users
+	// context. The switch records belong to the switch control object.
 	std::unique_ptr<ZEM_Config_Record_t> Config_Edit;
 	std::unique_ptr<ZEM_Config_Record_t> Config_Running;
+	SW_Config_Struct_t *Switch_Edit = nullptr;
+	SW_Config_Struct_t *Switch_Running = nullptr;
+	std::unique_ptr<ZEM_Config_Record_t> Config_Backup;
+	std::unique_ptr<SW_Config_Struct_t> Switch_Backup;
+	ZEM_State_Record_t *State_Record = nullptr;
+	std::unique_ptr<Console_Users_t> Users;
+	// The SFP monitor of the SFP status commands is the processor object's SFP_Monitor.
+
 	Console_User_Source_t Current_User = Console_User_From_System;
+	Console_Paths_t Paths;
+	// Where the prompts of interactive commands read their answers (line mode).
+	std::FILE *In = stdin;
+	// Seconds since the system started (sysinfo unless a test replaces it).
+	std::function<long()> Uptime_Get;
+	// The time the time commands show.
+	std::function<time_t()> Clock_Get;
 
 private:
+	// The channel count of -channels (32 when not given).
+	int Channels_Count() const;
+	// Whether the switch edit copy holds a configuration that was read (from the daemon or a
+	// file) or set to the defaults: only then does it travel to the daemon or the start-up file.
+	bool Switch_Loaded = false;
+	void Software_Version_Show(bool descriptions, bool skip_without_crc);
+	void Apply_Auto_Print();
+	// Runs an interactive operation with the terminal in line mode.
+	template <typename F> void Line_Mode(F &&operation)
+	{
+		Raw_Mode_Off();
+		operation();
+		Raw_Mode_On();
+	}
+
 	pid_t Session_Parent = 0;
 };
+
+// Declared here, built with the console menus: the control main menu, the message viewers and
+// the confirmation prompts. Each sets force_exit when the user leaves with "00".
+void Control_Main_Menu(AT91_IRQ_Test_Processor_Cli_t &program, uint8_t *force_exit);
+void Syslog_Messages_View(AT91_IRQ_Test_Processor_Cli_t &program);
+void Syslog_Messages_View_Channels(AT91_IRQ_Test_Processor_Cli_t &program, const int *channels, int count);
+void Syslog_Messages_View_Eth(AT91_IRQ_Test_Processor_Cli_t &program, const int *ports, int count);
+void Start_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);
+void Stop_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);
+void Reboot_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);
+void Reboot_Request(AT91_IRQ_Test_Processor_Cli_t &program);
+void Syslog_Clear_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);
+// The console debug menu over the command socket and the hardware debug menu.
+void Console_Debug_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program);
+void Debug_Hardware_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program);
+// Code 51 to the agent and code 4 to the daemon without asking; a warning when not acknowledged.
 
 // The console's Ctrl+C handler (SIGINT only): asks the session in progress to clear its line.
 void Console_SIGINT_Handler(int signal_number);

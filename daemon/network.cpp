@@ -356,11 +356,25 @@ bool Time_Zone_Set(const ZEM_Config_Record_t &record)
 
 bool Local_Time_Text_Check(const char *text)
 {
-	if (!text || ::strnlen(text, Local_Time_Text_Size) != Local_Time_Text_Size - 1)
+	if (!text)
 		return false;
-	return Digits(text, 0, 4) && text[4] == '-' && Digits(text, 5, 2) && text[7] == '-' &&
-	       Digits(text, 8, 2) && text[10] == ' ' && Digits(text, 11, 2) && text[13] == ':' &&
-	       Digits(text, 14, 2) && text[16] == ':' && Digits(text, 17, 2);
+	const std::size_t length = ::strnlen(text, Local_Time_Text_Size);
+	if (length == Local_Time_Text_Size)
+		return false;
+	// The date is optional, so are the seconds.
+	std::size_t at = 0;
+	if (length == 16 || length == 19) {
+		if (!(Digits(text, 0, 4) && text[4] == '-' && Digits(text, 5, 2) && text[7] == '-' &&
+		      Digits(text, 8, 2) && text[10] == ' '))
+			return false;
+		at = 11;
+	}
+	const std::size_t rest = length - at;
+	if (rest != 5 && rest != 8)
+		return false;
+	if (!(Digits(text, at, 2) && text[at + 2] == ':' && Digits(text, at + 3, 2)))
+		return false;
+	return rest == 5 || (text[at + 5] == ':' && Digits(text, at + 6, 2));
 }
 
 bool Local_Time_Set(const char *text, bool verbose)

@@ -81,7 +81,8 @@ std::string ZEM_Config_Hostname(const ZEM_Config_Record_t &record);
 // TZ := "GMT%+d" of the negated NTP_Time_Zone, for this process only; true when set.
 bool Time_Zone_Set(const ZEM_Config_Record_t &record);
 constexpr int Local_Time_Text_Size = 20;
-// "YYYY-MM-DD HH:MM:SS" terminated within its 20 bytes.
+// "[YYYY-MM-DD ]hh:mm[:ss]" (the console's forms; the command socket sends the whole one),
+// terminated within 20 bytes.
 bool Local_Time_Text_Check(const char *text);
 // Sets the clock with the date tool, then the hardware clock; true when both succeeded.
 // A text that fails the check is refused (false, nothing run).

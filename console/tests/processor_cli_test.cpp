@@ -56,9 +56,20 @@ protected:
 		AT91_IRQ_Test_Processor_Cli_t program(&terminal, out.File);
 		program.Main_Arg = &arg;
 		program.Current_User = [role] { return Console_User_t{"alice", role}; };
+		Paths_Set(program);
+		program.Paths.Session_Count = Dir.Write("i", "1\n");
 		EXPECT_EQ(program.Run(), 1);
 		EXPECT_FALSE(program.Config_Edit);
 		return out.Text();
+	}
+	// The session's files in the test's folder: one session running, no driver.
+	void Paths_Set(AT91_IRQ_Test_Processor_Cli_t &program)
+	{
+		program.Paths.Session_Count = Dir.Path("i");
+		program.Paths.Switch_Exchange = Dir.Path("zem_sw.cfg");
+		program.Paths.Switch_Startup = Dir.Path("sw.cfg");
+		program.Paths.Config_Startup = Dir.Path("zem.cfg");
+		program.Driver_Path = Dir.Path("no-kelto");
 	}
 	std::vector<std::string> Kills() const
 	{
@@ -184,6 +195,7 @@ TEST_F(Console_Login, Logout_Kills_Nobody_Once_The_Login_Shell_Is_Gone)
 			AT91_IRQ_Test_Processor_Cli_t program(&terminal, out.File);
 			program.Main_Arg = &arg;
 			program.Current_User = [] { return Console_User_t{"alice", 1}; };
+			program.Driver_Path = "/nonexistent/kelto";
 			program.Console_Loop(true, 0);
 			char answer = program.Logout ? 'n' : '0';
 			for (const std::string &t : runner.Texts())
@@ -215,6 +227,49 @@ TEST(Console_User, Roles_Map_To_Levels)
 	EXPECT_EQ(Console_Access_Level(3), 1000);
 	EXPECT_EQ(Console_Access_Level(0), 1000);
 	EXPECT_EQ(Console_Access_Level(7), 1000);
+}
+
+} // namespace
+
+namespace {
+
+using Console_Admission = Console_Login;
+
+TEST_F(Console_Admission, Count_File_Decides_And_A_Refusal_Starts_Nothing)
+{
+	AT91_IRQ_Test_Processor_Cli_t program(nullptr, stdout);
+	program.Platform = 3;
+	const struct {
+		const char *Count; // null: no file
+		bool Admitted;
+	} cases[] = {{"1\n", true}, {"5\n", true}, {"6\n", false}, {"0\n", false}, {"", false},
+		     {"x\n", false}, {"-2\n", false}, {nullptr, false}};
+	const std::string path = Dir.Path("count");
+	for (const auto &c : cases) {
+		std::remove(path.c_str());
+		if (c.Count)
+			Dir.Write("count", c.Count);
+		Runner.Clear();
+		EXPECT_EQ(program.Session_Admit(path, 4), c.Admitted) << (c.Count ? c.Count : "no file");
+		EXPECT_EQ(Runner.Texts(), std::vector<std::string>{"ps | grep -c kelto_test > " + path});
+	}
+
+	// Refused: the message, and no session (no prompt, no daemon request).
+	const std::string config = Dir.Path("zem.cfg");
+	const char *argv[] = {"kelto_test", "-ctrl", "-config", config.c_str()};
+	AT91_IRQ_Test_Main_Arg arg;
+	ASSERT_TRUE(arg.Parse(4, argv, stderr));
+	arg.Defaults_Fill();
+	Captured_t out;
+	Script_Terminal_t terminal("quit force\n");
+	AT91_IRQ_Test_Processor_Cli_t refused(&terminal, out.File);
+	refused.Main_Arg = &arg;
+	Paths_Set(refused);
+	Dir.Write("i", "6\n");
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	EXPECT_EQ(refused.Run(), 0);
+	EXPECT_EQ(out.Text(), "ZEM: ERROR: can not get instance (max=4) (too many sessions?)\n");
+	EXPECT_EQ(daemon.Connections(), 0);
 }
 
 } // namespace

@@ -294,12 +294,22 @@ TEST_F(Network_Test, Local_Time_Runs_Date_With_Argv_Then_Hardware_Clock)
 			      "WIFSTOPPED: no\nWIFCONTINUED: no\n");
 }
 
+TEST_F(Network_Test, Local_Time_Takes_The_Console_Forms_As_One_Argument)
+{
+	for (const char *text : {"05:06", "05:06:07", "2026-03-04 05:06", "2026-03-04 05:06:07"}) {
+		Runner.Clear();
+		EXPECT_TRUE(Local_Time_Set(text, false)) << text;
+		ASSERT_FALSE(Runner.Requests().empty());
+		EXPECT_EQ(Runner.Requests()[0].Argv, (Texts{"date", "-s", text}));
+	}
+}
+
 TEST_F(Network_Test, Local_Time_Refuses_Unterminated_Or_Misshapen_Text)
 {
 	char unterminated[Local_Time_Text_Size];
 	std::memcpy(unterminated, "2026-03-04 05:06:07X", Local_Time_Text_Size); // no zero in 20 bytes
 	EXPECT_FALSE(Local_Time_Set(unterminated, false));
-	for (const char *text : {"2026-03-04 05:06", "2026-03-04T05:06:07", "\"; reboot; \"", "2026-03-04 05:06:0;",
+	for (const char *text : {"2026-03-04 5:06", "2026-03-04T05:06:07", "05:06:", "2026-03-04", "05:06:07:08", "\"; reboot; \"", "2026-03-04 05:06:0;",
 				 "2026-03-04 05:06:07 ", "", "tomorrow"}) {
 		SCOPED_TRACE(text);
 		EXPECT_FALSE(Local_Time_Set(text, false));

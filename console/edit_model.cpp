@@ -1,0 +1,178 @@
+// The session's edit and running copies of the configuration and the switch configuration:
+// pending changes, the apply step through the daemon, the edit bracket, and the start-up,
+// default and refresh loads.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/zem_client.h"
+#include "console/processor_cli.h"
+#include "daemon/config_apply.h"
+#include "daemon/config_file.h"
+#include "daemon/network.h"
+#include "switch/switch_apply.h"
+#include "switch/switch_text.h"
+
+bool AT91_IRQ_Test_Processor_Cli_t::Changes_Pending()
+{
+	bool pending = false;
+	if (Config_Edit && Config_Running) {
+		const int channels = Channels_Count();
+		ZEM_Config_Channels_Disable_From(*Config_Edit, channels);
+		ZEM_Config_Channels_Disable_From(*Config_Running, channels);
+		pending = std::memcmp(Config_Edit.get(), Config_Running.get(), sizeof(ZEM_Config_Record_t)) != 0;
+	}
+	if (Switch_Control && Switch_Edit && Switch_Running &&
+	    std::memcmp(Switch_Edit, Switch_Running, sizeof(SW_Config_Struct_t)) != 0)
+		pending = true;
+	return pending;
+}
+
+void AT91_IRQ_Test_Processor_Cli_t::Changes_Apply()
+{
+	const int channels = Channels_Count();
+	if (Config_Edit && Config_Running) {
+		ZEM_Config_Channels_Disable_From(*Config_Edit, channels);
+		ZEM_Config_Channels_Disable_From(*Config_Running, channels);
+		ZEM_Config_Apply(*this, *Config_Edit, *Config_Running, 0, 1, 0);
+	}
+	// A switch copy that was never read holds nothing the user chose: it stays here. The
+	// daemon gets the exchange file only when it was written whole, and only when it differs.
+	if (Switch_Control && Switch_Edit && Switch_Running && Switch_Loaded &&
+	    std::memcmp(Switch_Edit, Switch_Running, sizeof(SW_Config_Struct_t)) != 0) {
+		ZEM_Client_Switch_Config_Remove_Tmp_File();
+		const bool sent = Switch_Config_Text_Save(*Switch_Edit, Paths.Switch_Exchange.c_str()) &&
+				  ZEM_Client_Switch_Config_Set();
+		std::fflush(Out);
+		if (sent) {
+			Switch_Config_Apply(*Switch_Control, *Switch_Edit, *Switch_Running, true, false);
+			std::fflush(stdout);
+		} else {
+			std::fprintf(Out, "Switch: Apply Changes - Failed\n");
+			std::memcpy(Switch_Running, Switch_Edit, sizeof(SW_Config_Struct_t));
+		}
+	}
+	if (Config_Edit && Config_Running) {
+		ZEM_Config_Channels_Disable_From(*Config_Edit, channels);
+		ZEM_Config_Channels_Disable_From(*Config_Running, channels);
+		ZEM_Client_Settings_From_Socket(*Config_Edit);
+		if (!ZEM_Client_Settings_Apply_Cmd())
+			std::fprintf(Out, "<Warning: Settings Apply - Failed (main program is not running?)>\n");
+		*Config_Running = *Config_Edit;
+		Time_Zone_Set(*Config_Edit);
+	}
+	std::fflush(Out);
+}
+
+void AT91_IRQ_Test_Processor_Cli_t::Edit_Begin()
+{
+	if (Config_Edit)
+		Config_Backup = std::make_unique<ZEM_Config_Record_t>(*Config_Edit);
+	if (Switch_Edit) {
+		Switch_Backup = std::make_unique<SW_Config_Struct_t>();
+		std::memcpy(Switch_Backup.get(), Switch_Edit, sizeof(SW_Config_Struct_t));
+	}
+}
+
+void AT91_IRQ_Test_Processor_Cli_t::Edit_End()
+{
+	if (Config_Backup) {
+		if (Config_Edit)
+			*Config_Edit = *Config_Backup;
+		if (Config_Running)
+			*Config_Running = *Config_Backup;
+		Config_Backup.reset();
+	}
+	if (Switch_Backup) {
+		if (Switch_Edit)
+			std::memcpy(Switch_Edit, Switch_Backup.get(), sizeof(SW_Config_Struct_t));
+		if (Switch_Running)
+			std::memcpy(Switch_Running, Switch_Backup.get(), sizeof(SW_Config_Struct_t));
+		Switch_Backup.reset();
+	}
+}
+
+bool AT91_IRQ_Test_Processor_Cli_t::Switch_Config_Fetch()
+{
+	if (!Switch_Control)
+		Switch_Control = new Switch_Control_t(Paths.Switch_Startup);
+	// The console reads nothing from the switch itself and prints what it is given.
+	Switch_Control->Read_From_Switch = 0;
+	Switch_Control->Print_Output = 1;
+	const bool fetched = ZEM_Client_Switch_Config_Get() &&
+			     Switch_Config_Text_Load(*Switch_Control, Paths.Switch_Exchange.c_str(),
+						     *Switch_Control->Running_Config);
+	if (!fetched)
+		Switch_Config_Defaults_Set(*Switch_Control->Running_Config);
+	std::memcpy(Switch_Control->Applied_Config.get(), Switch_Control->Running_Config.get(),
+		    sizeof(SW_Config_Struct_t));
+	Switch_Edit = Switch_Control->Running_Config.get();
+	Switch_Running = Switch_Control->Applied_Config.get();
+	Switch_Loaded = fetched;
+	return fetched;
+}
+
+bool AT91_IRQ_Test_Processor_Cli_t::Startup_Config_Load()
+{
+	std::fprintf(Out, "\n\n");
+	if (!Switch_Control)
+		Switch_Config_Fetch();
+	const int channels = Channels_Count();
+	if (Config_Edit) {
+		ZEM_Config_File_Read(*Config_Edit, Paths.Config_Startup);
+		ZEM_Config_Channels_Disable_From(*Config_Edit, channels);
+	}
+	const bool good = Switch_Config_Text_Load(*Switch_Control, Paths.Switch_Startup.c_str(), *Switch_Edit);
+	// A bad file left the defaults, which is a configuration the user chose to load.
+	Switch_Loaded = true;
+	std::fflush(Out);
+	return good;
+}
+
+void AT91_IRQ_Test_Processor_Cli_t::Config_Save()
+{
+	std::fprintf(Out, "\n\n");
+	if (!Switch_Control)
+		Switch_Config_Fetch();
+	const bool daemon_saved = ZEM_Client_Settings_Save();
+	if (!daemon_saved) {
+		std::fprintf(Out, "<Warning: Settings Save To File - Failed (main program is not running?)>\n");
+		const char *path = Main_Arg && Main_Arg->Config_Get() ? Main_Arg->Config_Get() : "/mnt/zem.cfg";
+		const bool written = Config_Edit && ZEM_Config_File_Write(*Config_Edit, path);
+		std::fprintf(Out, "ZEM Config: Save - %s\n", written ? "Ok" : "Failed");
+	}
+	// Only a switch configuration that was read replaces the start-up file.
+	if (Switch_Loaded && Switch_Edit && Switch_Config_Text_Save(*Switch_Edit, Paths.Switch_Startup.c_str())) {
+		if (daemon_saved)
+			std::fprintf(Out, "ZEM Config: Save - Ok\n");
+	} else {
+		std::fprintf(Out, "ZEM Switch Config: Save  - Failed\n");
+	}
+	std::fflush(Out);
+}
+
+void AT91_IRQ_Test_Processor_Cli_t::Default_Config_Load()
+{
+	std::fprintf(Out, "\n\n");
+	if (!Switch_Control)
+		Switch_Config_Fetch();
+	const int channels = Channels_Count();
+	if (Config_Edit) {
+		ZEM_Config_Set_Defaults_No_Clear(*Config_Edit, channels);
+		ZEM_Config_Channels_Disable_From(*Config_Edit, channels);
+	}
+	Switch_Config_Defaults_Set(*Switch_Edit);
+	Switch_Loaded = true;
+	std::fflush(Out);
+}
+
+void AT91_IRQ_Test_Processor_Cli_t::Switch_Port_List_HWTX_Add(std::vector<std::string> &ports)
+{
+	auto holds = [&](int port) {
+		return std::any_of(ports.begin(), ports.end(),
+				   [port](const std::string &text) { return std::atoi(text.c_str()) == port; });
+	};
+	if (!ports.empty() && holds(0) && !holds(5))
+		ports.push_back("5");
+}

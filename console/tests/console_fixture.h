@@ -1,0 +1,88 @@
+#pragma once
+// A console session object on a test's folder: a fake daemon socket, a recording runner, the
+// session's files in the folder, and the copies prepared as a session start leaves them.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/testing/script_terminal.h"
+#include "common/testing/captured_output.h"
+#include "common/testing/fake_daemon.h"
+#include "common/testing/recording_runner.h"
+#include "common/testing/temp_dir.h"
+#include "common/zem_client.h"
+#include "console/processor_cli.h"
+#include "daemon/config_file.h"
+#include "switch/switch_text.h"
+
+class Console_Session_Test : public ::testing::Test {
+protected:
+	Temp_Dir_t Dir;
+	Recording_Runner_t Runner;
+	Command_Runner_Scope_t Scope{Runner};
+	ZEM_Client_Setup_t Previous_Setup;
+	AT91_IRQ_Test_Main_Arg Arg;
+	Captured_t Out;
+	Script_Terminal_t Terminal;
+	std::unique_ptr<AT91_IRQ_Test_Processor_Cli_t> Program;
+	std::string Config_Path;
+
+	void SetUp() override
+	{
+		ZEM_Client_Setup_t setup;
+		setup.Daemon_Path = Dir.Path("zem");
+		setup.Syslog_Path = Dir.Path("zel");
+		setup.Retry_Wait = [] {};
+		Previous_Setup = ZEM_Client_Setup_Set(setup);
+		Config_Path = Dir.Path("cfg-option.cfg");
+		const char *argv[] = {"-ctrl", "-config", Config_Path.c_str(), "-channels", "4"};
+		ASSERT_TRUE(Arg.Parse(5, argv, stderr));
+		Arg.Defaults_Fill();
+		Program = std::make_unique<AT91_IRQ_Test_Processor_Cli_t>(&Terminal, Out.File);
+		Program->Main_Arg = &Arg;
+		Program->Paths.Session_Count = Dir.Path("i");
+		Program->Paths.Switch_Exchange = Dir.Path("zem_sw.cfg");
+		Program->Paths.Switch_Startup = Dir.Path("mnt_sw.cfg");
+		Program->Paths.Config_Startup = Dir.Path("mnt_zem.cfg");
+		Program->Driver_Path = Dir.Path("no-kelto");
+		Program->Config_Edit = std::make_unique<ZEM_Config_Record_t>(ZEM_Config_Record_Make(4));
+		Program->Config_Running = std::make_unique<ZEM_Config_Record_t>(*Program->Config_Edit);
+	}
+	void TearDown() override
+	{
+		Program.reset();
+		ZEM_Client_Setup_Set(Previous_Setup);
+	}
+
+	// The switch copies as a session start leaves them: from the daemon's exchange file when
+	// good is set, else without an answer.
+	void Switch_Fetch(bool good, Fake_Daemon_t *daemon)
+	{
+		if (good) {
+			SW_Config_Struct_t record;
+			Switch_Config_Defaults_Set(record);
+			record.Max_Frame_Size = 1;
+			ASSERT_EQ(Switch_Config_Text_Save(record, Program->Paths.Switch_Exchange.c_str()), 1);
+			daemon->Script({{.Reply = Fake_Daemon_Int(1)}});
+		}
+		EXPECT_EQ(Program->Switch_Config_Fetch(), good);
+		std::remove(Program->Paths.Switch_Exchange.c_str());
+	}
+
+	// The first request int of each connection.
+	static std::vector<int32_t> Codes(const Fake_Daemon_t &daemon)
+	{
+		std::vector<int32_t> codes;
+		for (const auto &connection : daemon.Requests()) {
+			int32_t code = -1;
+			if (!connection.empty() && connection[0].size() >= 4)
+				std::memcpy(&code, connection[0].data(), 4);
+			codes.push_back(code);
+		}
+		return codes;
+	}
+};

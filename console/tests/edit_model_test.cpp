@@ -1,0 +1,220 @@
+// The session's edit/apply model against a scripted daemon: what travels (codes 61, 58, 15, 8
+// and the exchange file), what stays when the daemon is down or the switch copy was never read,
+// and the start-up, default and save operations.
+
+#include "console/tests/console_fixture.h"
+
+#include "switch/switch_text.h"
+
+namespace {
+
+using Edit_Model = Console_Session_Test;
+
+// The scripts of one apply that the daemon acknowledges whole.
+void Script_Apply(Fake_Daemon_t &daemon, bool with_switch)
+{
+	if (with_switch) {
+		daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 61
+		daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 58
+	}
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}}); // 15
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});                                                 // 8
+}
+
+TEST_F(Edit_Model, Apply_Hands_Switch_File_And_Record_To_The_Daemon)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	Switch_Fetch(true, &daemon);
+	EXPECT_EQ(Program->Switch_Edit->Max_Frame_Size, 1);
+	EXPECT_FALSE(Program->Changes_Pending());
+
+	Program->Config_Edit->Config.Channels[0].Local_Port = 30000;
+	Program->Switch_Edit->Port[1].VID = 77;
+	// A channel beyond the count is off in both copies before they are compared.
+	Program->Config_Running->Config.Channels[9].Enable = 1;
+	ASSERT_TRUE(Program->Changes_Pending());
+	Script_Apply(daemon, true);
+	Program->Changes_Apply();
+	EXPECT_FALSE(Program->Changes_Pending());
+
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 61, 58, 15, 8}));
+	const auto requests = daemon.Requests();
+	ZEM_Config_Record_t sent;
+	ASSERT_EQ(requests[3][1].size(), sizeof(sent));
+	std::memcpy(&sent, requests[3][1].data(), sizeof(sent));
+	EXPECT_EQ(sent.Config.Channels[0].Local_Port, 30000);
+	// The exchange file holds the edited switch configuration.
+	SW_Config_Struct_t exchanged;
+	ASSERT_TRUE(Switch_Config_Text_Parse(Program->Paths.Switch_Exchange.c_str(), exchanged));
+	EXPECT_EQ(exchanged.Port[1].VID, 77);
+	EXPECT_EQ(Program->Switch_Running->Port[1].VID, 77);
+	const std::string screen = Out.Text();
+	EXPECT_NE(screen.find("30000"), std::string::npos) << screen;
+	EXPECT_EQ(screen.find("Warning"), std::string::npos) << screen;
+}
+
+TEST_F(Edit_Model, A_Switch_Copy_Without_Changes_Is_Not_Sent)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	Switch_Fetch(true, &daemon);
+	Program->Config_Edit->Config.Channels[1].Remote_Port = 4444;
+	Script_Apply(daemon, false);
+	Program->Changes_Apply();
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 15, 8}));
+}
+
+TEST_F(Edit_Model, Daemon_Down_Logs_Warns_And_Leaves_Nothing_Pending)
+{
+	// The exchange file was read at the start, then the daemon went away.
+	{
+		Fake_Daemon_t daemon(Dir.Path("zem"));
+		Switch_Fetch(true, &daemon);
+	}
+	Program->Config_Edit->Config.Channels[0].Local_Port = 30002;
+	Program->Switch_Edit->Port[1].VID = 77;
+	Program->Changes_Apply();
+	const std::string screen = Out.Text();
+	EXPECT_NE(screen.find("30002"), std::string::npos) << screen;
+	EXPECT_NE(screen.find("Switch: Apply Changes - Failed\n"), std::string::npos) << screen;
+	EXPECT_NE(screen.find("<Warning: Settings Apply - Failed (main program is not running?)>\n"), std::string::npos);
+	EXPECT_FALSE(Program->Changes_Pending());
+}
+
+TEST_F(Edit_Model, A_Switch_Copy_Never_Read_Is_Neither_Sent_Nor_Saved)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	Switch_Fetch(false, &daemon);
+	Program->Switch_Edit->Port[1].VID = 77;
+	Script_Apply(daemon, false);
+	Program->Changes_Apply();
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 15, 8}));
+	EXPECT_FALSE(File_Exists(Program->Paths.Switch_Exchange.c_str()));
+
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 9
+	Program->Config_Save();
+	EXPECT_FALSE(File_Exists(Program->Paths.Switch_Startup.c_str()));
+	EXPECT_NE(Out.Text().find("ZEM Switch Config: Save  - Failed\n"), std::string::npos);
+}
+
+TEST_F(Edit_Model, An_Exchange_File_That_Cannot_Be_Written_Skips_Code_58)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	Switch_Fetch(true, &daemon);
+	Program->Paths.Switch_Exchange = Dir.Path("missing-folder/sw.cfg");
+	Program->Switch_Edit->Port[1].VID = 77;
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 61
+	Script_Apply(daemon, false);
+	Program->Changes_Apply();
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 61, 15, 8}));
+	EXPECT_NE(Out.Text().find("Switch: Apply Changes - Failed\n"), std::string::npos);
+}
+
+TEST_F(Edit_Model, A_Nack_Of_Code_58_Is_Reported)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	Switch_Fetch(true, &daemon);
+	Program->Switch_Edit->Port[1].VID = 77;
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 61
+	daemon.Script({{.Reply = Fake_Daemon_Int(2)}}); // 58
+	Script_Apply(daemon, false);
+	Program->Changes_Apply();
+	EXPECT_NE(Out.Text().find("Switch: Apply Changes - Failed\n"), std::string::npos);
+	EXPECT_FALSE(Program->Changes_Pending());
+}
+
+TEST_F(Edit_Model, Save_Through_The_Daemon_Or_Into_The_Files)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	Switch_Fetch(true, &daemon);
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 9
+	Program->Config_Save();
+	EXPECT_EQ(Out.Text(), "\n\nZEM Config: Save - Ok\n");
+	SW_Config_Struct_t saved;
+	ASSERT_TRUE(Switch_Config_Text_Parse(Program->Paths.Switch_Startup.c_str(), saved));
+	EXPECT_EQ(saved.Max_Frame_Size, 1);
+	EXPECT_FALSE(File_Exists(Config_Path.c_str()));
+
+	// The daemon does not answer: the session writes the -config file itself.
+	Program->Config_Edit->Config.Channels[0].Local_Port = 30004;
+	Program->Config_Save();
+	const std::string screen = Out.Text();
+	EXPECT_NE(screen.find("<Warning: Settings Save To File - Failed (main program is not running?)>\n"
+			      "ZEM Config: Save - Ok\n"),
+		  std::string::npos)
+		<< screen;
+	ZEM_Config_Record_t written = ZEM_Config_Record_Make(4);
+	ASSERT_TRUE(ZEM_Config_File_Read(written, Config_Path));
+	EXPECT_EQ(written.Config.Channels[0].Local_Port, 30004);
+
+	// A start-up file that cannot be written is reported, and the old one is kept whole.
+	Program->Paths.Switch_Startup = Dir.Path("missing-folder/sw.cfg");
+	Program->Config_Save();
+	EXPECT_NE(Out.Text().find("ZEM Switch Config: Save  - Failed\n"), std::string::npos);
+}
+
+TEST_F(Edit_Model, Start_Up_And_Default_Loads_Change_Only_The_Edit_Copies)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	Switch_Fetch(true, &daemon);
+	ZEM_Config_Record_t startup = ZEM_Config_Record_Make(4);
+	startup.Config.Channels[2].Local_Port = 31000;
+	startup.Config.Channels[6].Enable = 1; // beyond the channel count
+	ASSERT_TRUE(ZEM_Config_File_Write(startup, Program->Paths.Config_Startup));
+	SW_Config_Struct_t switch_startup;
+	Switch_Config_Defaults_Set(switch_startup);
+	switch_startup.Port[1].VID = 77;
+	ASSERT_EQ(Switch_Config_Text_Save(switch_startup, Program->Paths.Switch_Startup.c_str()), 1);
+
+	EXPECT_TRUE(Program->Startup_Config_Load());
+	EXPECT_EQ(Program->Config_Edit->Config.Channels[2].Local_Port, 31000);
+	EXPECT_EQ(Program->Config_Edit->Config.Channels[6].Enable, 0);
+	EXPECT_EQ(Program->Switch_Edit->Port[1].VID, 77);
+	EXPECT_NE(Program->Config_Running->Config.Channels[2].Local_Port, 31000);
+	EXPECT_EQ(Program->Switch_Running->Max_Frame_Size, 1);
+
+	// Defaults keep the device's own MAC and description.
+	Program->Config_Edit->Config.Common.Device_MAC[5] = 0x42;
+	Program->Default_Config_Load();
+	ZEM_Config_Record_t expected = ZEM_Config_Record_Make(4);
+	EXPECT_EQ(Program->Config_Edit->Config.Channels[2].Local_Port, expected.Config.Channels[2].Local_Port);
+	EXPECT_EQ(Program->Config_Edit->Config.Common.Device_MAC[5], 0x42);
+	SW_Config_Struct_t defaults;
+	Switch_Config_Defaults_Set(defaults);
+	EXPECT_EQ(std::memcmp(Program->Switch_Edit, &defaults, sizeof(defaults)), 0);
+	EXPECT_TRUE(Program->Changes_Pending());
+}
+
+TEST_F(Edit_Model, Edit_Bracket_Restores_Both_Copies)
+{
+	Switch_Fetch(false, nullptr);
+	Program->Edit_Begin();
+	Program->Config_Edit->Config.Channels[0].Local_Port = 1;
+	Program->Config_Running->Config.Channels[0].Local_Port = 2;
+	Program->Switch_Edit->Port[1].VID = 77;
+	Program->Edit_End();
+	EXPECT_EQ(Program->Config_Edit->Config.Channels[0].Local_Port, Program->Config_Running->Config.Channels[0].Local_Port);
+	EXPECT_NE(Program->Config_Edit->Config.Channels[0].Local_Port, 1);
+	EXPECT_EQ(Program->Switch_Edit->Port[1].VID, Program->Switch_Running->Port[1].VID);
+	EXPECT_FALSE(Program->Changes_Pending());
+	EXPECT_FALSE(Program->Config_Backup);
+	EXPECT_FALSE(Program->Switch_Backup);
+}
+
+TEST(Switch_Port_List, The_CPU_Port_Brings_The_FPGA_Port)
+{
+	const struct {
+		std::vector<std::string> In, Out;
+	} cases[] = {
+		{{"0", "2"}, {"0", "2", "5"}},
+		{{"2", "3"}, {"2", "3"}},
+		{{"0", "5"}, {"0", "5"}},
+		{{}, {}},
+		{{"00"}, {"00", "5"}},
+	};
+	for (auto c : cases) {
+		AT91_IRQ_Test_Processor_Cli_t::Switch_Port_List_HWTX_Add(c.In);
+		EXPECT_EQ(c.In, c.Out);
+	}
+}
+
+} // namespace
