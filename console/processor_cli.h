@@ -70,6 +70,10 @@ public:
 	int Execute_Changes(const Cli_Command_Abstract_t &command, bool check) override;
 	int Execute_Other(const Cli_Command_Abstract_t &command, bool check) override;
 
+	// The status views.
+	int Execute_Status(const Cli_Command_Abstract_t &command, bool check) override;
+	// The configuration group's channel-output view (config get channel CHANNELS output).
+	virtual int Command_Config_Channel_Output_Get(const Cli_Command_Abstract_t &command, bool check);
 	// Per-command operations of the menu, time, route, reload and changes groups.
 	virtual int Command_Menu_Main(const Cli_Command_Abstract_t &command, bool check);
 	virtual int Command_Menu_Basic(const Cli_Command_Abstract_t &command, bool check);
@@ -156,6 +160,13 @@ private:
 	}
 
 	pid_t Session_Parent = 0;
+	// The state record the status views show (the process's current state by default).
+	ZEM_State_Record_t &State_View();
+	void Status_Device_Print(const Cli_Command_Abstract_t &command, bool fields);
+	void Status_Channels_Print(const Cli_Command_Abstract_t &command, bool chosen);
+	void Status_Outputs_Print(const Cli_Command_Abstract_t &command, bool refresh);
+	void Status_VLAN_Print(const Cli_Command_Abstract_t &command, bool rows, bool fields);
+	void Status_SFP_Print(bool verbose);
 };
 
 // Declared here, built with the console menus: the control main menu, the message viewers and
