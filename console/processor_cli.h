@@ -70,10 +70,18 @@ public:
 	int Execute_Changes(const Cli_Command_Abstract_t &command, bool check) override;
 	int Execute_Other(const Cli_Command_Abstract_t &command, bool check) override;
 
-	// The status views.
+	// The status views, the switch commands and the low-level switch commands.
 	int Execute_Status(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Switch(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_LSwitch(const Cli_Command_Abstract_t &command, bool check) override;
 	// The configuration group's channel-output view (config get channel CHANNELS output).
 	virtual int Command_Config_Channel_Output_Get(const Cli_Command_Abstract_t &command, bool check);
+	// A sorted VID list as range text: "1-3,7,9-10"; empty for an empty list.
+	static std::string VID_List_To_Range_Text(const std::vector<int> &list);
+	// The daemon's switch configuration into the edit copy (code 60, /zem/sw.cfg). When that
+	// fails both switch copies stay as they were and a warning says so; false then.
+	bool Switch_Config_Reload();
+
 	// Per-command operations of the menu, time, route, reload and changes groups.
 	virtual int Command_Menu_Main(const Cli_Command_Abstract_t &command, bool check);
 	virtual int Command_Menu_Basic(const Cli_Command_Abstract_t &command, bool check);
@@ -167,6 +175,8 @@ private:
 	void Status_Outputs_Print(const Cli_Command_Abstract_t &command, bool refresh);
 	void Status_VLAN_Print(const Cli_Command_Abstract_t &command, bool rows, bool fields);
 	void Status_SFP_Print(bool verbose);
+	void Switch_Command_Run(const Cli_Command_Abstract_t &command);
+	void LSwitch_Command_Run(const Cli_Command_Abstract_t &command);
 };
 
 // Declared here, built with the console menus: the control main menu, the message viewers and
