@@ -167,6 +167,8 @@ TEST_F(Status_Commands, SFP_Pages_Per_Port_In_Order)
 	}
 	const std::vector<std::pair<int32_t, int32_t>> order = {{73, 1}, {74, 1}, {73, 2}, {74, 2}};
 	EXPECT_EQ(asked, order);
+	// The lines are the daemon's: the session never maps them.
+	EXPECT_FALSE(SFP_PIO_Is_Open());
 }
 
 } // namespace
