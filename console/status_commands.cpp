@@ -101,23 +101,10 @@ ZEM_State_Record_t &AT91_IRQ_Test_Processor_Cli_t::State_View()
 
 int AT91_IRQ_Test_Processor_Cli_t::Execute_Status(const Cli_Command_Abstract_t &command, bool check)
 {
-	switch (command.ID) {
-	case ZEM_Cli_Command_ID_status:
-	case ZEM_Cli_Command_ID_status_get:
-	case ZEM_Cli_Command_ID_status_get_device:
-	case ZEM_Cli_Command_ID_status_get_device_ip_etc:
-	case ZEM_Cli_Command_ID_status_get_channel:
-	case ZEM_Cli_Command_ID_status_get_channel_local_port_etc:
-	case ZEM_Cli_Command_ID_status_get_channel_output:
-	case ZEM_Cli_Command_ID_status_get_vlan:
-	case ZEM_Cli_Command_ID_status_get_vlan_control_tdm:
-	case ZEM_Cli_Command_ID_status_get_vlan_control_tdm_vid_ip_etc:
-	case ZEM_Cli_Command_ID_status_get_sfp:
-	case ZEM_Cli_Command_ID_status_get_sfp_verbose:
-		break;
-	default:
+	const int id = command.ID;
+	if (!(id >= ZEM_Cli_Command_ID_status && id <= ZEM_Cli_Command_ID_status_get_vlan_control_tdm_vid_ip_etc) &&
+	    id != ZEM_Cli_Command_ID_status_get_sfp && id != ZEM_Cli_Command_ID_status_get_sfp_verbose)
 		return 0;
-	}
 	Realized = 1;
 	if (check)
 		return 1;

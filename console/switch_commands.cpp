@@ -159,6 +159,14 @@ void Tables_Print(Switch_Control_t &control, const Cli_Command_Abstract_t &comma
 			}
 }
 
+// The daemon's switch state into the control object's state block; the block stays as it was
+// when the daemon does not answer.
+void State_Refresh(Switch_Control_t &control)
+{
+	ZEM_Client_Switch_State_Get(control.Switch_State_Get());
+	std::printf("\n\n");
+}
+
 } // namespace
 
 std::string AT91_IRQ_Test_Processor_Cli_t::VID_List_To_Range_Text(const std::vector<int> &list)
@@ -380,13 +388,11 @@ void AT91_IRQ_Test_Processor_Cli_t::Switch_Command_Run(const Cli_Command_Abstrac
 	}
 	case ZEM_Cli_Command_ID_switch_status:
 	case ZEM_Cli_Command_ID_switch_status_get:
-		ZEM_Client_Switch_State_Get(control.Switch_State_Get());
-		std::printf("\n\n");
+		State_Refresh(control);
 		Switch_Status_Short_Print(control);
 		break;
 	case ZEM_Cli_Command_ID_switch_status_get_max_frame_size:
-		ZEM_Client_Switch_State_Get(control.Switch_State_Get());
-		std::printf("\n\n");
+		State_Refresh(control);
 		Switch_Max_Frame_Size_Status(control);
 		break;
 	case ZEM_Cli_Command_ID_switch_mirroring_set:
@@ -495,13 +501,11 @@ void AT91_IRQ_Test_Processor_Cli_t::LSwitch_Command_Run(const Cli_Command_Abstra
 	}
 	case ZEM_Cli_Command_ID_lswitch_status:
 	case ZEM_Cli_Command_ID_lswitch_status_get:
-		ZEM_Client_Switch_State_Get(control.Switch_State_Get());
-		std::printf("\n\n");
+		State_Refresh(control);
 		Switch_Status_Print(control);
 		break;
 	case ZEM_Cli_Command_ID_lswitch_status_get_ports_vlan_etc:
-		ZEM_Client_Switch_State_Get(control.Switch_State_Get());
-		std::printf("\n\n");
+		State_Refresh(control);
 		Switch_Status_Title_Print(control);
 		Tables_Print(control, command, true);
 		break;
