@@ -236,14 +236,18 @@ void AT91_IRQ_Test_Processor_Cli_t::Switch_Command_Run(const Cli_Command_Abstrac
 	}
 	switch (id) {
 	case ZEM_Cli_Command_ID_switch_config:
-	case ZEM_Cli_Command_ID_switch_config_get:
-		Switch_Config_Reload();
+	case ZEM_Cli_Command_ID_switch_config_get: {
+		// Without the daemon's copy the edits stay pending: they were never applied.
+		const bool reloaded = Switch_Config_Reload();
 		std::printf("\n\n");
 		Switch_Config_Short_Print(control);
-		// The update after the command would otherwise leave a difference of its own.
-		Switch_VLAN_Ports_Update(control);
-		std::memcpy(Switch_Running, Switch_Edit, sizeof(SW_Config_Struct_t));
+		if (reloaded) {
+			// The update after the command would otherwise leave a difference of its own.
+			Switch_VLAN_Ports_Update(control);
+			std::memcpy(Switch_Running, Switch_Edit, sizeof(SW_Config_Struct_t));
+		}
 		break;
+	}
 	case ZEM_Cli_Command_ID_switch_config_save: {
 		const bool saved = ZEM_Client_Switch_Config_Save();
 		std::printf("\n\nSwitch Config: Save - %s\n", saved ? "Ok" : "Failed");

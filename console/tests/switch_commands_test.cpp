@@ -184,7 +184,8 @@ TEST_F(Switch_Commands, A_Failed_Reload_Keeps_Both_Copies_And_Warns)
 	const std::string text = Line("switch config get");
 	EXPECT_NE(text.find("<Warning: Switch Config Get - Failed (main program is not running?)>"), std::string::npos);
 	EXPECT_EQ(Edit().Port[1].Traff_Class, 3);
-	EXPECT_EQ(Program->Switch_Running->Port[1].Traff_Class, 3);
+	EXPECT_EQ(Program->Switch_Running->Port[1].Traff_Class, 0);
+	EXPECT_TRUE(Program->Changes_Pending());
 }
 
 TEST_F(Switch_Commands, Save_Reports_The_Daemons_Answer)
