@@ -388,21 +388,3 @@ int AT91_IRQ_Test_Processor_Cli_t::Execute_Config(const Cli_Command_Abstract_t &
 	std::fflush(Out);
 	return 1;
 }
-
-// The status views define the channel output view; this one stands in a build without them.
-[[gnu::weak]] int AT91_IRQ_Test_Processor_Cli_t::Command_Config_Get_Channel_Output(const Cli_Command_Abstract_t &command,
-										    bool check)
-{
-	Realized = 1;
-	if (check)
-		return 1;
-	if (!Config_Edit)
-		return 1;
-	Config_Command_Context_t context{*this, *Config_Edit, command, Out, Channels_Count()};
-	std::string text = "\n\nCh Output:\n";
-	for (int index : context.Channel_Indexes(3))
-		text += " " + std::to_string(index + 1) + E1_Output_Str(Config_Edit->Config.Channels[index].Output) + "\n";
-	std::fputs(text.c_str(), Out);
-	std::fflush(Out);
-	return 1;
-}

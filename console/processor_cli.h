@@ -63,6 +63,16 @@ public:
 	int Execute_Changes(const Cli_Command_Abstract_t &command, bool check) override;
 	int Execute_Other(const Cli_Command_Abstract_t &command, bool check) override;
 
+	// The status views, the switch commands and the low-level switch commands.
+	int Execute_Status(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_Switch(const Cli_Command_Abstract_t &command, bool check) override;
+	int Execute_LSwitch(const Cli_Command_Abstract_t &command, bool check) override;
+	// A sorted VID list as range text: "1-3,7,9-10"; empty for an empty list.
+	static std::string VID_List_To_Range_Text(const std::vector<int> &list);
+	// The daemon's switch configuration into the edit copy (code 60, /zem/sw.cfg). When that
+	// fails both switch copies stay as they were and a warning says so; false then.
+	bool Switch_Config_Reload();
+
 	// Per-command operations of the menu, time, route, reload and changes groups.
 	virtual int Command_Menu_Main(const Cli_Command_Abstract_t &command, bool check);
 	virtual int Command_Menu_Basic(const Cli_Command_Abstract_t &command, bool check);
@@ -146,7 +156,7 @@ public:
 	// The configuration commands (first word config, ids 10 to 130, 285 and 286): one table
 	// from identifier to work; the setters change Config_Edit only.
 	int Execute_Config(const Cli_Command_Abstract_t &command, bool check) override;
-	// The channel outputs of Config_Edit (id 45), the twin of the status output view.
+	// The channel outputs of Config_Edit (id 45), printed like the status output view.
 	virtual int Command_Config_Get_Channel_Output(const Cli_Command_Abstract_t &command, bool check);
 
 private:
@@ -169,6 +179,15 @@ private:
 
 	pid_t Session_Parent = 0;
 	std::unique_ptr<ZEM_Monitor_Columns> Monitor_Columns_Owned;
+	// The state record the status views show (the process's current state by default).
+	ZEM_State_Record_t &State_View();
+	void Status_Device_Print(const Cli_Command_Abstract_t &command, bool fields);
+	void Status_Channels_Print(const Cli_Command_Abstract_t &command, bool chosen);
+	void Status_Outputs_Print(const Cli_Command_Abstract_t &command, bool refresh);
+	void Status_VLAN_Print(const Cli_Command_Abstract_t &command, bool rows, bool fields);
+	void Status_SFP_Print(bool verbose);
+	void Switch_Command_Run(const Cli_Command_Abstract_t &command);
+	void LSwitch_Command_Run(const Cli_Command_Abstract_t &command);
 };
 
 // The console menus, message viewers and confirmation prompts that the commands open (built with
