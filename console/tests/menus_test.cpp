@@ -1,0 +1,225 @@
+// The control main menu, the auto reload menu and the console-mode menu as transcripts: a
+// script of answers in, the screen out, the daemon scripted or absent.
+
+#include "console/tests/console_fixture.h"
+
+#include "console/menus.h"
+#include "common/socket_cmd.h"
+#include "daemon/records.h"
+
+namespace {
+
+class Menus : public Console_Session_Test {
+protected:
+	std::string Script_Text;
+	std::FILE *Script = nullptr;
+
+	void SetUp() override
+	{
+		Console_Session_Test::SetUp();
+		Program->Uptime_Get = [] { return 90061L; };
+		Program->Clock_Get = [] { return time_t(0); };
+		User_Set(User_Role_Root);
+		// A start-up switch file that matches the defaults: no switch notice.
+		SW_Config_Struct_t record;
+		Switch_Config_Defaults_Set(record);
+		ASSERT_EQ(Switch_Config_Text_Save(record, Program->Paths.Switch_Startup.c_str()), 1);
+	}
+	void TearDown() override
+	{
+		if (Script)
+			std::fclose(Script);
+		Console_Session_Test::TearDown();
+	}
+	void User_Set(int role)
+	{
+		Program->Current_User = [role] { return Console_User_t{"tester", role}; };
+	}
+	void Answers(const std::string &text)
+	{
+		if (Script)
+			std::fclose(Script);
+		Script_Text = text;
+		Script = fmemopen(Script_Text.data(), Script_Text.size(), "r");
+		Program->In = Script;
+	}
+	// The start-up configuration file as the menu's start would leave it.
+	ZEM_Config_Record_t Startup_Write(int32_t device_ip)
+	{
+		ZEM_Config_Record_t record = ZEM_Config_Record_Make(4);
+		ZEM_Config_Channels_Disable_From(record, 4);
+		record.Config.Common.Device_IP = device_ip;
+		EXPECT_TRUE(ZEM_Config_File_Write(record, Config_Path));
+		return record;
+	}
+	std::string Control(const std::string &answers, uint8_t &force_exit)
+	{
+		Answers(answers);
+		const std::size_t before = Out.Text().size();
+		Control_Main_Menu(*Program, &force_exit);
+		return Out.Text().substr(before);
+	}
+	static int Count(const std::string &text, const std::string &what)
+	{
+		int n = 0;
+		for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+			n++;
+		return n;
+	}
+};
+
+TEST_F(Menus, Role_User_Sees_Its_Lines_And_Cannot_Use_The_Others)
+{
+	Startup_Write(0x0100000a);
+	User_Set(User_Role_User);
+	uint8_t force_exit = 0;
+	const std::string screen = Control("5\n0\ny\n", force_exit);
+	for (const char *shown : {"1. Print Running Config", "2. Print Status", "3. Device Settings Menu", "l. E1 Statistics",
+				  "p. Packets Monitoring", "i. Packets Statistics", "e. Clear Errors", "u. Users",
+				  "0. Exit 00. Force Exit"})
+		EXPECT_EQ(Count(screen, shown), 2) << shown; // "5" printed the menu again
+	for (const char *hidden : {"b. Basic", "4. Channels", "5. Apply", "6. Save", "7. Reload", "8. Reset", "s. Start",
+				   "d. Debug", "w. Switch", "f. Get SFP"})
+		EXPECT_EQ(screen.find(hidden), std::string::npos) << hidden;
+	EXPECT_NE(screen.find("[tester] Brisa ZEM Control V4.8b39: Main Menu:\n"), std::string::npos);
+	EXPECT_NE(screen.find("][01:01:01:01]\n"), std::string::npos) << screen;
+	EXPECT_EQ(screen.find("(*!!!"), std::string::npos) << screen;
+	EXPECT_EQ(force_exit, 0);
+}
+
+TEST_F(Menus, Config_Changes_Check_Ignores_Loopbacks_And_Reads_The_File)
+{
+	const ZEM_Config_Record_t saved = Startup_Write(0x0100000a);
+	ZEM_Config_Record_t request{}, file{};
+	struct Case {
+		const char *name;
+		int32_t edit_ip;
+		uint8_t loopback;
+		bool file_present;
+		bool applied, not_saved;
+	} cases[] = {
+		{"same", 0x0100000a, 0, true, false, false},
+		{"loopback only", 0x0100000a, 0x10, true, false, false},
+		{"edited", 0x0200000a, 0, true, true, true},
+		{"no start-up file", 0x0100000a, 0, false, false, true},
+	};
+	for (const Case &c : cases) {
+		if (!c.file_present)
+			std::remove(Config_Path.c_str());
+		ZEM_Config_Record_t edit = saved;
+		edit.Config.Common.Device_IP = c.edit_ip;
+		edit.Config.Channels[2].Loopback = c.loopback;
+		bool not_applied = false, not_saved = false;
+		Config_Changes_Check(edit, saved, request, Config_Path.c_str(), file, 4, not_applied, not_saved);
+		EXPECT_EQ(not_applied, c.applied) << c.name;
+		EXPECT_EQ(not_saved, c.not_saved) << c.name;
+	}
+}
+
+TEST_F(Menus, Exit_Questions_Enter_Returns_E_Leaves_And_Daemon_Down_Saves_The_File)
+{
+	Startup_Write(0x0100000a);
+	uint8_t force_exit = 0;
+	// 8 without a daemon: the defaults over the edit record, a change to apply and save.
+	std::string screen = Control("8\n0\ny\n\n00\ne\n", force_exit);
+	EXPECT_NE(screen.find("<Warning: Settings Default - Failed (main program is not running?)>\nConfig To Default - Ok\n"),
+		  std::string::npos);
+	EXPECT_NE(screen.find("(*!!! ZEM Main Config: Changed, Not Applied, Not Saved)\n"), std::string::npos);
+	// Enter at the first question goes back to the menu; "00" and "e" end it.
+	EXPECT_EQ(Count(screen, "ZEM Config: Changed, Not Applied. Apply?(y/n/e-exit/<Enter - not exit>)"), 2);
+	EXPECT_EQ(Count(screen, "Brisa ZEM Control V4.8b39: Main Menu:"), 2); // 8 keeps the screen
+	EXPECT_EQ(force_exit, 1);
+
+	// 6 without a daemon writes the start-up file itself; the edit still differs from the
+	// running copy, so both questions come, and "n" to both ends the menu.
+	force_exit = 0;
+	screen = Control("8\n6\n0\ny\nn\nn\n", force_exit);
+	EXPECT_NE(screen.find("<Warning: Settings Save To File - Failed (main program is not running?)>\n"
+			      "ZEM Config: Save - Ok\n"),
+		  std::string::npos);
+	ZEM_Config_Record_t written{};
+	ASSERT_TRUE(ZEM_Config_File_Read(written, Config_Path));
+	EXPECT_NE(written.Config.Common.Device_IP, 0x0100000a);
+	EXPECT_EQ(Count(screen, "Apply?("), 1) << screen;
+	EXPECT_EQ(Count(screen, "Save?("), 1) << screen;
+	EXPECT_EQ(force_exit, 0);
+}
+
+TEST_F(Menus, Reload_Without_Daemon_Keeps_The_Record_When_The_File_Is_Bad)
+{
+	Startup_Write(0x0100000a);
+	uint8_t force_exit = 0;
+	// The file turns bad after the start (the header's clock read comes after it): the edit
+	// record stays as read, so no change to apply shows.
+	const std::string path = Config_Path;
+	Program->Clock_Get = [path] {
+		if (std::FILE *f = std::fopen(path.c_str(), "w")) {
+			std::fputs("@@ not a configuration\n", f);
+			std::fclose(f);
+		}
+		return time_t(0);
+	};
+	const std::string screen = Control("7\n\n00\n", force_exit);
+	EXPECT_NE(screen.find("Config Load As Text from \"" + Config_Path + "\" - Failed\n"), std::string::npos) << screen;
+	EXPECT_EQ(screen.find("Not Applied"), std::string::npos) << screen;
+}
+
+TEST_F(Menus, End_Of_Input_Leaves_And_Is_Cleared)
+{
+	Startup_Write(0x0100000a);
+	uint8_t force_exit = 0;
+	const std::string screen = Control("", force_exit);
+	EXPECT_EQ(Count(screen, "Main Menu:"), 1);
+	EXPECT_EQ(force_exit, 1);
+	EXPECT_FALSE(std::feof(Script));
+}
+
+TEST_F(Menus, Auto_Reload_Checks_The_Minutes_And_Sends_Seconds)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	uint8_t force_exit = 0;
+	Answers("2\n11\n2\n-1\n0\n");
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});
+	daemon.Script({{.Reply = Fake_Daemon_Int(-1)}});
+	Auto_Reload_Menu(*Program, Console_User_t{"tester", User_Role_Root}, &force_exit);
+	const std::string screen = Out.Text();
+	EXPECT_NE(screen.find("Auto Reload In(1..10 min)(10):ERROR: value not valid\n"), std::string::npos) << screen;
+	EXPECT_NE(screen.find("reload disabled\n"), std::string::npos) << screen;
+	const auto requests = daemon.Requests();
+	ASSERT_EQ(requests.size(), 2u);
+	Fake_Daemon_Bytes_t set = Fake_Daemon_Int(ZEM_SOCKET_CMD_ENUM_zem_reload_time_set);
+	const auto seconds = Fake_Daemon_Int(-60);
+	set.insert(set.end(), seconds.begin(), seconds.end());
+	EXPECT_EQ(requests[0][0], set);
+	EXPECT_EQ(requests[1][0], Fake_Daemon_Int(ZEM_SOCKET_CMD_ENUM_zem_reload_time_get));
+	EXPECT_EQ(force_exit, 0);
+}
+
+TEST_F(Menus, Start_Prompt_Enter_Does_Nothing_And_Yes_Warns_Without_Daemon)
+{
+	Answers("\ny\n");
+	Start_Prompt(*Program);
+	Start_Prompt(*Program);
+	EXPECT_EQ(Out.Text(), "Start?(y/n)(no):Start?(y/n)(no):"
+			      "<Warning: Client Start - Failed (main program is not running?)>\n");
+}
+
+TEST_F(Menus, Console_Mode_Apply_Disables_Unused_Channels_Once)
+{
+	ZEM_Records_Prepare(32);
+	for (auto *record : {&ZEM_Config_Current, &ZEM_Config_Applied})
+		for (auto &channel : record->Config.Channels)
+			channel.Enable = 1;
+	Answers("5\n5\nl\nl\n4\n0\n00\n");
+	Console_Main_Menu_Run(*Program);
+	for (int c = 0; c < 32; c++) {
+		EXPECT_EQ(ZEM_Config_Current.Config.Channels[c].Enable, c < 4 ? 1 : 0) << c;
+		EXPECT_EQ(ZEM_Config_Applied.Config.Channels[c].Enable, c < 4 ? 1 : 0) << c;
+	}
+	const std::string screen = Out.Text();
+	EXPECT_NE(screen.find("Log On\nLog Off\n"), std::string::npos) << screen;
+	EXPECT_NE(screen.find("Channel Number(1...4)(1):Channel Number=0 - bad value\n"), std::string::npos) << screen;
+	ZEM_Records_Prepare(32);
+}
+
+} // namespace
