@@ -4,6 +4,8 @@
 // the caller's force-exit byte.
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "common/config_record.h"
 #include "console/processor_cli.h"
@@ -17,6 +19,19 @@ inline constexpr const char *Control_Menu_Version = "4.8b39";
 void Config_Changes_Check(const ZEM_Config_Record_t &edit, const ZEM_Config_Record_t &running,
 			  ZEM_Config_Record_t &request, const char *path, ZEM_Config_Record_t &file,
 			  int channels, bool &not_applied, bool &not_saved);
+
+// Shared pieces of the menus: root or admin; the change notices of the headers; the time zone
+// of a record; the daemon's configuration over the edit record (a warning when it does not
+// answer), printed; the daemon's state printed; the save through the daemon, else to path; the
+// running switch record to the start-up switch file; the start-up configuration path.
+bool Menu_Admin(const Console_User_t &user);
+void Menu_Notices_Print(std::FILE *out, bool main_na, bool main_ns, bool sw_na, bool sw_ns);
+bool Menu_Time_Zone_Set(const ZEM_Config_Record_t &record);
+void Menu_Config_Print(std::FILE *out, ZEM_Config_Record_t &edit, ZEM_Config_Record_t &request, int channels);
+void Menu_Status_Print(std::FILE *out, ZEM_State_Record_t &state, int channels);
+void Menu_Config_Save(std::FILE *out, const ZEM_Config_Record_t &edit, const std::string &path);
+bool Menu_Switch_Save(AT91_IRQ_Test_Processor_Cli_t &program);
+std::string Menu_Config_Path(const AT91_IRQ_Test_Processor_Cli_t &program);
 
 // The daemon's reboot countdown, asked and set in minutes.
 void Auto_Reload_Menu(AT91_IRQ_Test_Processor_Cli_t &program, const Console_User_t &user,

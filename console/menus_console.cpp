@@ -25,12 +25,6 @@ int Channel_Count(const AT91_IRQ_Test_Processor_Cli_t &program)
 	return program.Main_Arg ? program.Main_Arg->Channels_Get() : 32;
 }
 
-std::string Config_Path(const AT91_IRQ_Test_Processor_Cli_t &program)
-{
-	return program.Main_Arg && program.Main_Arg->Config_Get() ? program.Main_Arg->Config_Get()
-								   : program.Paths.Config_Startup;
-}
-
 void Device_Settings(AT91_IRQ_Test_Processor_Cli_t &program)
 {
 	std::FILE *in = program.In, *out = program.Out;
@@ -120,11 +114,11 @@ void Console_Main_Menu_Run(AT91_IRQ_Test_Processor_Cli_t &program)
 			Apply(program);
 			break;
 		case '6':
-			ZEM_Config_Save(ZEM_Config_Current, Config_Path(program));
+			ZEM_Config_Save(ZEM_Config_Current, Menu_Config_Path(program));
 			break;
 		case '7':
 			std::fflush(out);
-			ZEM_Config_Load(ZEM_Config_Current, Config_Path(program), count);
+			ZEM_Config_Load(ZEM_Config_Current, Menu_Config_Path(program), count);
 			break;
 		case '8':
 			std::fflush(out);

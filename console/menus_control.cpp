@@ -23,11 +23,6 @@ namespace {
 
 constexpr std::size_t Choice_Limit = 999;
 
-bool Admin(const Console_User_t &user)
-{
-	return user.Role == User_Role_Root || user.Role == User_Role_Admin;
-}
-
 const char *Ok_Failed(bool ok)
 {
 	return ok ? "Ok" : "Failed";
@@ -47,7 +42,14 @@ bool Differ(const ZEM_Config_Record_t &a, const ZEM_Config_Record_t &b)
 	return std::memcmp(&a, &b, sizeof(a)) != 0;
 }
 
-void Notices_Print(std::FILE *out, bool main_na, bool main_ns, bool sw_na, bool sw_ns)
+} // namespace
+
+bool Menu_Admin(const Console_User_t &user)
+{
+	return user.Role == User_Role_Root || user.Role == User_Role_Admin;
+}
+
+void Menu_Notices_Print(std::FILE *out, bool main_na, bool main_ns, bool sw_na, bool sw_ns)
 {
 	auto notice = [out](const char *what, bool na, bool ns) {
 		if (na && ns)
@@ -63,10 +65,51 @@ void Notices_Print(std::FILE *out, bool main_na, bool main_ns, bool sw_na, bool 
 		std::fprintf(out, "\n");
 }
 
-bool Time_Zone_Of(const ZEM_Config_Record_t &record)
+bool Menu_Time_Zone_Set(const ZEM_Config_Record_t &record)
 {
 	return Time_Zone_Set(record);
 }
+
+void Menu_Config_Print(std::FILE *out, ZEM_Config_Record_t &edit, ZEM_Config_Record_t &request, int channels)
+{
+	if (ZEM_Client_Settings_Get(&request))
+		edit = request;
+	else
+		std::fprintf(out, "<Warning: main program is not running>\n");
+	ZEM_Config_Print(edit, out, channels);
+}
+
+void Menu_Status_Print(std::FILE *out, ZEM_State_Record_t &state, int channels)
+{
+	std::memset(&state, 0, sizeof(state));
+	if (ZEM_Client_Status_Get(&state))
+		ZEM_State_Print(state, out, channels);
+	else
+		std::fprintf(out, "ZEM State: <no information> (main program is not running)\n");
+}
+
+bool Menu_Switch_Save(AT91_IRQ_Test_Processor_Cli_t &program)
+{
+	return Switch_Config_Text_Save(*program.Switch_Control->Running_Config, program.Paths.Switch_Startup.c_str()) == 1;
+}
+
+void Menu_Config_Save(std::FILE *out, const ZEM_Config_Record_t &edit, const std::string &path)
+{
+	if (ZEM_Client_Settings_Save()) {
+		std::fprintf(out, "ZEM Config: Save - Ok\n");
+	} else {
+		std::fprintf(out, "<Warning: Settings Save To File - Failed (main program is not running?)>\n");
+		std::fprintf(out, "ZEM Config: Save - %s\n", Ok_Failed(ZEM_Config_File_Write(edit, path)));
+	}
+}
+
+std::string Menu_Config_Path(const AT91_IRQ_Test_Processor_Cli_t &program)
+{
+	return program.Main_Arg && program.Main_Arg->Config_Get() ? program.Main_Arg->Config_Get()
+								   : program.Paths.Config_Startup;
+}
+
+namespace {
 
 // One answer line; false at the end of input.
 bool Answer_Read(std::FILE *in, std::string &line, std::size_t limit = Choice_Limit)
@@ -272,7 +315,7 @@ private:
 void Control_Menu_t::Start()
 {
 	User = P.Current_User ? P.Current_User() : Console_User_t{};
-	Config_Path = P.Main_Arg && P.Main_Arg->Config_Get() ? P.Main_Arg->Config_Get() : P.Paths.Config_Startup;
+	Config_Path = Menu_Config_Path(P);
 	ZEM_Config_Set_Defaults(Edit, Channels);
 	Running = Request = File = Edit;
 	// The daemon's switch configuration; without it, the start-up file, so that untouched
@@ -283,7 +326,7 @@ void Control_Menu_t::Start()
 	}
 	ZEM_Config_File_Read(Edit, Config_Path);
 	ZEM_Config_Channels_Disable_From(Edit, Channels);
-	Time_Zone_Of(Edit);
+	Menu_Time_Zone_Set(Edit);
 	Running = Edit;
 	const std::string all = "1-" + std::to_string(Channels);
 	if (Console_Range_Channels.Text().empty())
@@ -314,8 +357,8 @@ void Control_Menu_t::Header_Print()
 	const long days = u / 86400, hours = u / 3600 - 24 * days, minutes = u / 60 - 1440 * days - 60 * hours;
 	std::fprintf(Out, "\n[%s][%02ld:%02ld:%02ld:%02ld]\n", calendar, days, hours, minutes, u % 60);
 	std::fprintf(Out, "[%s] Brisa ZEM Control V%s: Main Menu:\n", User.Name.c_str(), Control_Menu_Version);
-	Notices_Print(Out, Main_NA, Main_NS, Switch_NA, Switch_NS);
-	const bool admin = Admin(User);
+	Menu_Notices_Print(Out, Main_NA, Main_NS, Switch_NA, Switch_NS);
+	const bool admin = Menu_Admin(User);
 	const bool root = User.Role == User_Role_Root;
 	const bool sfp = admin && !(P.Main_Arg && P.Main_Arg->NoSFP_Get());
 	const struct {
@@ -349,20 +392,12 @@ void Control_Menu_t::Header_Print()
 
 void Control_Menu_t::Config_Print()
 {
-	if (ZEM_Client_Settings_Get(&Request))
-		Edit = Request;
-	else
-		std::fprintf(Out, "<Warning: main program is not running>\n");
-	ZEM_Config_Print(Edit, Out, Channels);
+	Menu_Config_Print(Out, Edit, Request, Channels);
 }
 
 void Control_Menu_t::Status_Print()
 {
-	std::memset(&State, 0, sizeof(State));
-	if (ZEM_Client_Status_Get(&State))
-		ZEM_State_Print(State, Out, Channels);
-	else
-		std::fprintf(Out, "ZEM State: <no information> (main program is not running)\n");
+	Menu_Status_Print(Out, State, Channels);
 }
 
 void Control_Menu_t::Apply()
@@ -370,23 +405,18 @@ void Control_Menu_t::Apply()
 	std::fflush(Out);
 	ZEM_Config_Apply(P, Edit, Running, 0, 1, 1);
 	std::fflush(Out);
-	ZEM_Client_Settings_Apply(Edit, Running, Channels, Time_Zone_Of);
+	ZEM_Client_Settings_Apply(Edit, Running, Channels, Menu_Time_Zone_Set);
 	Switch_Config_Apply(*P.Switch_Control, Switch_Running(), Switch_Applied(), true, true);
 }
 
 bool Control_Menu_t::Switch_Save()
 {
-	return Switch_Config_Text_Save(Switch_Running(), P.Paths.Switch_Startup.c_str()) == 1;
+	return Menu_Switch_Save(P);
 }
 
 void Control_Menu_t::Save()
 {
-	if (ZEM_Client_Settings_Save()) {
-		std::fprintf(Out, "ZEM Config: Save - Ok\n");
-	} else {
-		std::fprintf(Out, "<Warning: Settings Save To File - Failed (main program is not running?)>\n");
-		std::fprintf(Out, "ZEM Config: Save - %s\n", Ok_Failed(ZEM_Config_File_Write(Edit, Config_Path)));
-	}
+	Menu_Config_Save(Out, Edit, Config_Path);
 	if (Switch_NS)
 		std::fprintf(Out, "ZEM Switch Config: Save  - %s\n", Ok_Failed(Switch_Save()));
 }
@@ -480,7 +510,7 @@ void Control_Menu_t::Errors_Clear()
 
 bool Control_Menu_t::Choice(const std::string &line, uint8_t *force_exit, bool &keep_screen)
 {
-	const bool admin = Admin(User);
+	const bool admin = Menu_Admin(User);
 	const char key = line.empty() ? '\0' : Lower(line[0]);
 	const bool doubled = line.size() >= 2 && Lower(line[1]) == key;
 	keep_screen = true;
@@ -627,7 +657,7 @@ bool Control_Menu_t::Exit_Sequence(uint8_t *force_exit)
 			case 0:
 				std::fprintf(Out, "ZEM Config: Apply Changes...\n");
 				std::fflush(Out);
-				ZEM_Client_Settings_Apply(Edit, Running, Channels, Time_Zone_Of);
+				ZEM_Client_Settings_Apply(Edit, Running, Channels, Menu_Time_Zone_Set);
 				break;
 			case 1:
 				if (ZEM_Client_Settings_Save()) {

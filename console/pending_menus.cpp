@@ -64,11 +64,3 @@ void Switch_Control_Main_Menu(AT91_IRQ_Test_Processor_Cli_t &program, const char
 {
 	Pending(program, "Switch_Control_Main_Menu");
 }
-
-// PENDING (basic settings menu).
-void Basic_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &, ZEM_Config_Record_t &,
-			 ZEM_Config_Record_t &, ZEM_Config_Record_t &, SW_Config_Struct_t &, const Console_User_t &,
-			 uint8_t *)
-{
-	Pending(program, "Basic_Settings_Menu");
-}

@@ -5,6 +5,7 @@
 
 #include "console/menus.h"
 #include "common/socket_cmd.h"
+#include "common/text_checks.h"
 #include "daemon/records.h"
 
 namespace {
@@ -220,6 +221,71 @@ TEST_F(Menus, Console_Mode_Apply_Disables_Unused_Channels_Once)
 	EXPECT_NE(screen.find("Log On\nLog Off\n"), std::string::npos) << screen;
 	EXPECT_NE(screen.find("Channel Number(1...4)(1):Channel Number=0 - bad value\n"), std::string::npos) << screen;
 	ZEM_Records_Prepare(32);
+}
+
+class Basic_Menu : public Menus {
+protected:
+	ZEM_Config_Record_t Edit{}, Running{}, Request{}, File{};
+	std::unique_ptr<SW_Config_Struct_t> Switch_File = std::make_unique<SW_Config_Struct_t>();
+
+	void SetUp() override
+	{
+		Menus::SetUp();
+		Edit = Running = Startup_Write(0x0100000a);
+		Program->Switch_Config_Fetch();
+	}
+	std::string Basic(const std::string &answers, uint8_t &force_exit)
+	{
+		Answers(answers);
+		const std::size_t before = Out.Text().size();
+		Basic_Settings_Menu(*Program, Edit, Running, Request, File, *Switch_File,
+				    Console_User_t{"tester", User_Role_Root}, &force_exit);
+		return Out.Text().substr(before);
+	}
+};
+
+TEST_F(Basic_Menu, An_Edit_Is_Sent_And_Applied_At_Once)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	const Fake_Daemon_Script_t ack_twice = {{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}};
+	daemon.Script({{}});                                // code 53, unanswered
+	daemon.Script(ack_twice);                           // code 15
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});     // code 8
+	daemon.Script({{}});                                // code 53
+	daemon.Script(ack_twice);                           // code 15 on leaving
+	uint8_t force_exit = 0;
+	Basic("1\n10.0.0.9\n0\n", force_exit);
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{53, 15, 8, 53, 15}));
+	int32_t expected = 0;
+	ASSERT_TRUE(IP_Str_To_Value("10.0.0.9", expected));
+	EXPECT_EQ(Running.Config.Common.Device_IP, expected);
+	EXPECT_EQ(force_exit, 0);
+}
+
+TEST_F(Basic_Menu, The_Notice_Stays_Until_Saved_And_Loopbacks_Mark_The_Listed_Channels)
+{
+	uint8_t force_exit = 0;
+	const std::string screen = Basic("1\n10.0.0.9\n\n6\n\nq\n2,4\n00\n", force_exit);
+	const std::size_t notice = screen.find("(*!!! ZEM Main Config: Changed, Not Saved)\n");
+	const std::size_t saved = screen.find("ZEM Config: Save - Ok\n");
+	ASSERT_NE(notice, std::string::npos) << screen;
+	ASSERT_NE(saved, std::string::npos) << screen;
+	EXPECT_LT(notice, saved);
+	EXPECT_EQ(screen.find("(*!!!", saved), std::string::npos) << screen;
+	for (int c = 0; c < 4; c++)
+		EXPECT_EQ(Edit.Config.Channels[c].Loopback & 0x10, (c == 1 || c == 3) ? 0x10 : 0) << c;
+	EXPECT_EQ(force_exit, 1);
+}
+
+TEST_F(Basic_Menu, Role_User_Cannot_Send_Channel_Edits)
+{
+	uint8_t force_exit = 0;
+	Answers("3\n1\ny\n0\n");
+	Basic_Settings_Menu(*Program, Edit, Running, Request, File, *Switch_File, Console_User_t{"tester", User_Role_User},
+			    &force_exit);
+	EXPECT_EQ(Out.Text().find("Channels Range"), std::string::npos);
+	EXPECT_EQ(Out.Text().find("3. Channel Enable"), std::string::npos);
+	EXPECT_EQ(std::memcmp(&Edit, &Running, sizeof(Edit)), 0);
 }
 
 } // namespace
