@@ -392,7 +392,24 @@ void Control_Menu_t::Header_Print()
 
 void Control_Menu_t::Config_Print()
 {
-	Menu_Config_Print(Out, Edit, Request, Channels);
+	if (Menu_Admin(User)) {
+		Menu_Config_Print(Out, Edit, Request, Channels);
+		return;
+	}
+	// The communities are passwords: a user sees them masked.
+	if (ZEM_Client_Settings_Get(&Request))
+		Edit = Request;
+	else
+		std::fprintf(Out, "<Warning: main program is not running>\n");
+	ZEM_Config_Record_t shown = Edit;
+	auto &common = shown.Config.Common;
+	for (char *community : {common.SNMP_Read_Community, common.SNMP_Write_Community, common.SNMP_Trap_Community}) {
+		if (community[0] != '\0') {
+			std::memset(community, 0, ZEM_TEXT_SIZE);
+			std::memcpy(community, "****", 4);
+		}
+	}
+	ZEM_Config_Print(shown, Out, Channels);
 }
 
 void Control_Menu_t::Status_Print()
