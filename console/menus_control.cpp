@@ -16,6 +16,7 @@
 #include "daemon/e1_views.h"
 #include "daemon/network.h"
 #include "daemon/printouts.h"
+#include "hardware/sfp.h"
 #include "switch/switch_apply.h"
 #include "switch/switch_text.h"
 
@@ -302,6 +303,7 @@ private:
 	void Statistics_Show(bool full);
 	void Log_Key(const std::string &line);
 	void Errors_Clear();
+	void SFP_Info_Print(bool diagnostics);
 	void Config_Print();
 	void Status_Print();
 	void Apply();
@@ -392,24 +394,7 @@ void Control_Menu_t::Header_Print()
 
 void Control_Menu_t::Config_Print()
 {
-	if (Menu_Admin(User)) {
-		Menu_Config_Print(Out, Edit, Request, Channels);
-		return;
-	}
-	// The communities are passwords: a user sees them masked.
-	if (ZEM_Client_Settings_Get(&Request))
-		Edit = Request;
-	else
-		std::fprintf(Out, "<Warning: main program is not running>\n");
-	ZEM_Config_Record_t shown = Edit;
-	auto &common = shown.Config.Common;
-	for (char *community : {common.SNMP_Read_Community, common.SNMP_Write_Community, common.SNMP_Trap_Community}) {
-		if (community[0] != '\0') {
-			std::memset(community, 0, ZEM_TEXT_SIZE);
-			std::memcpy(community, "****", 4);
-		}
-	}
-	ZEM_Config_Print(shown, Out, Channels);
+	Menu_Config_Print(Out, Edit, Request, Channels);
 }
 
 void Control_Menu_t::Status_Print()
@@ -525,6 +510,22 @@ void Control_Menu_t::Errors_Clear()
 	}
 }
 
+// The pages come from the daemon, which owns the modules' bus: the menu never drives the
+// lines while the daemon's reader may.
+void Control_Menu_t::SFP_Info_Print(bool diagnostics)
+{
+	if (!P.SFP_Monitor) {
+		P.SFP_Monitor = SFP_Monitor_Create();
+		P.SFP_Monitor->Log = std::make_unique<SFP_Data_Log_Console>(Out);
+	}
+	std::fprintf(Out, "\nSFP Info:\n\n");
+	for (const int port : {1, 2}) {
+		Cli_SFP_Info_Print(*P.SFP_Monitor, port);
+		if (diagnostics)
+			Cli_SFP_Diag_Print(*P.SFP_Monitor, port);
+	}
+}
+
 bool Control_Menu_t::Choice(const std::string &line, uint8_t *force_exit, bool &keep_screen)
 {
 	const bool admin = Menu_Admin(User);
@@ -630,6 +631,13 @@ bool Control_Menu_t::Choice(const std::string &line, uint8_t *force_exit, bool &
 	case 'o':
 		keep_screen = false;
 		Auto_Reload_Menu(P, User, force_exit);
+		break;
+	case 'f':
+		if (P.Main_Arg && P.Main_Arg->NoSFP_Get()) {
+			keep_screen = false;
+			break;
+		}
+		SFP_Info_Print(doubled);
 		break;
 	case 'r':
 		Reboot_Prompt(P);

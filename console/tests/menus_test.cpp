@@ -88,6 +88,21 @@ TEST_F(Menus, Role_User_Sees_Its_Lines_And_Cannot_Use_The_Others)
 	EXPECT_EQ(force_exit, 0);
 }
 
+TEST_F(Menus, Sfp_Info_Is_For_Root_And_Admin_And_Comes_From_The_Daemon)
+{
+	Startup_Write(0x0100000a);
+	for (const int role : {User_Role_User, User_Role_Admin}) {
+		User_Set(role);
+		uint8_t force_exit = 0;
+		// No daemon: neither module is found.
+		const std::string screen = Control("ff\n00\n", force_exit);
+		const bool shown = role == User_Role_Admin;
+		EXPECT_EQ(screen.find("\nSFP Info:\n\nSFP1:\nSFP1: Not Found\nSFP2:\nSFP2: Not Found\n") != std::string::npos,
+			  shown)
+			<< screen;
+	}
+}
+
 TEST_F(Menus, Config_Changes_Check_Ignores_Loopbacks_And_Reads_The_File)
 {
 	const ZEM_Config_Record_t saved = Startup_Write(0x0100000a);
