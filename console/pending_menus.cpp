@@ -53,9 +53,3 @@ void Channel_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Re
 {
 	Pending(program, "Channel_Settings_Menu");
 }
-
-// PENDING (switch menus).
-void Switch_Control_Main_Menu(AT91_IRQ_Test_Processor_Cli_t &program, const char *, uint8_t *)
-{
-	Pending(program, "Switch_Control_Main_Menu");
-}

@@ -5,6 +5,7 @@
 #include "common/testing/stdout_capture.h"
 #include "console/menus.h"
 #include "switch/switch_driver.h"
+#include "switch/switch_enums.h"
 #include "switch/tests/model_device.h"
 
 bool Switch_Prompt_VID(std::FILE *in, std::FILE *out, const char *label, uint16_t &vid);
@@ -121,6 +122,62 @@ TEST_F(Switch_Menu, Bad_Ranges_And_Priorities_Store_Nothing)
 	// The end of input left as "00" does, and is cleared.
 	EXPECT_EQ(force_exit, 1);
 	EXPECT_FALSE(std::feof(Script));
+}
+
+class Switch_Low_Level_Menu : public Switch_Menu {
+protected:
+	std::string Low(const std::string &answers, uint8_t &force_exit)
+	{
+		Answers(answers);
+		const std::size_t before = Out.Text().size();
+		Stdout_Capture_Begin();
+		Switch_Control_Main_Menu(*Program, Program->Paths.Switch_Startup.c_str(), &force_exit);
+		const std::string printed = Stdout_Capture_End();
+		return Out.Text().substr(before) + printed;
+	}
+};
+
+TEST_F(Switch_Low_Level_Menu, Force_Exit_From_A_Sub_Menu_Leaves_All)
+{
+	uint8_t force_exit = 0;
+	const std::string screen = Low("5\n00\n1\n", force_exit);
+	EXPECT_NE(screen.find("VLAN Tab Setting Menu:"), std::string::npos);
+	EXPECT_EQ(force_exit, 1);
+	// "1" was never read as a choice of the top menu.
+	EXPECT_EQ(screen.find("Max Frame Size(0(1522"), std::string::npos);
+}
+
+TEST_F(Switch_Low_Level_Menu, Ports_Menu_Shows_Each_Ports_Own_Auto_Mode)
+{
+	Running().Port[1].Auto_Mode = 0;
+	Running().Port[2].Auto_Mode = 11;
+	uint8_t force_exit = 0;
+	const std::string screen = Low("3\n2\n1-2\n3\n\n0\n0\n", force_exit);
+	EXPECT_EQ(Running().Port[1].Auto_Mode, 3);
+	EXPECT_EQ(Running().Port[2].Auto_Mode, 3);
+	const std::string item = std::string("2. Set port Auto Mode *CFG* ( ETH1:") + SW_Auto_Mode_Long_Text(3) +
+				 " ETH2:" + SW_Auto_Mode_Long_Text(3) + " )";
+	EXPECT_NE(screen.find(item), std::string::npos) << screen;
+	EXPECT_EQ(force_exit, 0);
+}
+
+TEST_F(Switch_Low_Level_Menu, VTU_Entry_Is_Added_With_Its_Tags_And_Removed_By_Range)
+{
+	uint8_t force_exit = 0;
+	const int32_t count = Running().VTU_Count;
+	// Tags per logical port: CPU tagged, ETH1 untagged, the rest none; priority 9 is refused.
+	Low("7\n2\n200\n3\n2\n1\n1\n1\n1\n9\ny\n0\n0\n", force_exit);
+	const SW_VTU_Entry_t &entry = Running().VTU[200];
+	EXPECT_EQ(entry.Valid, 1);
+	EXPECT_EQ(entry.Member_Tag[Switch_Port_Number_Get(0)], SW_Member_Tag_TAGGED);
+	EXPECT_EQ(entry.Member_Tag[Switch_Port_Number_Get(1)], SW_Member_Tag_UNTAGGED);
+	EXPECT_EQ(entry.VID_Priority, 0);
+	EXPECT_EQ(entry.VID_Pri_Override, 1);
+	EXPECT_EQ(Running().VTU_Count, count + 1);
+	const std::string screen = Low("7\n4\n200\n0\n0\n", force_exit);
+	EXPECT_NE(screen.find("Removed 1 VTU Table entries\n"), std::string::npos) << screen;
+	EXPECT_EQ(Running().VTU[200].Valid, 0);
+	EXPECT_EQ(Running().VTU_Count, count);
 }
 
 } // namespace
