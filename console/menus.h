@@ -52,5 +52,9 @@ void Switch_VLAN_Menu(AT91_IRQ_Test_Processor_Cli_t &program, const char *path, 
 void Switch_Control_Main_Menu(AT91_IRQ_Test_Processor_Cli_t &program, const char *path,
 			      uint8_t *force_exit);
 
+// The control debug menu on the given records; the title is the user's name.
+void Console_Unix_Socket_Debug_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
+				    ZEM_Config_Record_t &running, const char *title, uint8_t *force_exit);
+
 // The console-mode menu over the program's own records.
 void Console_Main_Menu_Run(AT91_IRQ_Test_Processor_Cli_t &program);

@@ -626,7 +626,7 @@ bool Control_Menu_t::Choice(const std::string &line, uint8_t *force_exit, bool &
 		break;
 	case 'd':
 		keep_screen = false;
-		Console_Debug_Menu_Open(P);
+		Console_Unix_Socket_Debug_Menu(P, Edit, Running, User.Name.c_str(), force_exit);
 		break;
 	case 'o':
 		keep_screen = false;

@@ -30,12 +30,7 @@ void Syslog_Messages_View_Eth(AT91_IRQ_Test_Processor_Cli_t &program, const int 
 	Pending(program, "Syslog_Messages_View_Eth");
 }
 
-// PENDING (console debug menus).
-void Console_Debug_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program)
-{
-	Pending(program, "Console_Unix_Socket_Debug_Menu");
-}
-
+// PENDING (hardware debug menu).
 void Debug_Hardware_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program)
 {
 	Pending(program, "Debug_Hardware_Menu");

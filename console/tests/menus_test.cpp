@@ -303,4 +303,38 @@ TEST_F(Basic_Menu, Role_User_Cannot_Send_Channel_Edits)
 	EXPECT_EQ(std::memcmp(&Edit, &Running, sizeof(Edit)), 0);
 }
 
+TEST_F(Menus, Debug_Menu_Rearranges_In_Pairs_And_Force_Exit_Leaves_The_Main_Menu)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});
+	ZEM_Config_Record_t edit = ZEM_Config_Record_Make(4), running = edit;
+	uint8_t force_exit = 0;
+	Answers("pr3\n1-2\n0\n");
+	Console_Unix_Socket_Debug_Menu(*Program, edit, running, "tester", &force_exit);
+	EXPECT_NE(Out.Text().find("[1] Test: Packet ReArrange x 3\n[2] Test: Packet ReArrange x 3\n"), std::string::npos)
+		<< Out.Text();
+	const auto requests = daemon.Requests();
+	ASSERT_EQ(requests.size(), 2u);
+	for (int c = 0; c < 2; c++) {
+		Fake_Daemon_Bytes_t sent;
+		for (const auto &phase : requests[c])
+			sent.insert(sent.end(), phase.begin(), phase.end());
+		Fake_Daemon_Bytes_t expected = Fake_Daemon_Int(ZEM_SOCKET_CMD_ENUM_zem_packet_rearrange_set);
+		for (const int32_t value : {c, 6}) {
+			const auto bytes = Fake_Daemon_Int(value);
+			expected.insert(expected.end(), bytes.begin(), bytes.end());
+		}
+		EXPECT_EQ(sent, expected) << c;
+	}
+	EXPECT_EQ(force_exit, 0);
+
+	// "00" in the debug menu ends the main menu too.
+	Startup_Write(0x0100000a);
+	const std::string screen = Control("d\n00\n1\n", force_exit);
+	EXPECT_NE(screen.find("[tester] Brisa ZEM Control: Debug Menu:"), std::string::npos);
+	EXPECT_EQ(screen.find("Brisa ZEM Config:"), std::string::npos) << screen;
+	EXPECT_EQ(force_exit, 1);
+}
+
 } // namespace
