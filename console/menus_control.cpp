@@ -2,6 +2,7 @@
 // confirmation prompts.
 
 #include <cstring>
+#include <sys/sysinfo.h>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -355,7 +356,14 @@ void Control_Menu_t::Header_Print()
 	std::tm local{};
 	if (localtime_r(&now, &local))
 		std::strftime(calendar, sizeof(calendar), "%a %b %e %H:%M:%S %Y", &local);
-	const long u = P.Uptime_Get ? P.Uptime_Get() : 0;
+	long u = 0;
+	if (P.Uptime_Get) {
+		u = P.Uptime_Get();
+	} else {
+		struct sysinfo info {};
+		if (::sysinfo(&info) == 0)
+			u = info.uptime;
+	}
 	const long days = u / 86400, hours = u / 3600 - 24 * days, minutes = u / 60 - 1440 * days - 60 * hours;
 	std::fprintf(Out, "\n[%s][%02ld:%02ld:%02ld:%02ld]\n", calendar, days, hours, minutes, u % 60);
 	std::fprintf(Out, "[%s] Brisa ZEM Control V%s: Main Menu:\n", User.Name.c_str(), Control_Menu_Version);

@@ -220,6 +220,16 @@ TEST_F(Menus, Start_Prompt_Enter_Does_Nothing_And_Yes_Warns_Without_Daemon)
 			      "<Warning: Client Start - Failed (main program is not running?)>\n");
 }
 
+TEST_F(Menus, Syslog_Clear_Runs_The_Script_And_Tells_The_Agent_Even_When_It_Is_Down)
+{
+	Answers("n\ny\n");
+	Syslog_Clear_Prompt(*Program);
+	EXPECT_TRUE(Runner.Texts().empty());
+	Syslog_Clear_Prompt(*Program);
+	EXPECT_EQ(Runner.Texts(), (std::vector<std::string>{"/mnt/syslog_clear_messages.sh\n"}));
+	EXPECT_NE(Out.Text().find("\nSYSLOG Messages Cleared\n"), std::string::npos);
+}
+
 TEST_F(Menus, Console_Mode_Apply_Disables_Unused_Channels_Once)
 {
 	ZEM_Records_Prepare(32);
