@@ -32,6 +32,12 @@ void Menu_Status_Print(std::FILE *out, ZEM_State_Record_t &state, int channels);
 void Menu_Config_Save(std::FILE *out, const ZEM_Config_Record_t &edit, const std::string &path);
 bool Menu_Switch_Save(AT91_IRQ_Test_Processor_Cli_t &program);
 std::string Menu_Config_Path(const AT91_IRQ_Test_Processor_Cli_t &program);
+// The display key (l, ll, lf ...): off when it names no mode or the mode shown; otherwise the
+// channels asked and the mode set last.
+void Menu_Log_Key(AT91_IRQ_Test_Processor_Cli_t &program, const std::string &line, int channels);
+// "Clear Errors?(y/n):", then the channels: codes 40 (stops at the first failure), 34 when
+// packets_too, and 56 per channel.
+void Menu_Errors_Clear(AT91_IRQ_Test_Processor_Cli_t &program, int channels, bool packets_too);
 
 // The daemon's reboot countdown, asked and set in minutes.
 void Auto_Reload_Menu(AT91_IRQ_Test_Processor_Cli_t &program, const Console_User_t &user,

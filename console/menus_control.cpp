@@ -105,6 +105,39 @@ void Menu_Config_Save(std::FILE *out, const ZEM_Config_Record_t &edit, const std
 	}
 }
 
+void Menu_Log_Key(AT91_IRQ_Test_Processor_Cli_t &program, const std::string &line, int channels)
+{
+	const int mode = Log_Mode_From_Key(line.c_str());
+	if (mode == Log_Mode_NO || mode == program.Console_Log_Mode.load()) {
+		std::fprintf(program.Out, "E1 Monitoring Off\n");
+		program.Console_Log_Mode = Log_Mode_NO;
+		return;
+	}
+	// The list is published whole when the answer parses; the mode is set last.
+	if (Console_Display_Channels.Input("Channels Range", 1, channels, program.In, program.Out))
+		std::fprintf(program.Out, mode == Log_Mode_STATISTICS ? "E1 Statistics\n" : "E1 Monitoring On\n");
+	program.Console_Log_Mode = mode;
+}
+
+void Menu_Errors_Clear(AT91_IRQ_Test_Processor_Cli_t &program, int channels, bool packets_too)
+{
+	std::fprintf(program.Out, "Clear Errors?(y/n):");
+	std::fflush(program.Out);
+	std::string answer;
+	if (!Console_Line_Read(program.In, 999, answer) || answer.empty() || answer[0] != 'y' ||
+	    !Console_Range_Channels.Input("Channels Range", 1, channels, program.In, program.Out))
+		return;
+	for (const int c : Console_Range_Channels.List()) {
+		if (!ZEM_Client_Errors_Clear_Channel(c - 1)) {
+			std::fprintf(program.Out, "<Warning: Clear Errors - Failed (main program is not running?)>\n");
+			return;
+		}
+		if (packets_too)
+			ZEM_Client_Packets_Statistic_Clear_Channel(c - 1);
+		ZEM_Client_Drv_Packet_Statistics_Clear_Channel(c - 1);
+	}
+}
+
 std::string Menu_Config_Path(const AT91_IRQ_Test_Processor_Cli_t &program)
 {
 	return program.Main_Arg && program.Main_Arg->Config_Get() ? program.Main_Arg->Config_Get()
@@ -488,34 +521,12 @@ void Control_Menu_t::Statistics_Show(bool full)
 
 void Control_Menu_t::Log_Key(const std::string &line)
 {
-	const int mode = Log_Mode_From_Key(line.c_str());
-	if (mode == Log_Mode_NO || mode == P.Console_Log_Mode.load()) {
-		std::fprintf(Out, "E1 Monitoring Off\n");
-		P.Console_Log_Mode = Log_Mode_NO;
-		return;
-	}
-	// The list is published whole when the answer parses; the mode is set last.
-	if (Console_Display_Channels.Input("Channels Range", 1, Channels, In, Out))
-		std::fprintf(Out, mode == Log_Mode_STATISTICS ? "E1 Statistics\n" : "E1 Monitoring On\n");
-	P.Console_Log_Mode = mode;
+	Menu_Log_Key(P, line, Channels);
 }
 
 void Control_Menu_t::Errors_Clear()
 {
-	std::fprintf(Out, "Clear Errors?(y/n):");
-	std::fflush(Out);
-	std::string answer;
-	if (!Answer_Read(In, answer) || answer.empty() || answer[0] != 'y')
-		return;
-	if (!Console_Range_Channels.Input("Channels Range", 1, Channels, In, Out))
-		return;
-	for (const int c : Console_Range_Channels.List()) {
-		if (!ZEM_Client_Errors_Clear_Channel(c - 1)) {
-			std::fprintf(Out, "<Warning: Clear Errors - Failed (main program is not running?)>\n");
-			return;
-		}
-		ZEM_Client_Drv_Packet_Statistics_Clear_Channel(c - 1);
-	}
+	Menu_Errors_Clear(P, Channels, false);
 }
 
 // The pages come from the daemon, which owns the modules' bus: the menu never drives the

@@ -58,8 +58,6 @@ private:
 	}
 	bool Channels_Ask() { return Console_Range_Channels.Input("Channels Range", 1, Channels, In, Out); }
 	void Packet_Test(const std::string &line);
-	void Log_Key(const std::string &line);
-	void Errors_Clear();
 	void Syslog_Test();
 	// Runs the item; false when the line selects none.
 	bool Item(const std::string &line);
@@ -91,36 +89,6 @@ void Debug_Menu_t::Packet_Test(const std::string &line)
 	for (const int c : Console_Range_Channels.List()) {
 		ZEM_Client_Packet_Test_Set(kind.code, c - 1, sent);
 		std::fprintf(Out, "[%d] Test: Packet %s x %d\n", c, kind.text, n);
-	}
-}
-
-void Debug_Menu_t::Log_Key(const std::string &line)
-{
-	const int mode = Log_Mode_From_Key(line.c_str());
-	if (mode == Log_Mode_NO || mode == P.Console_Log_Mode.load()) {
-		std::fprintf(Out, "E1 Monitoring Off\n");
-		P.Console_Log_Mode = Log_Mode_NO;
-		return;
-	}
-	if (Console_Display_Channels.Input("Channels Range", 1, Channels, In, Out))
-		std::fprintf(Out, mode == Log_Mode_STATISTICS ? "E1 Statistics\n" : "E1 Monitoring On\n");
-	P.Console_Log_Mode = mode;
-}
-
-void Debug_Menu_t::Errors_Clear()
-{
-	std::fprintf(Out, "Clear Errors?(y/n):");
-	std::fflush(Out);
-	std::string answer;
-	if (!Console_Line_Read(In, 999, answer) || answer.empty() || answer[0] != 'y' || !Channels_Ask())
-		return;
-	for (const int c : Console_Range_Channels.List()) {
-		if (!ZEM_Client_Errors_Clear_Channel(c - 1)) {
-			std::fprintf(Out, "<Warning: Clear Errors - Failed (main program is not running?)>\n");
-			return;
-		}
-		ZEM_Client_Packets_Statistic_Clear_Channel(c - 1);
-		ZEM_Client_Drv_Packet_Statistics_Clear_Channel(c - 1);
 	}
 }
 
@@ -186,7 +154,7 @@ bool Debug_Menu_t::Item(const std::string &line)
 		Packet_Test(line);
 		return true;
 	case 'l':
-		Log_Key(line);
+		Menu_Log_Key(P, line, Channels);
 		return true;
 	case 'x':
 		std::fprintf(Out, "Set TDM Event - %s\n", ZEM_Client_Event_Set_Debug() ? "Ok" : "Failed");
@@ -195,7 +163,7 @@ bool Debug_Menu_t::Item(const std::string &line)
 		std::fprintf(Out, "Clear TDM Event - %s\n", ZEM_Client_Event_Clear_Debug() ? "Ok" : "Failed");
 		return true;
 	case 'e':
-		Errors_Clear();
+		Menu_Errors_Clear(P, Channels, true);
 		return true;
 	case 'z':
 		Syslog_Test();

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int Range_Text_Size = 100;
+constexpr const char *Rate_Choices =
+	"0(Not limited)/1(128K)/2(256K)/3(512K)/4(1M)/5(2M)/6(4M)/7(8M)/8(16M)/9(32M)/10(64M)/11(128M)/12(256M)";
 
 // The menus' remembered range texts, kept between calls.
 char Switch_Ports_Range_Text[Range_Text_Size] = "0";
@@ -218,6 +220,26 @@ private:
 	template <typename F> void Ports_Edit(F &&edit);
 	void Port_Texts(const char *(*text)(uint32_t), int32_t SW_Config_Port_Struct_t::*field);
 	void Port_Flags(int32_t SW_Config_Port_Struct_t::*field);
+	// A yes/no or enumeration field asked for a range of ports, the first port's value shown.
+	void Port_Flag_Edit(const char *label, int32_t SW_Config_Port_Struct_t::*field)
+	{
+		Ports_Edit([&](const std::vector<int> &ports) {
+			int value = R.Port[ports.front()].*field;
+			if (Switch_Prompt_Yes_No(In, Out, label, value))
+				for (const int n : ports)
+					R.Port[n].*field = value;
+		});
+	}
+	void Port_Choice_Edit(const char *label, const char *choices, const char *(*text)(uint32_t), int max,
+			      int32_t SW_Config_Port_Struct_t::*field)
+	{
+		Ports_Edit([&](const std::vector<int> &ports) {
+			int32_t value = R.Port[ports.front()].*field;
+			if (Switch_Prompt_Choice(In, Out, label, choices, text(static_cast<uint32_t>(value)), max, value))
+				for (const int n : ports)
+					R.Port[n].*field = value;
+		});
+	}
 };
 
 bool Switch_Menu_t::Menu_Line(std::string &line, uint8_t *force_exit)
@@ -341,23 +363,6 @@ void Switch_Menu_t::VLAN_Tab_Menu(uint8_t *force_exit)
 			return;
 		const char key = line.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
 		show = key != 'a' && !line.empty();
-		auto flag = [&](const char *label, int32_t SW_Config_Port_Struct_t::*field) {
-			Ports_Edit([&](const std::vector<int> &ports) {
-				int value = R.Port[ports.front()].*field;
-				if (Switch_Prompt_Yes_No(In, Out, label, value))
-					for (const int n : ports)
-						R.Port[n].*field = value;
-			});
-		};
-		auto choice = [&](const char *label, const char *choices, const char *(*text)(uint32_t), int max,
-				  int32_t SW_Config_Port_Struct_t::*field) {
-			Ports_Edit([&](const std::vector<int> &ports) {
-				int32_t value = R.Port[ports.front()].*field;
-				if (Switch_Prompt_Choice(In, Out, label, choices, text(static_cast<uint32_t>(value)), max, value))
-					for (const int n : ports)
-						R.Port[n].*field = value;
-			});
-		};
 		switch (key) {
 		case '1':
 			Switch_VLAN_Tab_Config_Print(C);
@@ -371,29 +376,28 @@ void Switch_Menu_t::VLAN_Tab_Menu(uint8_t *force_exit)
 			});
 			break;
 		case '3':
-			flag("Force Default VID", &SW_Config_Port_Struct_t::VID_Force_Default);
+			Port_Flag_Edit("Force Default VID", &SW_Config_Port_Struct_t::VID_Force_Default);
 			break;
 		case '4':
-			choice("Vlan Dot1q Mode", "0(Disable)/1(Fallback)/2(Check)/3(Secure)", SW_Dot1Q_Mode_Display, 3,
-			       &SW_Config_Port_Struct_t::Dot1Q_Mode);
+			Port_Choice_Edit("Vlan Dot1q Mode", "0(Disable)/1(Fallback)/2(Check)/3(Secure)", SW_Dot1Q_Mode_Display, 3,
+				 &SW_Config_Port_Struct_t::Dot1Q_Mode);
 			break;
 		case '5':
-			flag("Discard Tagged", &SW_Config_Port_Struct_t::Discard_Tagged);
+			Port_Flag_Edit("Discard Tagged", &SW_Config_Port_Struct_t::Discard_Tagged);
 			break;
 		case '6':
-			flag("Discard Untagged", &SW_Config_Port_Struct_t::Discard_Untagged);
+			Port_Flag_Edit("Discard Untagged", &SW_Config_Port_Struct_t::Discard_Untagged);
 			break;
 		case '7':
-			choice("Egress Mode", "0(Unmodify egress)/1(Untagged egress)/2(Tagged egress)/3(Add tag)",
+			Port_Choice_Edit("Egress Mode", "0(Unmodify egress)/1(Untagged egress)/2(Tagged egress)/3(Add tag)",
 			       SW_Egress_Mode_Display, 3, &SW_Config_Port_Struct_t::Egress_Mode);
 			break;
 		case '8':
-			flag("Use Core Tag", &SW_Config_Port_Struct_t::Use_Core_Tag);
+			Port_Flag_Edit("Use Core Tag", &SW_Config_Port_Struct_t::Use_Core_Tag);
 			break;
 		case '9':
-			choice("Egress Rate",
-			       "0(Not limited)/1(128K)/2(256K)/3(512K)/4(1M)/5(2M)/6(4M)/7(8M)/8(16M)/9(32M)/10(64M)/11(128M)/12(256M)",
-			       SW_Rate_Display, 12, &SW_Config_Port_Struct_t::Egress_Rate);
+			Port_Choice_Edit("Egress Rate",
+			       Rate_Choices, SW_Rate_Display, 12, &SW_Config_Port_Struct_t::Egress_Rate);
 			break;
 		case 'b':
 			Ports_Edit([&](const std::vector<int> &ports) {
@@ -439,14 +443,6 @@ void Switch_Menu_t::QOS_Tab_Menu(uint8_t *force_exit)
 			return;
 		const char key = line.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
 		show = key != 'a' && !line.empty();
-		auto flag = [&](const char *label, int32_t SW_Config_Port_Struct_t::*field) {
-			Ports_Edit([&](const std::vector<int> &ports) {
-				int value = R.Port[ports.front()].*field;
-				if (Switch_Prompt_Yes_No(In, Out, label, value))
-					for (const int n : ports)
-						R.Port[n].*field = value;
-			});
-		};
 		auto map = [&](const char *label, char (&text)[Range_Text_Size], uint8_t *entries, int max) {
 			std::vector<int> list;
 			if (!Switch_Prompt_Port_Range(In, Out, label, text, list, 0, max) || list.empty())
@@ -469,32 +465,25 @@ void Switch_Menu_t::QOS_Tab_Menu(uint8_t *force_exit)
 			Switch_COS_Tab_Config_Print(C);
 			break;
 		case '3':
-			Ports_Edit([&](const std::vector<int> &ports) {
-				int32_t value = R.Port[ports.front()].Pri0Rate;
-				if (Switch_Prompt_Choice(In, Out, "Pri0Rate",
-							 "0(Not limited)/1(128K)/2(256K)/3(512K)/4(1M)/5(2M)/6(4M)/7(8M)/8(16M)/9(32M)/10(64M)/11(128M)/12(256M)",
-							 SW_Rate_Display(static_cast<uint32_t>(value)), 12, value))
-					for (const int n : ports)
-						R.Port[n].Pri0Rate = value;
-			});
+			Port_Choice_Edit("Pri0Rate", Rate_Choices, SW_Rate_Display, 12, &SW_Config_Port_Struct_t::Pri0Rate);
 			break;
 		case '4':
-			flag("Pri1Rate", &SW_Config_Port_Struct_t::Pri1Rate);
+			Port_Flag_Edit("Pri1Rate", &SW_Config_Port_Struct_t::Pri1Rate);
 			break;
 		case '5':
-			flag("Pri2Rate", &SW_Config_Port_Struct_t::Pri2Rate);
+			Port_Flag_Edit("Pri2Rate", &SW_Config_Port_Struct_t::Pri2Rate);
 			break;
 		case '6':
-			flag("Pri3Rate", &SW_Config_Port_Struct_t::Pri3Rate);
+			Port_Flag_Edit("Pri3Rate", &SW_Config_Port_Struct_t::Pri3Rate);
 			break;
 		case '7':
-			flag("PrioMapRule", &SW_Config_Port_Struct_t::PrioMapRule);
+			Port_Flag_Edit("PrioMapRule", &SW_Config_Port_Struct_t::PrioMapRule);
 			break;
 		case '8':
-			flag("IP prio", &SW_Config_Port_Struct_t::IP_Prio);
+			Port_Flag_Edit("IP prio", &SW_Config_Port_Struct_t::IP_Prio);
 			break;
 		case '9':
-			flag("User prio", &SW_Config_Port_Struct_t::User_Prio);
+			Port_Flag_Edit("User prio", &SW_Config_Port_Struct_t::User_Prio);
 			break;
 		case 'b':
 			Ports_Edit([&](const std::vector<int> &ports) {
