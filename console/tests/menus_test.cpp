@@ -244,8 +244,21 @@ TEST_F(Menus, Console_Mode_Apply_Disables_Unused_Channels_Once)
 	}
 	const std::string screen = Out.Text();
 	EXPECT_NE(screen.find("Log On\nLog Off\n"), std::string::npos) << screen;
+	// A second 5 finds nothing to apply.
+	EXPECT_NE(screen.find("[No Changes]"), std::string::npos) << screen;
 	EXPECT_NE(screen.find("Channel Number(1...4)(1):Channel Number=0 - bad value\n"), std::string::npos) << screen;
 	ZEM_Records_Prepare(32);
+}
+
+TEST_F(Menus, Console_Mode_Menu_Ends_With_A_Forced_Exit_Of_The_Control_Menu)
+{
+	Startup_Write(0x0100000a);
+	Answers("u\n00\n1\n");
+	Console_Main_Menu_Run(*Program);
+	const std::string screen = Out.Text();
+	EXPECT_NE(screen.find("Brisa ZEM Control V4.8b39: Main Menu:"), std::string::npos);
+	// "1" was never read as a choice of the console-mode menu.
+	EXPECT_EQ(screen.find("Brisa ZEM Config:"), std::string::npos) << screen;
 }
 
 class Basic_Menu : public Menus {
