@@ -13,13 +13,15 @@
 #include "common/zem_client.h"
 #include "console/menus.h"
 #include "daemon/config_apply.h"
+#include "daemon/e1_views.h"
 
 namespace {
 
 constexpr const char *Debug_Menu_Items =
 	"1. Loopback N1 (RAW)\n2. Loopback N2 (ISR)\n3. Loopback N3 (IOCTL)\n4. Loopback N4 (APP)\n"
 	"q. Loopback N5 (HW: Local)\nw. Loopback N6 (HW: Remote)\n9. Loopbacks Off\n"
-	"p. Packet Skip/Double/ReArrange/ReTransmit(p|pd|pr|pt[1..9])\nl. Log On/Off\nx. Set TDM Event\n"
+	"p. Packet Skip/Double/ReArrange/ReTransmit(p|pd|pr|pt[1..9])\n"
+	"pp. Packet Skip Repeated: pp<num> <repeat time> (pp - stop)\nl. Log On/Off\nx. Set TDM Event\n"
 	"c. Clear TDM Event\ne. Reset E1 Statistics Errors\nz. Test SYSLOG Messages\n0. Exit\n00. Force Exit\n";
 
 class Debug_Menu_t {
@@ -59,6 +61,7 @@ private:
 	bool Channels_Ask() { return Console_Range_Channels.Input("Channels Range", 1, Channels, In, Out); }
 	void Packet_Test(const std::string &line);
 	void Syslog_Test();
+	void Skip_Repeated(const std::string &line);
 	// Runs the item; false when the line selects none.
 	bool Item(const std::string &line);
 };
@@ -90,6 +93,43 @@ void Debug_Menu_t::Packet_Test(const std::string &line)
 		ZEM_Client_Packet_Test_Set(kind.code, c - 1, sent);
 		std::fprintf(Out, "[%d] Test: Packet %s x %d\n", c, kind.text, n);
 	}
+}
+
+// The display thread reads the test's settings: it is stopped before they change and
+// started, when asked, only once all of them are in place.
+void Debug_Menu_t::Skip_Repeated(const std::string &line)
+{
+	auto &view = Console_View_Settings;
+	std::string rest = line.substr(2);
+	while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n'))
+		rest.pop_back();
+	if (rest.find_first_not_of(" \t") == std::string::npos) {
+		view.Skip_Enable = false;
+		std::fprintf(Out, "Test Stop:\n");
+		for (int c = 0; c < Channels; c++)
+			if (view.Skip_Channels[c])
+				std::fprintf(Out, "[%d] Test Stopped\n", c + 1);
+		return;
+	}
+	int count = -1, interval = 0;
+	char extra = 0;
+	if (std::sscanf(rest.c_str(), "%d %d %c", &count, &interval, &extra) != 2 || count < 0 || interval <= 0) {
+		std::fprintf(Out, "ERROR: \"%s\" - Failed\nUse: pp <num>=0> <repeat_time>0> - start\n or: pp - stop\n",
+			     line.c_str());
+		return;
+	}
+	if (!Channels_Ask())
+		return;
+	view.Skip_Enable = false;
+	for (auto &flag : view.Skip_Channels)
+		flag = 0;
+	view.Skip_Count = count;
+	view.Skip_Interval = interval;
+	for (const int c : Console_Range_Channels.List()) {
+		view.Skip_Channels[c - 1] = 1;
+		std::fprintf(Out, "[%d] Test Started\n", c);
+	}
+	view.Skip_Enable = true;
 }
 
 void Debug_Menu_t::Syslog_Test()
@@ -151,7 +191,10 @@ bool Debug_Menu_t::Item(const std::string &line)
 		return true;
 	}
 	case 'p':
-		Packet_Test(line);
+		if (line.size() >= 2 && (line[1] == 'p' || line[1] == 'P'))
+			Skip_Repeated(line);
+		else
+			Packet_Test(line);
 		return true;
 	case 'l':
 		Menu_Log_Key(P, line, Channels);

@@ -6,6 +6,7 @@
 #include "console/menus.h"
 #include "common/socket_cmd.h"
 #include "common/text_checks.h"
+#include "daemon/e1_views.h"
 #include "daemon/records.h"
 
 namespace {
@@ -351,6 +352,18 @@ TEST_F(Menus, Debug_Menu_Rearranges_In_Pairs_And_Force_Exit_Leaves_The_Main_Menu
 		EXPECT_EQ(sent, expected) << c;
 	}
 	EXPECT_EQ(force_exit, 0);
+
+	// The repeated skip test: a bad line explains itself; a good one starts on the listed
+	// channels; "pp" alone stops it.
+	Answers("pp 2\npp 3 5\n2,4\npp\n0\n");
+	Console_Unix_Socket_Debug_Menu(*Program, edit, running, "tester", &force_exit);
+	EXPECT_NE(Out.Text().find("ERROR: \"pp 2\" - Failed\nUse: pp <num>=0> <repeat_time>0> - start\n"), std::string::npos);
+	EXPECT_NE(Out.Text().find("[2] Test Started\n[4] Test Started\n"), std::string::npos);
+	EXPECT_NE(Out.Text().find("Test Stop:\n[2] Test Stopped\n[4] Test Stopped\n"), std::string::npos) << Out.Text();
+	EXPECT_EQ(Console_View_Settings.Skip_Count, 3);
+	EXPECT_EQ(Console_View_Settings.Skip_Interval, 5);
+	EXPECT_FALSE(Console_View_Settings.Skip_Enable);
+	Console_View_Settings.Reset();
 
 	// "00" in the debug menu ends the main menu too.
 	Startup_Write(0x0100000a);
