@@ -8,7 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "common/command_runner.h"
 #include "common/console_input.h"
+#include "common/text_checks.h"
 #include "common/socket_cmd.h"
 #include "common/zem_client.h"
 #include "console/menus.h"
@@ -20,6 +22,7 @@ namespace {
 constexpr const char *Debug_Menu_Items =
 	"1. Loopback N1 (RAW)\n2. Loopback N2 (ISR)\n3. Loopback N3 (IOCTL)\n4. Loopback N4 (APP)\n"
 	"q. Loopback N5 (HW: Local)\nw. Loopback N6 (HW: Remote)\n9. Loopbacks Off\n"
+	"a. ARP Send\n"
 	"p. Packet Skip/Double/ReArrange/ReTransmit(p|pd|pr|pt[1..9])\n"
 	"pp. Packet Skip Repeated: pp<num> <repeat time> (pp - stop)\nl. Log On/Off\nx. Set TDM Event\n"
 	"c. Clear TDM Event\ne. Reset E1 Statistics Errors\nz. Test SYSLOG Messages\n0. Exit\n00. Force Exit\n";
@@ -62,6 +65,7 @@ private:
 	void Packet_Test(const std::string &line);
 	void Syslog_Test();
 	void Skip_Repeated(const std::string &line);
+	void ARP_Send();
 	// Runs the item; false when the line selects none.
 	bool Item(const std::string &line);
 };
@@ -132,6 +136,28 @@ void Debug_Menu_t::Skip_Repeated(const std::string &line)
 	view.Skip_Enable = true;
 }
 
+void Debug_Menu_t::ARP_Send()
+{
+	if (!Channels_Ask())
+		return;
+	ZEM_State_Record_t state{};
+	if (!ZEM_Client_Status_Get(&state))
+		std::fprintf(Out, "<Warning: State Get - Failed (main program is not running?)>\n");
+	for (const int c : Console_Range_Channels.List()) {
+		if (state.State.Channels[c - 1].Link_Status) {
+			std::fprintf(Out, "[%d] Link=\"yes\"\n", c);
+			continue;
+		}
+		// The address is printed by this program, never typed text.
+		const std::string command = "arping -q -f -c 1 -I eth0 " +
+					    IP_Str_From_Value(Edit.Config.Channels[c - 1].Remote_IP) + " > /dev/null 2>&1";
+		System_Cmd_Run(command);
+		std::fprintf(Out, "[%d] Link=\"no\" \"%s\"\n", c, command.c_str());
+		std::fflush(Out);
+		std::this_thread::sleep_for(std::chrono::seconds(1));
+	}
+}
+
 void Debug_Menu_t::Syslog_Test()
 {
 	int count = 10;
@@ -190,6 +216,9 @@ bool Debug_Menu_t::Item(const std::string &line)
 		std::fprintf(Out, "Loopback Unset - %s\n", unset ? "Ok" : "Failed");
 		return true;
 	}
+	case 'a':
+		ARP_Send();
+		return true;
 	case 'p':
 		if (line.size() >= 2 && (line[1] == 'p' || line[1] == 'P'))
 			Skip_Repeated(line);

@@ -365,6 +365,17 @@ TEST_F(Menus, Debug_Menu_Rearranges_In_Pairs_And_Force_Exit_Leaves_The_Main_Menu
 	EXPECT_FALSE(Console_View_Settings.Skip_Enable);
 	Console_View_Settings.Reset();
 
+	// ARP without the daemon: no link known, one arping per channel to its remote address.
+	edit.Config.Channels[2].Remote_IP = 0x0403020a; // 10.2.3.4
+	Answers("a\n3\n0\n");
+	Console_Unix_Socket_Debug_Menu(*Program, edit, running, "tester", &force_exit);
+	const std::string arping = "arping -q -f -c 1 -I eth0 10.2.3.4 > /dev/null 2>&1";
+	EXPECT_EQ(Runner.Texts(), (std::vector<std::string>{arping}));
+	EXPECT_NE(Out.Text().find("<Warning: State Get - Failed (main program is not running?)>\n[3] Link=\"no\" \"" +
+				  arping + "\"\n"),
+		  std::string::npos)
+		<< Out.Text();
+
 	// "00" in the debug menu ends the main menu too.
 	Startup_Write(0x0100000a);
 	const std::string screen = Control("d\n00\n1\n", force_exit);
