@@ -2,6 +2,7 @@
 // test, through the daemon's command socket and this process's driver requests.
 
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <memory>
 #include <cstring>
@@ -22,7 +23,7 @@ namespace {
 constexpr const char *Debug_Menu_Items =
 	"1. Loopback N1 (RAW)\n2. Loopback N2 (ISR)\n3. Loopback N3 (IOCTL)\n4. Loopback N4 (APP)\n"
 	"q. Loopback N5 (HW: Local)\nw. Loopback N6 (HW: Remote)\n9. Loopbacks Off\n"
-	"a. ARP Send\n"
+	"6. Read RAW Buffer (6[<tx|rx><ch>])\n8. Set Staffing (Manual)\na. ARP Send\n"
 	"p. Packet Skip/Double/ReArrange/ReTransmit(p|pd|pr|pt[1..9])\n"
 	"pp. Packet Skip Repeated: pp<num> <repeat time> (pp - stop)\nl. Log On/Off\nx. Set TDM Event\n"
 	"c. Clear TDM Event\ne. Reset E1 Statistics Errors\nz. Test SYSLOG Messages\n0. Exit\n00. Force Exit\n";
@@ -219,6 +220,33 @@ bool Debug_Menu_t::Item(const std::string &line)
 	case 'a':
 		ARP_Send();
 		return true;
+	case '6': {
+		// "6tx<n>" and "6rx<n>": channel n's capture; "6" alone: the whole raw buffer.
+		const std::string rest = line.substr(1);
+		const bool tx = rest.rfind("tx", 0) == 0, rx = rest.rfind("rx", 0) == 0;
+		if ((tx || rx) && rest.size() > 2) {
+			const int channel = std::atoi(rest.c_str() + 2);
+			if (tx)
+				P.Unix_Socket_Client_TX_RAW_Buffer_Read(channel - 1);
+			else
+				P.Unix_Socket_Client_RX_RAW_Buffer_Read(channel - 1);
+		} else {
+			P.Unix_Socket_Client_RAW_Buffer_Read(32);
+		}
+		return true;
+	}
+	case '8': {
+		if (!Channels_Ask())
+			return true;
+		const auto list = Console_Range_Channels.List();
+		int value = 0;
+		if (!P.Unix_Socket_Client_Staffing_Value_Get(list.front() - 1, value))
+			return true;
+		if (Console_Input_Int("Staffing", value, In, Out))
+			for (const int c : list)
+				P.Unix_Socket_Client_Staffing_Value_Set(c - 1, value);
+		return true;
+	}
 	case 'p':
 		if (line.size() >= 2 && (line[1] == 'p' || line[1] == 'P'))
 			Skip_Repeated(line);
