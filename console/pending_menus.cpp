@@ -2,7 +2,7 @@
 // open. Each body here is a placeholder that does nothing and says so; the menus issue replaces
 // it (and removes it from this file).
 
-#include "console/processor_cli.h"
+#include "console/menus.h"
 
 namespace {
 
@@ -13,12 +13,6 @@ void Pending(AT91_IRQ_Test_Processor_Cli_t &program, const char *what)
 }
 
 } // namespace
-
-// PENDING (control main menu).
-void Control_Main_Menu(AT91_IRQ_Test_Processor_Cli_t &program, uint8_t *)
-{
-	Pending(program, "Control_Main_Menu");
-}
 
 // PENDING (message viewers).
 void Syslog_Messages_View(AT91_IRQ_Test_Processor_Cli_t &program)
@@ -36,35 +30,21 @@ void Syslog_Messages_View_Eth(AT91_IRQ_Test_Processor_Cli_t &program, const int 
 	Pending(program, "Syslog_Messages_View_Eth");
 }
 
-// PENDING (confirmation prompts).
-void Start_Prompt(AT91_IRQ_Test_Processor_Cli_t &program)
-{
-	Pending(program, "Start_Prompt");
-}
-
-void Stop_Prompt(AT91_IRQ_Test_Processor_Cli_t &program)
-{
-	Pending(program, "Stop_Prompt");
-}
-
-void Reboot_Prompt(AT91_IRQ_Test_Processor_Cli_t &program)
-{
-	Pending(program, "Reboot_Prompt");
-}
-
-
-void Syslog_Clear_Prompt(AT91_IRQ_Test_Processor_Cli_t &program)
-{
-	Pending(program, "Syslog_Clear_Prompt");
-}
-
-// PENDING (console debug menus).
-void Console_Debug_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program)
-{
-	Pending(program, "Console_Unix_Socket_Debug_Menu");
-}
-
+// PENDING (hardware debug menu).
 void Debug_Hardware_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program)
 {
 	Pending(program, "Debug_Hardware_Menu");
+}
+
+// PENDING (settings menus).
+void Device_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &, const Console_User_t &,
+			  uint8_t *)
+{
+	Pending(program, "Device_Settings_Menu");
+}
+
+void Channel_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &, const Console_User_t &,
+			   uint8_t *)
+{
+	Pending(program, "Channel_Settings_Menu");
 }

@@ -143,6 +143,10 @@ public:
 	// The time the time commands show.
 	std::function<time_t()> Clock_Get;
 
+	// The text menus on the session's input and output.
+	void Control_Menu_Run(uint8_t *force_exit) override;
+	void Console_Main_Menu() override;
+
 	// The monitor commands (ids 205 to 244) on the program's column set and display mode.
 	int Execute_Monitor(const Cli_Command_Abstract_t &command, bool check) override;
 	// The column set of the switches' channel limit, from the saved choice.

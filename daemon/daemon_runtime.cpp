@@ -372,8 +372,7 @@ int Console_Main(AT91_IRQ_Test_Processor_t &program)
 		Software_Version_Print(program.Version_Info, stdout, false, true);
 		if (program.Main_Arg)
 			Channels_Info_Print(stdout, *program.Main_Arg);
-		// PENDING (console menus issue): Console_Main_Menu until the user leaves it.
-		std::fprintf(program.Log_Out, "Brisa ZEM: the console menu is not available in this build\n");
+		program.Console_Main_Menu();
 		ZEM_Client_Cmd(Daemon_Setup_Get().Socket_Path, ZEM_SOCKET_CMD_ENUM_zem_exit);
 		if (!Socket_Server_Thread_Join())
 			result = 0;

@@ -49,10 +49,19 @@ AT91_IRQ_Test_Processor_t::~AT91_IRQ_Test_Processor_t()
 
 int AT91_IRQ_Test_Processor_t::Run()
 {
-	// PENDING (console menus issue): the packets statistic record, the E1 state display
-	// thread, the switch control object and Control_Main_Menu.
-	Mode_Not_Available(Log_Out, "the console control session");
+	uint8_t force_exit = 0;
+	Control_Menu_Run(&force_exit);
 	return 0;
+}
+
+void AT91_IRQ_Test_Processor_t::Control_Menu_Run(uint8_t *)
+{
+	Mode_Not_Available(Log_Out, "the console control session");
+}
+
+void AT91_IRQ_Test_Processor_t::Console_Main_Menu()
+{
+	Mode_Not_Available(Log_Out, "the console menu");
 }
 
 bool AT91_IRQ_Test_Processor_t::Daemon_Mode_Run()

@@ -41,6 +41,11 @@ public:
 	// Called by Main_Run once Main_Arg is set, before the mode runs: the console class builds
 	// its monitor column set here (the daemon library has none).
 	virtual void Monitor_Columns_Build() {}
+	// The console's text menus (the console class has them; without it they are not
+	// available): the control main menu, which sets force_exit on a forced leave, and the
+	// console-mode main menu over the program's own records.
+	virtual void Control_Menu_Run(uint8_t *force_exit);
+	virtual void Console_Main_Menu();
 	// One monitor sample of the column set, for the console display thread: the records as the
 	// daemon sends them (32 driver packet statistics, 64 E1 channel records, 32 monitor counts).
 	// The console class prints it; without a column set nothing is printed.

@@ -1,0 +1,254 @@
+// The basic settings menu: the few settings that bring a unit into service, each sent to the
+// daemon and applied at once, with the hardware loopbacks and the printouts.
+
+#include <cstring>
+#include <string>
+
+#include "common/console_input.h"
+#include "common/text_checks.h"
+#include "common/version_record.h"
+#include "common/zem_client.h"
+#include "console/menus.h"
+#include "daemon/config_apply.h"
+#include "daemon/config_file.h"
+#include "daemon/version_info.h"
+#include "switch/switch_apply.h"
+#include "switch/switch_text.h"
+
+namespace {
+
+constexpr uint8_t Loopback_HW_Local = 0x10;
+constexpr uint8_t Loopback_HW_Remote = 0x20;
+
+class Basic_Menu_t {
+public:
+	Basic_Menu_t(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit, ZEM_Config_Record_t &running,
+		     ZEM_Config_Record_t &request, ZEM_Config_Record_t &file, SW_Config_Struct_t &switch_file,
+		     const Console_User_t &user)
+		: P(program), In(program.In), Out(program.Out), Edit(edit), Running(running), Request(request),
+		  File(file), Switch_File(switch_file), User(user),
+		  Channels(program.Main_Arg ? program.Main_Arg->Channels_Get() : 32), Config_Path(Menu_Config_Path(program))
+	{
+	}
+
+	void Run(uint8_t *force_exit);
+
+private:
+	AT91_IRQ_Test_Processor_Cli_t &P;
+	std::FILE *In;
+	std::FILE *Out;
+	ZEM_Config_Record_t &Edit, &Running, &Request, &File;
+	SW_Config_Struct_t &Switch_File;
+	const Console_User_t &User;
+	int Channels;
+	std::string Config_Path;
+	bool Main_NA = false, Main_NS = false, Switch_NA = false, Switch_NS = false;
+	ZEM_State_Record_t State{};
+
+	void Check_Main()
+	{
+		Config_Changes_Check(Edit, Running, Request, Config_Path.c_str(), File, Channels, Main_NA, Main_NS);
+	}
+	void Check_Again();
+	void Title_Print();
+	void Send(bool apply);
+	// Asks the channels; false when the answer did not parse.
+	bool Channels_Ask() { return Console_Range_Channels.Input("Channels Range", 1, Channels, In, Out); }
+	void Loopback_HW(uint8_t bit, bool local);
+	void Software_Print(bool descriptions);
+	// Runs the choice; false to show the title block again.
+	bool Choice(const std::string &line);
+};
+
+void Basic_Menu_t::Check_Again()
+{
+	Main_NA = Main_NS = Switch_NA = Switch_NS = false;
+	Check_Main();
+	if (P.Switch_Control)
+		Switch_Config_Changed_Check(*P.Switch_Control->Running_Config, *P.Switch_Control->Applied_Config,
+					    P.Paths.Switch_Startup.c_str(), Switch_File, Switch_NA, Switch_NS);
+}
+
+void Basic_Menu_t::Title_Print()
+{
+	const auto &common = Edit.Config.Common;
+	const std::string ip = IP_Str_From_Value(common.Device_IP), mask = IP_Str_From_Value(common.Device_Mask);
+	std::fprintf(Out, "\n[%s] Brisa ZEM Control: Basic Settings Menu:\n", User.Name.c_str());
+	Menu_Notices_Print(Out, Main_NA, Main_NS, Switch_NA, Switch_NS);
+	const bool admin = Menu_Admin(User);
+	if (admin)
+		std::fprintf(Out,
+			     "1. Device IP (%s)\n2. Device Mask (%s)\n3. Channel Enable\n4. Channel Remote IP\n5. Apply Changes\n"
+			     "6. Save Running Config To Startup Config\n",
+			     ip.c_str(), mask.c_str());
+	std::fprintf(Out, "7. Print Running Config\n8. Print Status\n");
+	if (admin)
+		std::fprintf(Out, "9. Loopbacks Off\nq. Loopback N5 (HW: Local)\nw. Loopback N6 (HW: Remote)\n");
+	std::fprintf(Out, "c. Software CRC32 Print\n<Enter>. -\n0. Exit\n00. Force Exit\n");
+}
+
+void Basic_Menu_t::Send(bool apply)
+{
+	ZEM_Client_Settings_From_Socket(Edit);
+	std::fflush(Out);
+	ZEM_Config_Apply(P, Edit, Running, 0, 1, 1);
+	std::fflush(Out);
+	if (apply)
+		ZEM_Client_Settings_Apply(Edit, Running, Channels, Menu_Time_Zone_Set);
+	else
+		Running = Edit;
+}
+
+void Basic_Menu_t::Loopback_HW(uint8_t bit, bool local)
+{
+	uint32_t mask = 0;
+	for (const int c : Console_Range_Channels.List()) {
+		Edit.Config.Channels[c - 1].Loopback |= bit;
+		mask |= 1u << (c - 1);
+	}
+	if (local)
+		P.Loopback_HW_Local_Set(mask);
+	else
+		P.Loopback_HW_Remote_Set(mask);
+	Send(false);
+}
+
+void Basic_Menu_t::Software_Print(bool descriptions)
+{
+	ZEM_Version_Info_t fetched{};
+	const ZEM_Version_Info_t *info = P.Version_Info;
+	if (!info || !info->Valid) {
+		ZEM_Client_Version_Info_Get(&fetched);
+		info = &fetched;
+	}
+	Software_Version_Print(info, Out, descriptions, false);
+}
+
+bool Basic_Menu_t::Choice(const std::string &line)
+{
+	const bool admin = Menu_Admin(User);
+	char key = line.empty() ? '\0' : line[0];
+	if (key >= 'A' && key <= 'Z')
+		key = static_cast<char>(key - 'A' + 'a');
+	auto &common = Edit.Config.Common;
+	switch (key) {
+	case '7':
+		Menu_Config_Print(Out, Edit, Request, Channels);
+		return true;
+	case '8':
+		Menu_Status_Print(Out, State, Channels);
+		return true;
+	case 'c':
+		Software_Print(line.size() > 1 && (line[1] == 'c' || line[1] == 'C'));
+		return true;
+	default:
+		break;
+	}
+	if (!admin)
+		return false;
+	switch (key) {
+	case '1':
+	case '2':
+		Console_Input_IP(key == '1' ? "Device IP" : "Device Mask", key == '1' ? common.Device_IP : common.Device_Mask,
+				 In, Out);
+		Send(true);
+		return true;
+	case '3': {
+		if (!Channels_Ask())
+			return false;
+		const auto list = Console_Range_Channels.List();
+		uint8_t enable = Edit.Config.Channels[list.front() - 1].Enable;
+		Console_Input_Yes_No("Channel Enable", enable, In, Out);
+		for (const int c : list)
+			Edit.Config.Channels[c - 1].Enable = enable;
+		Send(true);
+		return true;
+	}
+	case '4': {
+		if (!Channels_Ask())
+			return false;
+		const auto list = Console_Range_Channels.List();
+		int32_t address = Edit.Config.Channels[list.front() - 1].Remote_IP;
+		Console_Input_IP("Channel Remote IP", address, In, Out);
+		for (const int c : list)
+			Edit.Config.Channels[c - 1].Remote_IP = address;
+		Send(true);
+		return true;
+	}
+	case '5': {
+		std::fflush(Out);
+		ZEM_Config_Apply(P, Edit, Running, 0, 1, 1);
+		std::fflush(Out);
+		ZEM_Client_Settings_Apply(Edit, Running, Channels, Menu_Time_Zone_Set);
+		if (P.Switch_Control) {
+			auto &running = *P.Switch_Control->Running_Config;
+			auto &applied = *P.Switch_Control->Applied_Config;
+			if (std::memcmp(&running, &applied, sizeof(running)) != 0)
+				Switch_Config_Apply(*P.Switch_Control, running, applied, true, true);
+		}
+		Check_Again();
+		return true;
+	}
+	case '6':
+		Menu_Config_Save(Out, Edit, Config_Path);
+		if (Switch_NS && P.Switch_Control)
+			std::fprintf(Out, "ZEM Switch Config: Save  - %s\n", Menu_Switch_Save(P) ? "Ok" : "Failed");
+		Check_Again();
+		return true;
+	case '9': {
+		std::fprintf(Out, "Loopback Unset - %s\n", ZEM_Client_Loopback_Unset() ? "Ok" : "Failed");
+		for (int c = 0; c < Channels && c < ZEM_CHANNELS_MAX; c++)
+			Edit.Config.Channels[c].Loopback = 0;
+		Send(false);
+		return true;
+	}
+	case 'q':
+	case 'w':
+		if (!Channels_Ask())
+			return false;
+		Loopback_HW(key == 'q' ? Loopback_HW_Local : Loopback_HW_Remote, key == 'q');
+		return true;
+	default:
+		return false;
+	}
+}
+
+void Basic_Menu_t::Run(uint8_t *force_exit)
+{
+	Menu_Time_Zone_Set(Edit);
+	P.KELTO_Handle_Open();
+	bool keep = false;
+	std::string line;
+	while (true) {
+		Check_Main();
+		if (!keep)
+			Title_Print();
+		std::fflush(Out);
+		// The end of input leaves as "00" does.
+		if (!Console_Line_Read(In, 999, line))
+			line = "00";
+		if (line == "00" || (!line.empty() && line[0] == '0')) {
+			if (line == "00")
+				*force_exit = 1;
+			break;
+		}
+		keep = Choice(line);
+		std::fflush(Out);
+		if (*force_exit)
+			break;
+	}
+	if (Menu_Admin(User))
+		ZEM_Client_Settings_From_Socket(Edit);
+	std::fflush(Out);
+	std::clearerr(In);
+}
+
+} // namespace
+
+void Basic_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
+			 ZEM_Config_Record_t &running, ZEM_Config_Record_t &request, ZEM_Config_Record_t &file,
+			 SW_Config_Struct_t &switch_file, const Console_User_t &user, uint8_t *force_exit)
+{
+	Basic_Menu_t menu(program, edit, running, request, file, switch_file, user);
+	menu.Run(force_exit);
+}
