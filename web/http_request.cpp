@@ -56,7 +56,46 @@ bool Path_Allowed(std::string_view path)
 	return true;
 }
 
+// "host:port" in lower case, the port filled in from the scheme when absent; empty when the
+// text is no http(s) address.
+std::string Authority(std::string_view text, bool with_scheme)
+{
+	std::string_view port = ":80";
+	if (with_scheme) {
+		if (text.starts_with("http://")) {
+			text.remove_prefix(7);
+		} else if (text.starts_with("https://")) {
+			text.remove_prefix(8);
+			port = ":443";
+		} else {
+			return {};
+		}
+		text = text.substr(0, std::min(text.find_first_of("/?#"), text.size()));
+	}
+	if (text.empty() || text.find_first_of(" \t@") != std::string_view::npos)
+		return {};
+	std::string out;
+	for (char c : text)
+		out += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+	// An IPv6 literal holds colons of its own; its port follows the "]".
+	size_t host_end = out.starts_with('[') ? out.find(']') : 0;
+	if (host_end == std::string::npos)
+		return {};
+	if (out.find(':', host_end) == std::string::npos)
+		out += port;
+	return out;
+}
+
 } // namespace
+
+bool Web_Request_Same_Origin(const ZEM_Web_Request_t &request)
+{
+	std::string_view source = !request.Origin.empty() ? request.Origin : request.Referer;
+	if (source.empty())
+		return true;
+	std::string from = Authority(source, true);
+	return !from.empty() && from == Authority(request.Host, false);
+}
 
 bool Web_Request_Is_Get(std::string_view request)
 {

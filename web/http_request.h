@@ -34,5 +34,9 @@ std::string Web_Request_Get_Path(std::string_view request);
 // line), name matched without regard to case, leading blanks skipped; empty when absent.
 std::string_view Web_Request_Header(std::string_view request, std::string_view name);
 
+// True unless the POST's Origin (else its Referer) names another host and port than its Host
+// header; a request that carries neither comes from no page and passes.
+bool Web_Request_Same_Origin(const ZEM_Web_Request_t &request);
+
 // Splits a request; a request of ZEM_Web_Rx_Buf_Size bytes or more gives Method NONE.
 ZEM_Web_Request_t Web_Request_Read(std::string_view request);

@@ -108,4 +108,37 @@ TEST(Web_Request_Read, A_Request_That_Fills_The_Buffer_Is_Refused)
 	EXPECT_EQ(Web_Request_Read(request).Method, ZEM_Web_Method::NONE);
 }
 
+TEST(Web_Request_Same_Origin, Origin_Else_Referer_Against_Host)
+{
+	struct Case {
+		const char *Host, *Origin, *Referer;
+		bool Same;
+	};
+	const Case cases[] = {
+		{"10.0.0.1", "http://10.0.0.1", "", true},
+		{"10.0.0.1:80", "http://10.0.0.1", "", true},
+		{"10.0.0.1", "http://10.0.0.1:80", "", true},
+		{"Gateway-A:8080", "http://gateway-a:8080", "", true},
+		{"10.0.0.1", "", "http://10.0.0.1/index.html?x=1", true},
+		{"10.0.0.1", "", "", true},
+		{"[fe80::1]", "http://[fe80::1]:80", "", true},
+		{"10.0.0.1", "http://10.0.0.2", "http://10.0.0.1/", false},
+		{"10.0.0.1", "http://10.0.0.1:8080", "", false},
+		{"10.0.0.1", "https://10.0.0.1", "", false},
+		{"10.0.0.1", "null", "http://10.0.0.1/", false},
+		{"10.0.0.1", "", "http://evil.example/10.0.0.1", false},
+		{"10.0.0.1", "", "http://10.0.0.1@evil.example/", false},
+		{"10.0.0.1", "http://10.0.0.1.evil.example", "", false},
+		{"", "http://10.0.0.1", "", false},
+		{"[fe80::1", "http://[fe80::1", "", false},
+	};
+	for (const Case &c : cases) {
+		ZEM_Web_Request_t r;
+		r.Host = c.Host;
+		r.Origin = c.Origin;
+		r.Referer = c.Referer;
+		EXPECT_EQ(Web_Request_Same_Origin(r), c.Same) << c.Host << " " << c.Origin << " " << c.Referer;
+	}
+}
+
 } // namespace
