@@ -2,26 +2,18 @@
 
 #include "web/form_parse.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/text_checks.h"
+
 namespace {
 
-int Hex_Digit(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return 0;
-}
-
-// The digits after "%" are taken even past the value's "&" (pages rely on the byte that
-// gives), but never past the body.
+// The two characters after "%" are its digits even past the value's "&" (the next pair is
+// still parsed); past the body they count as 0 and are never read.
 std::string Value_Decode(std::string_view body, size_t begin, size_t end)
 {
 	std::string value;
@@ -31,8 +23,8 @@ std::string Value_Decode(std::string_view body, size_t begin, size_t end)
 		if (c == '+') {
 			value += ' ';
 		} else if (c == '%') {
-			int high = i + 1 < body.size() ? Hex_Digit(body[i + 1]) : 0;
-			int low = i + 2 < body.size() ? Hex_Digit(body[i + 2]) : 0;
+			int high = i + 1 < body.size() ? Hex_Digit_Value(body[i + 1]) : 0;
+			int low = i + 2 < body.size() ? Hex_Digit_Value(body[i + 2]) : 0;
 			value += static_cast<char>(high << 4 | low);
 			i += 2;
 		} else {
