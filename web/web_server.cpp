@@ -2,6 +2,8 @@
 
 #include "web/web_server.h"
 
+#include "web/page_context.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -15,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -55,6 +58,21 @@ std::string Real_Path(const std::string &path)
 }
 
 } // namespace
+
+void Web_Server_Request_Store(ZEM_Web_Page_Context_t &context, const ZEM_Web_Request_t &request,
+			      std::string_view client_address)
+{
+	auto store = [](char *buffer, std::string_view text) {
+		size_t n = std::min(text.size(), static_cast<size_t>(ZEM_Web_Request_Buffer_Size - 1));
+		std::memcpy(buffer, text.data(), n);
+		buffer[n] = '\0';
+		return static_cast<int>(n);
+	};
+	context.Request_Body_Length = store(context.Request_Body.get(), request.Body);
+	store(context.Content_Length.get(), request.Content_Length);
+	store(context.Cookie.get(), request.Cookie);
+	store(context.Client_Address.get(), client_address);
+}
 
 bool Web_Server_File_Load(const std::string &root, const std::string &path, Web_Server_File_t &file)
 {

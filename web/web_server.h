@@ -68,6 +68,13 @@ private:
 	std::thread Thread;
 };
 
+class ZEM_Web_Page_Context_t;
+
+// Hands a POST to the request handler's context: body, its length and the header texts,
+// each cut to fit its buffer and NUL-terminated.
+void Web_Server_Request_Store(ZEM_Web_Page_Context_t &context, const ZEM_Web_Request_t &request,
+			      std::string_view client_address);
+
 // Reads a regular file that lies under the root (after links are resolved) and is not empty
 // and not larger than ZEM_Web_File_Size_Max.
 bool Web_Server_File_Load(const std::string &root, const std::string &path, Web_Server_File_t &file);

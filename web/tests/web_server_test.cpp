@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "web/page_context.h"
 #include "web/web_server.h"
 
 namespace fs = std::filesystem;
@@ -182,6 +184,19 @@ TEST(Web_Server_Start, A_Taken_Port_Fails)
 	ZEM_Web_Server_t second(first.Bound_Port(), "/nonexistent", nullptr, nullptr);
 	EXPECT_FALSE(second.Web_Server_Start(true));
 	EXPECT_FALSE(second.Web_Server_Run());
+}
+
+TEST(Web_Server_Request_Store, Fills_The_Handler_Context)
+{
+	auto context = ZEM_Web_Page_Context_Make(4);
+	const std::string text = "POST / HTTP/1.1\r\nContent-Length: 9\r\nCookie: Session_Token=ab\r\n\r\nLogin=1";
+	std::strcpy(context->Cookie.get(), "an older and longer cookie");
+	Web_Server_Request_Store(*context, Web_Request_Read(text), "127.0.0.1");
+	EXPECT_STREQ(context->Request_Body.get(), "Login=1");
+	EXPECT_EQ(context->Request_Body_Length, 7);
+	EXPECT_STREQ(context->Content_Length.get(), "9");
+	EXPECT_STREQ(context->Cookie.get(), "Session_Token=ab");
+	EXPECT_STREQ(context->Client_Address.get(), "127.0.0.1");
 }
 
 } // namespace
