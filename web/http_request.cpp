@@ -1,0 +1,162 @@
+// Reading one HTTP request of the web program: method, path, the few headers it uses, body.
+
+#include "web/http_request.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::string_view Header_End = "\r\n\r\n";
+
+std::string_view Request_Line(std::string_view request)
+{
+	return request.substr(0, std::min(request.find_first_of("\r\n"), request.size()));
+}
+
+// The lines after the request line up to the blank line (or the end when it never came).
+std::string_view Header_Block(std::string_view request)
+{
+	size_t line_end = request.find('\n');
+	if (line_end == std::string_view::npos)
+		return {};
+	size_t end = request.find(Header_End);
+	if (end == std::string_view::npos)
+		end = request.size();
+	else
+		end += 2;
+	return line_end + 1 < end ? request.substr(line_end + 1, end - line_end - 1) : std::string_view{};
+}
+
+bool Equal_No_Case(std::string_view a, std::string_view b)
+{
+	return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+		       auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+		       return lower(x) == lower(y);
+	       });
+}
+
+bool Path_Allowed(std::string_view path)
+{
+	if (path == "/")
+		return true;
+	if (path.empty() || path[0] != '/')
+		return false;
+	if (path.starts_with("/cgi-bin/data/"))
+		return false;
+	if (path.size() >= 4 && (path.ends_with(".txt") || path.ends_with(".cgi")))
+		return false;
+	size_t p = 1;
+	while (p <= path.size()) {
+		size_t end = std::min(path.find('/', p), path.size());
+		std::string_view segment = path.substr(p, end - p);
+		if (segment.empty() || segment == "." || segment == "..")
+			return false;
+		p = end + 1;
+	}
+	return true;
+}
+
+// "host:port" in lower case, the port filled in from the scheme when absent; empty when the
+// text is no http(s) address.
+std::string Authority(std::string_view text, bool with_scheme)
+{
+	std::string_view port = ":80";
+	if (with_scheme) {
+		if (text.starts_with("http://")) {
+			text.remove_prefix(7);
+		} else if (text.starts_with("https://")) {
+			text.remove_prefix(8);
+			port = ":443";
+		} else {
+			return {};
+		}
+		text = text.substr(0, std::min(text.find_first_of("/?#"), text.size()));
+	}
+	if (text.empty() || text.find_first_of(" \t@") != std::string_view::npos)
+		return {};
+	std::string out;
+	for (char c : text)
+		out += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+	// An IPv6 literal holds colons of its own; its port follows the "]".
+	size_t host_end = out.starts_with('[') ? out.find(']') : 0;
+	if (host_end == std::string::npos)
+		return {};
+	if (out.find(':', host_end) == std::string::npos)
+		out += port;
+	return out;
+}
+
+} // namespace
+
+bool Web_Request_Same_Origin(const ZEM_Web_Request_t &request)
+{
+	std::string_view source = !request.Origin.empty() ? request.Origin : request.Referer;
+	if (source.empty())
+		return true;
+	std::string from = Authority(source, true);
+	return !from.empty() && from == Authority(request.Host, false);
+}
+
+bool Web_Request_Is_Get(std::string_view request)
+{
+	return request.starts_with("GET ");
+}
+
+bool Web_Request_Is_Post(std::string_view request)
+{
+	return request.starts_with("POST ");
+}
+
+std::string Web_Request_Get_Path(std::string_view request)
+{
+	if (!Web_Request_Is_Get(request))
+		return {};
+	std::string_view line = Request_Line(request).substr(3);
+	line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+	std::string_view path = line.substr(0, std::min(line.find_first_of(std::string_view(" \t?\0", 4)), line.size()));
+	return Path_Allowed(path) ? std::string(path) : std::string();
+}
+
+std::string_view Web_Request_Header(std::string_view request, std::string_view name)
+{
+	std::string_view block = Header_Block(request);
+	while (!block.empty()) {
+		size_t end = std::min(block.find('\n'), block.size());
+		std::string_view line = block.substr(0, end);
+		block.remove_prefix(std::min(end + 1, block.size()));
+		if (line.ends_with('\r'))
+			line.remove_suffix(1);
+		size_t colon = line.find(':');
+		if (colon == std::string_view::npos || !Equal_No_Case(line.substr(0, colon), name))
+			continue;
+		std::string_view value = line.substr(colon + 1);
+		value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+		return value.substr(0, std::min(value.find('\0'), value.size()));
+	}
+	return {};
+}
+
+ZEM_Web_Request_t Web_Request_Read(std::string_view request)
+{
+	ZEM_Web_Request_t out;
+	if (request.size() >= static_cast<size_t>(ZEM_Web_Rx_Buf_Size))
+		return out;
+	if (Web_Request_Is_Get(request)) {
+		out.Method = ZEM_Web_Method::GET;
+		out.Path = Web_Request_Get_Path(request);
+	} else if (Web_Request_Is_Post(request)) {
+		out.Method = ZEM_Web_Method::POST;
+	} else {
+		return out;
+	}
+	out.Host = Web_Request_Header(request, "Host");
+	out.Origin = Web_Request_Header(request, "Origin");
+	out.Referer = Web_Request_Header(request, "Referer");
+	out.Cookie = Web_Request_Header(request, "Cookie");
+	std::string_view length = Web_Request_Header(request, "Content-Length");
+	out.Content_Length = length.substr(0, std::min(length.find_first_not_of("0123456789"), length.size()));
+	size_t end = request.find(Header_End);
+	if (end != std::string_view::npos)
+		out.Body = request.substr(end + Header_End.size());
+	return out;
+}

@@ -1,0 +1,42 @@
+// Reading one HTTP request of the web program: method, path, the few headers it uses, body.
+
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// One request is held whole in a buffer of this size, its terminating NUL included.
+constexpr int ZEM_Web_Rx_Buf_Size = 1000000;
+
+enum class ZEM_Web_Method { NONE, GET, POST };
+
+struct ZEM_Web_Request_t {
+	ZEM_Web_Method Method = ZEM_Web_Method::NONE;
+	std::string Path;                 // GET only: the served path, empty when refused
+	std::string_view Host;
+	std::string_view Origin;
+	std::string_view Referer;
+	std::string_view Cookie;
+	std::string_view Content_Length;  // its digits
+	std::string_view Body;            // after the header block; empty without one
+};
+
+// True when the request line names that method.
+bool Web_Request_Is_Get(std::string_view request);
+bool Web_Request_Is_Post(std::string_view request);
+
+// The path of a GET request line without its query, or empty when it may not be served:
+// not beginning "/", an empty, "." or ".." segment, a ".txt" or ".cgi" file, anything under
+// "/cgi-bin/data/" (the users file).
+std::string Web_Request_Get_Path(std::string_view request);
+
+// A header's value from the header block (the lines between the request line and the blank
+// line), name matched without regard to case, leading blanks skipped; empty when absent.
+std::string_view Web_Request_Header(std::string_view request, std::string_view name);
+
+// True unless the POST's Origin (else its Referer) names another host and port than its Host
+// header; a request that carries neither comes from no page and passes.
+bool Web_Request_Same_Origin(const ZEM_Web_Request_t &request);
+
+// Splits a request; a request of ZEM_Web_Rx_Buf_Size bytes or more gives Method NONE.
+ZEM_Web_Request_t Web_Request_Read(std::string_view request);

@@ -1,0 +1,202 @@
+// The HTTP server on loopback with a temporary web root: files, posts and hostile clients.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "web/page_context.h"
+#include "web/web_server.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const fs::path &path, const std::string &text)
+{
+	fs::create_directories(path.parent_path());
+	std::ofstream(path, std::ios::binary) << text;
+}
+
+class Web_Server : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		Base = fs::temp_directory_path() / ("zem_web_server_" + std::to_string(::getpid()));
+		fs::remove_all(Base);
+		Root = Base / "pages";
+		Write(Root / "index.html", "<html>login</html>");
+		Write(Root / "cgi-bin/Templates/index_template.html", "<tbody>HOST_TR</tbody>");
+		Write(Root / "cgi-bin/data/access.txt", "admin:secret:0\n");
+		Write(Root / "cgi-bin/data/access.html", "admin:secret:0\n");
+		Write(Root / "empty.html", "");
+		Write(Base / "outside.html", "outside");
+		fs::create_directories(Root / "dir.html");
+		fs::create_symlink(Base / "outside.html", Root / "link.html");
+		Server = std::make_unique<ZEM_Web_Server_t>(
+			0, Root.string(),
+			[this](const ZEM_Web_Request_t &request, const std::string &client) {
+				std::lock_guard lock(Mutex);
+				Bodies.emplace_back(request.Body);
+				Clients.push_back(client);
+				return request.Body == "empty" ? std::string() : "reply:" + std::string(request.Body);
+			},
+			[] { return std::string("Error"); });
+		ASSERT_TRUE(Server->Web_Server_Start(true));
+		Server->Web_Server_Files_Preload();
+		ASSERT_TRUE(Server->Web_Server_Run());
+	}
+
+	void TearDown() override
+	{
+		Server.reset();
+		fs::remove_all(Base);
+	}
+
+	int Connect()
+	{
+		int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_in address{};
+		address.sin_family = AF_INET;
+		address.sin_port = htons(static_cast<uint16_t>(Server->Bound_Port()));
+		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+		return fd;
+	}
+
+	static std::string Read_All(int fd)
+	{
+		std::string reply;
+		char buf[65536];
+		ssize_t n;
+		while ((n = ::recv(fd, buf, sizeof(buf), 0)) > 0)
+			reply.append(buf, static_cast<size_t>(n));
+		::close(fd);
+		return reply;
+	}
+
+	// Sends like a browser: the request, then waits for the reply without closing.
+	std::string Ask(const std::string &request)
+	{
+		int fd = Connect();
+		size_t sent = 0;
+		while (sent < request.size()) {
+			ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+			if (n <= 0)
+				break;
+			sent += static_cast<size_t>(n);
+		}
+		return Read_All(fd);
+	}
+
+	fs::path Base, Root;
+	std::unique_ptr<ZEM_Web_Server_t> Server;
+	std::mutex Mutex;
+	std::vector<std::string> Bodies, Clients;
+};
+
+TEST_F(Web_Server, Get_Serves_Files_Under_The_Root_Only)
+{
+	const std::pair<std::string, std::string> cases[] = {
+		{"GET / HTTP/1.1\r\nHost: x\r\n\r\n", "<html>login</html>"},
+		{"GET /index.html?a=1 HTTP/1.1\r\n\r\n", "<html>login</html>"},
+		{"GET /cgi-bin/Templates/index_template.html HTTP/1.1\r\n\r\n", "<tbody>HOST_TR</tbody>"},
+		{"GET /cgi-bin/data/access.txt HTTP/1.1\r\n\r\n", "Error"},
+		{"GET /cgi-bin/data/access.html HTTP/1.1\r\n\r\n", "Error"},
+		{"GET /../outside.html HTTP/1.1\r\n\r\n", "Error"},
+		{"GET /link.html HTTP/1.1\r\n\r\n", "Error"},
+		{"GET /dir.html HTTP/1.1\r\n\r\n", "Error"},
+		{"GET /cgi-bin/ HTTP/1.1\r\n\r\n", "Error"},
+		{"GET /empty.html HTTP/1.1\r\n\r\n", "Error"},
+		{"GET /missing.html HTTP/1.1\r\n\r\n", "Error"},
+		{"DELETE /index.html HTTP/1.1\r\n\r\n", "Error"},
+	};
+	for (const auto &[request, reply] : cases)
+		EXPECT_EQ(Ask(request), reply) << request;
+
+	// A miss is not cached: the file is served once it exists.
+	Write(Root / "missing.html", "found");
+	EXPECT_EQ(Ask("GET /missing.html HTTP/1.1\r\n\r\n"), "found");
+}
+
+TEST_F(Web_Server, Post_Reaches_The_Handler_With_Its_Body_And_Peer)
+{
+	EXPECT_EQ(Ask("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 13\r\n\r\nSubmit_Save=1"),
+		  "reply:Submit_Save=1");
+	EXPECT_EQ(Ask("POST / HTTP/1.1\r\n\r\nempty"), "Error");
+	std::lock_guard lock(Mutex);
+	ASSERT_EQ(Bodies.size(), 2u);
+	EXPECT_EQ(Bodies[0], "Submit_Save=1");
+	EXPECT_EQ(Clients[0], "127.0.0.1");
+}
+
+TEST_F(Web_Server, Hostile_Clients)
+{
+	// A connection that sends nothing is closed without any reply.
+	EXPECT_EQ(Read_All(Connect()), "");
+
+	// A request that fills the receive buffer gets the error page, and no handler runs.
+	std::string huge = "POST / HTTP/1.1\r\n\r\n";
+	huge.resize(2 * ZEM_Web_Rx_Buf_Size, 'a');
+	EXPECT_EQ(Ask(huge), "Error");
+
+	// A trickling client is cut off at the receive deadline with what it sent so far.
+	int fd = Connect();
+	const std::string head = "POST / HTTP/1.1\r\n\r\n";
+	::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+	constexpr int Trickled = 30;
+	for (int i = 0; i < Trickled; ++i) {
+		::send(fd, "b", 1, MSG_NOSIGNAL);
+		std::this_thread::sleep_for(std::chrono::milliseconds(90));
+	}
+	std::string reply = Read_All(fd);
+	std::lock_guard lock(Mutex);
+	ASSERT_EQ(Bodies.size(), 1u);
+	EXPECT_LT(Bodies[0].size(), static_cast<size_t>(Trickled));
+	EXPECT_EQ(reply, "reply:" + Bodies[0]);
+
+	// And the server still serves.
+}
+
+TEST_F(Web_Server, Serves_After_A_Peer_Vanished)
+{
+	int fd = Connect();
+	::send(fd, "GET / HTTP/1.1\r\n\r\n", 18, MSG_NOSIGNAL);
+	linger hard{1, 0};
+	::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+	::close(fd);
+	EXPECT_EQ(Ask("GET / HTTP/1.1\r\n\r\n"), "<html>login</html>");
+}
+
+TEST(Web_Server_Start, A_Taken_Port_Fails)
+{
+	ZEM_Web_Server_t first(0, "/nonexistent", nullptr, nullptr);
+	ASSERT_TRUE(first.Web_Server_Start(true));
+	ZEM_Web_Server_t second(first.Bound_Port(), "/nonexistent", nullptr, nullptr);
+	EXPECT_FALSE(second.Web_Server_Start(true));
+	EXPECT_FALSE(second.Web_Server_Run());
+}
+
+TEST(Web_Server_Request_Store, Fills_The_Handler_Context)
+{
+	auto context = ZEM_Web_Page_Context_Make(4);
+	const std::string text = "POST / HTTP/1.1\r\nContent-Length: 9\r\nCookie: Session_Token=ab\r\n\r\nLogin=1";
+	std::strcpy(context->Cookie.get(), "an older and longer cookie");
+	Web_Server_Request_Store(*context, Web_Request_Read(text), "127.0.0.1");
+	EXPECT_STREQ(context->Request_Body.get(), "Login=1");
+	EXPECT_EQ(context->Request_Body_Length, 7);
+	EXPECT_STREQ(context->Content_Length.get(), "9");
+	EXPECT_STREQ(context->Cookie.get(), "Session_Token=ab");
+	EXPECT_STREQ(context->Client_Address.get(), "127.0.0.1");
+}
+
+} // namespace

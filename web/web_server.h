@@ -1,0 +1,80 @@
+// The web program's HTTP server: one thread, one connection at a time, one request each.
+
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "web/http_request.h"
+
+struct Web_Server_File_t {
+	std::string Path;  // web root + Name
+	std::string Name;  // URL path
+	std::unique_ptr<char[]> Buf;
+	int Buf_Len = 0;
+	bool Valid = false;
+};
+
+// A served file larger than this is not read; the cache holds at most this many files.
+constexpr long ZEM_Web_File_Size_Max = 4 * 1024 * 1024;
+constexpr size_t ZEM_Web_Files_Max = 64;
+// A request ends when the client stops sending for the idle time or at the deadline.
+constexpr int ZEM_Web_Receive_Idle_Ms = 100;
+constexpr int ZEM_Web_Receive_Deadline_Ms = 2000;
+
+class ZEM_Web_Server_t {
+public:
+	// The reply text of a POST; empty makes the server send the error page.
+	using Post_Handler_t = std::function<std::string(const ZEM_Web_Request_t &request,
+							 const std::string &client_address)>;
+
+	ZEM_Web_Server_t(int port, std::string web_root, Post_Handler_t post,
+			 std::function<std::string()> error_page);
+	ZEM_Web_Server_t(const ZEM_Web_Server_t &) = delete;
+	ZEM_Web_Server_t &operator=(const ZEM_Web_Server_t &) = delete;
+	virtual ~ZEM_Web_Server_t();
+
+	// Binds the listening socket on all addresses (or loopback only); false on failure.
+	bool Web_Server_Start(bool loopback_only = false);
+	void Web_Server_Stop();
+	// Starts the server thread after Web_Server_Start; it serves until Web_Server_Stop.
+	bool Web_Server_Run();
+	void Web_Server_Join();
+	void Web_Server_Files_Preload();
+	// The port actually bound (the given one, or the system's choice for 0).
+	int Bound_Port() const { return Bound; }
+
+	const int Port;
+	const std::string Web_Root;
+	std::vector<Web_Server_File_t> Files;
+
+private:
+	void Web_Server_Thread();
+	void Connection_Serve(int connection);
+	// Bytes received, or -1 when the request fills the buffer.
+	int Receive(int connection);
+	const Web_Server_File_t *File_Get(const std::string &path);
+
+	Post_Handler_t Post;
+	std::function<std::string()> Error_Page;
+	int Socket = -1;  // closed by Web_Server_Join, so that a stop never races the thread
+	std::atomic<bool> Stopping{false};
+	int Bound = 0;
+	std::unique_ptr<char[]> Rx_Buf;
+	std::thread Thread;
+};
+
+class ZEM_Web_Page_Context_t;
+
+// Hands a POST to the request handler's context: body, its length and the header texts,
+// each cut to fit its buffer and NUL-terminated.
+void Web_Server_Request_Store(ZEM_Web_Page_Context_t &context, const ZEM_Web_Request_t &request,
+			      std::string_view client_address);
+
+// Reads a regular file that lies under the root (after links are resolved) and is not empty
+// and not larger than ZEM_Web_File_Size_Max.
+bool Web_Server_File_Load(const std::string &root, const std::string &path, Web_Server_File_t &file);
