@@ -55,6 +55,9 @@ void Channel_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Re
 			   const Console_User_t &user, uint8_t *force_exit);
 // The switch menus on the program's switch control object (built with the switch menus).
 void Switch_VLAN_Menu(AT91_IRQ_Test_Processor_Cli_t &program, const char *path, uint8_t *force_exit);
+// The VTU actions of the switch menus on the session's switch edit copy, asked line by line.
+void Switch_VTU_Entry_Edit(AT91_IRQ_Test_Processor_Cli_t &program);
+void Switch_VTU_Range_Remove(AT91_IRQ_Test_Processor_Cli_t &program);
 void Switch_Control_Main_Menu(AT91_IRQ_Test_Processor_Cli_t &program, const char *path,
 			      uint8_t *force_exit);
 

@@ -179,6 +179,9 @@ public:
 	}
 	void VLAN_Menu(uint8_t *force_exit);
 	void Control_Menu(uint8_t *force_exit);
+	// Adds or replaces one VID's entry from the answers; removes the entries of a VID range.
+	void VTU_Entry_Edit();
+	void VTU_Range_Remove();
 
 private:
 	AT91_IRQ_Test_Processor_Cli_t &P;
@@ -212,8 +215,6 @@ private:
 	void VLAN_Tab_Menu(uint8_t *force_exit);
 	void QOS_Tab_Menu(uint8_t *force_exit);
 	void VTU_Tab_Menu(uint8_t *force_exit);
-	void VTU_Entry_Edit();
-	void VTU_Range_Remove();
 	// One answer line of a menu: false at "0"; "00" and the end of input also set force_exit.
 	bool Menu_Line(std::string &line, uint8_t *force_exit);
 	// Asks the ports and runs edit on each; "Range is empty" when none.
@@ -996,4 +997,20 @@ void Switch_Control_Main_Menu(AT91_IRQ_Test_Processor_Cli_t &program, const char
 		program.Switch_Config_Fetch();
 	Switch_Menu_t menu(program, path);
 	menu.Control_Menu(force_exit);
+}
+
+void Switch_VTU_Entry_Edit(AT91_IRQ_Test_Processor_Cli_t &program)
+{
+	if (!program.Switch_Control)
+		program.Switch_Config_Fetch();
+	Switch_Menu_t menu(program, "");
+	menu.VTU_Entry_Edit();
+}
+
+void Switch_VTU_Range_Remove(AT91_IRQ_Test_Processor_Cli_t &program)
+{
+	if (!program.Switch_Control)
+		program.Switch_Config_Fetch();
+	Switch_Menu_t menu(program, "");
+	menu.VTU_Range_Remove();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/zem_client.h"
+#include "console/menus.h"
 #include "console/processor_cli.h"
 #include "switch/switch_apply.h"
 #include "switch/switch_driver.h"
@@ -490,6 +491,16 @@ void AT91_IRQ_Test_Processor_Cli_t::LSwitch_Command_Run(const Cli_Command_Abstra
 		break;
 	case ZEM_Cli_Command_ID_lswitch_config_vtu_remove_all:
 		VTU_Clear(edit);
+		break;
+	case ZEM_Cli_Command_ID_lswitch_config_vtu_add_replace:
+		std::printf("\n\n");
+		std::fflush(stdout);
+		Line_Mode([&] { Switch_VTU_Entry_Edit(*this); });
+		break;
+	case ZEM_Cli_Command_ID_lswitch_config_vtu_remove:
+		std::printf("\n\n");
+		std::fflush(stdout);
+		Line_Mode([&] { Switch_VTU_Range_Remove(*this); });
 		break;
 	case ZEM_Cli_Command_ID_lswitch_config_cos_set_user_priority:
 	case ZEM_Cli_Command_ID_lswitch_config_cos_set_dscp: {

@@ -251,3 +251,26 @@ TEST_F(Switch_Commands, Table_Lists_Print_In_Typed_Order_Repeats_Included)
 }
 
 } // namespace
+
+// 184 and 186 ask line by line, as the switch menus do, on the session's edit copy.
+TEST_F(Switch_Commands, VTU_Add_And_Remove_Ask_For_Their_Values)
+{
+	const std::string answers = "100\n3\n\n\n\n\n\n5\nn\n100\n";
+	std::FILE *in = fmemopen(const_cast<char *>(answers.data()), answers.size(), "r");
+	ASSERT_NE(in, nullptr);
+	std::FILE *saved = Program->In;
+	Program->In = in;
+	const int count = Edit().VTU_Count;
+	Line("lswitch config vtu add");
+	EXPECT_EQ(Edit().VTU[100].Valid, 1);
+	EXPECT_EQ(Edit().VTU[100].VID, 100);
+	EXPECT_EQ(Edit().VTU[100].VID_Priority, 5);
+	EXPECT_EQ(Tag(100, 0), 3);
+	EXPECT_EQ(Tag(100, 1), 0);
+	EXPECT_EQ(Edit().VTU_Count, count + 1);
+	Line("lswitch config vtu remove");
+	EXPECT_EQ(Edit().VTU[100].Valid, 0);
+	EXPECT_EQ(Edit().VTU_Count, count);
+	Program->In = saved;
+	std::fclose(in);
+}
