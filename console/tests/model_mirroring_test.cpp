@@ -25,6 +25,12 @@ protected:
 		Program->Tree_Build(Tree, 0);
 		Switch_Fetch(false, nullptr);
 	}
+	// The model device goes with the fixture: the next test must not reach it.
+	void TearDown() override
+	{
+		Switch_MDIO_Device_Set(KELTO_Device_System(), "/dev/kelto");
+		Console_Session_Test::TearDown();
+	}
 	std::string Line(const std::string &line)
 	{
 		testing::internal::CaptureStdout();
