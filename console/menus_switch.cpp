@@ -170,6 +170,29 @@ constexpr const char *VLAN_Menu_Text =
 	"s. Switch: Save Running Config To Startup Config\nl. Switch: Load Startup Config To Running Config\n"
 	"d. Switch: Reset Running Config To Factory Settings\nr. Switch: ReInit\n0. Back\n";
 
+// The yes/no port fields of the two tabs, by menu key.
+struct Port_Flag_Key_t {
+	char Key;
+	const char *Label;
+	int32_t SW_Config_Port_Struct_t::*Field;
+};
+
+const Port_Flag_Key_t VLAN_Tab_Flags[] = {
+	{'3', "Force Default VID", &SW_Config_Port_Struct_t::VID_Force_Default},
+	{'5', "Discard Tagged", &SW_Config_Port_Struct_t::Discard_Tagged},
+	{'6', "Discard Untagged", &SW_Config_Port_Struct_t::Discard_Untagged},
+	{'8', "Use Core Tag", &SW_Config_Port_Struct_t::Use_Core_Tag},
+};
+
+const Port_Flag_Key_t QOS_Tab_Flags[] = {
+	{'4', "Pri1Rate", &SW_Config_Port_Struct_t::Pri1Rate},
+	{'5', "Pri2Rate", &SW_Config_Port_Struct_t::Pri2Rate},
+	{'6', "Pri3Rate", &SW_Config_Port_Struct_t::Pri3Rate},
+	{'7', "PrioMapRule", &SW_Config_Port_Struct_t::PrioMapRule},
+	{'8', "IP prio", &SW_Config_Port_Struct_t::IP_Prio},
+	{'9', "User prio", &SW_Config_Port_Struct_t::User_Prio},
+};
+
 class Switch_Menu_t {
 public:
 	Switch_Menu_t(AT91_IRQ_Test_Processor_Cli_t &program, const char *path)
@@ -230,6 +253,16 @@ private:
 				for (const int n : ports)
 					R.Port[n].*field = value;
 		});
+	}
+	// Edits the flag of key from the tab's table; false when key names none.
+	template <std::size_t N> bool Port_Flag_Key(char key, const Port_Flag_Key_t (&flags)[N])
+	{
+		for (const Port_Flag_Key_t &flag : flags)
+			if (flag.Key == key) {
+				Port_Flag_Edit(flag.Label, flag.Field);
+				return true;
+			}
+		return false;
 	}
 	void Port_Choice_Edit(const char *label, const char *choices, const char *(*text)(uint32_t), int max,
 			      int32_t SW_Config_Port_Struct_t::*field)
@@ -364,6 +397,8 @@ void Switch_Menu_t::VLAN_Tab_Menu(uint8_t *force_exit)
 			return;
 		const char key = line.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
 		show = key != 'a' && !line.empty();
+		if (Port_Flag_Key(key, VLAN_Tab_Flags))
+			continue;
 		switch (key) {
 		case '1':
 			Switch_VLAN_Tab_Config_Print(C);
@@ -376,25 +411,13 @@ void Switch_Menu_t::VLAN_Tab_Menu(uint8_t *force_exit)
 						R.Port[n].VID = vid;
 			});
 			break;
-		case '3':
-			Port_Flag_Edit("Force Default VID", &SW_Config_Port_Struct_t::VID_Force_Default);
-			break;
 		case '4':
 			Port_Choice_Edit("Vlan Dot1q Mode", "0(Disable)/1(Fallback)/2(Check)/3(Secure)", SW_Dot1Q_Mode_Display, 3,
 				 &SW_Config_Port_Struct_t::Dot1Q_Mode);
 			break;
-		case '5':
-			Port_Flag_Edit("Discard Tagged", &SW_Config_Port_Struct_t::Discard_Tagged);
-			break;
-		case '6':
-			Port_Flag_Edit("Discard Untagged", &SW_Config_Port_Struct_t::Discard_Untagged);
-			break;
 		case '7':
 			Port_Choice_Edit("Egress Mode", "0(Unmodify egress)/1(Untagged egress)/2(Tagged egress)/3(Add tag)",
 			       SW_Egress_Mode_Display, 3, &SW_Config_Port_Struct_t::Egress_Mode);
-			break;
-		case '8':
-			Port_Flag_Edit("Use Core Tag", &SW_Config_Port_Struct_t::Use_Core_Tag);
 			break;
 		case '9':
 			Port_Choice_Edit("Egress Rate",
@@ -458,6 +481,8 @@ void Switch_Menu_t::QOS_Tab_Menu(uint8_t *force_exit)
 			for (const int i : list)
 				entries[i] = static_cast<uint8_t>(value);
 		};
+		if (Port_Flag_Key(key, QOS_Tab_Flags))
+			continue;
 		switch (key) {
 		case '1':
 			Switch_QOS_Tab_Config_Print(C);
@@ -467,24 +492,6 @@ void Switch_Menu_t::QOS_Tab_Menu(uint8_t *force_exit)
 			break;
 		case '3':
 			Port_Choice_Edit("Pri0Rate", Rate_Choices, SW_Rate_Display, 12, &SW_Config_Port_Struct_t::Pri0Rate);
-			break;
-		case '4':
-			Port_Flag_Edit("Pri1Rate", &SW_Config_Port_Struct_t::Pri1Rate);
-			break;
-		case '5':
-			Port_Flag_Edit("Pri2Rate", &SW_Config_Port_Struct_t::Pri2Rate);
-			break;
-		case '6':
-			Port_Flag_Edit("Pri3Rate", &SW_Config_Port_Struct_t::Pri3Rate);
-			break;
-		case '7':
-			Port_Flag_Edit("PrioMapRule", &SW_Config_Port_Struct_t::PrioMapRule);
-			break;
-		case '8':
-			Port_Flag_Edit("IP prio", &SW_Config_Port_Struct_t::IP_Prio);
-			break;
-		case '9':
-			Port_Flag_Edit("User prio", &SW_Config_Port_Struct_t::User_Prio);
 			break;
 		case 'b':
 			Ports_Edit([&](const std::vector<int> &ports) {
