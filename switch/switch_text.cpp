@@ -1,6 +1,7 @@
 #include "switch/switch_text.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -708,21 +709,43 @@ bool Switch_Config_Exchange_Load(Switch_Control_t &control, const char *path)
 
 namespace {
 
+std::string Record_Text(const SW_Config_Struct_t &record)
+{
+	char *buffer = nullptr;
+	std::size_t size = 0;
+	std::FILE *f = ::open_memstream(&buffer, &size);
+	if (!f)
+		return {};
+	const bool ok = Write_Record(f, record);
+	std::fclose(f);
+	std::string text = ok && buffer ? std::string(buffer, size) : std::string();
+	std::free(buffer);
+	return text;
+}
+
 void Menu_Check(const SW_Config_Struct_t &running, const SW_Config_Struct_t &applied, const char *path,
 		SW_Config_Struct_t &scratch, bool &changed, bool &not_saved, bool unusable_is_unsaved)
 {
-	if (std::memcmp(&running, &applied, sizeof(running)) != 0)
+	if (!Switch_Config_Text_Equal(running, applied))
 		changed = true;
 	if (!Switch_Config_Text_Parse(path, scratch)) {
 		if (unusable_is_unsaved)
 			not_saved = true;
 		return;
 	}
-	if (std::memcmp(&scratch, &running, sizeof(running)) != 0)
+	if (!Switch_Config_Text_Equal(scratch, running))
 		not_saved = true;
 }
 
 } // namespace
+
+bool Switch_Config_Text_Equal(const SW_Config_Struct_t &a, const SW_Config_Struct_t &b)
+{
+	if (std::memcmp(&a, &b, sizeof(a)) == 0)
+		return true;
+	const std::string text = Record_Text(a);
+	return !text.empty() && text == Record_Text(b);
+}
 
 void Switch_Config_Changed_Check(const SW_Config_Struct_t &running, const SW_Config_Struct_t &applied,
 				 const char *path, SW_Config_Struct_t &scratch, bool &changed,

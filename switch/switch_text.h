@@ -54,7 +54,11 @@ bool Switch_Config_Exchange_Load(Switch_Control_t &control, const char *path);
 // Loads path into the running record (defaults when unusable) and applies all of it.
 bool Switch_Config_Load_And_Configure(Switch_Control_t &control, const char *path);
 
-// Menu tests; each only ever sets its flags to 1.
+// Whether the two records give the same sw.cfg text: what a save and a load keep (unused VTU
+// entries, padding and the bytes behind a list text's end do not count).
+bool Switch_Config_Text_Equal(const SW_Config_Struct_t &a, const SW_Config_Struct_t &b);
+
+// Menu tests, comparing as Switch_Config_Text_Equal does; each only ever sets its flags to 1.
 void Switch_Config_Changed_Check(const SW_Config_Struct_t &running, const SW_Config_Struct_t &applied,
 				 const char *path, SW_Config_Struct_t &scratch, bool &changed,
 				 bool &not_saved);

@@ -124,6 +124,34 @@ TEST_F(Switch_Menu, Bad_Ranges_And_Priorities_Store_Nothing)
 	EXPECT_FALSE(std::feof(Script));
 }
 
+// A VLAN edited through the menus and saved loads back equal: the notice of unsaved switch
+// changes goes, while the one of unapplied changes stays until an apply.
+TEST_F(Switch_Menu, Saved_VLAN_Edit_Clears_The_Not_Saved_Notice)
+{
+	Program->Current_User = [] { return Console_User_t{"tester", User_Role_Root}; };
+	Program->Uptime_Get = [] { return 0L; };
+	Program->Clock_Get = [] { return time_t(0); };
+	SW_Config_Struct_t defaults;
+	Switch_Config_Defaults_Set(defaults);
+	ASSERT_EQ(Switch_Config_Text_Save(defaults, Program->Paths.Switch_Startup.c_str()), 1);
+	ZEM_Config_Record_t startup = ZEM_Config_Record_Make(4);
+	ZEM_Config_Channels_Disable_From(startup, 4);
+	ASSERT_TRUE(ZEM_Config_File_Write(startup, Config_Path));
+	Answers("w\nz\n10\nc\n1\n10\ns\n0\n1\n0\ny\ne\n");
+	uint8_t force_exit = 0;
+	const std::size_t before = Out.Text().size();
+	Stdout_Capture_Begin();
+	Control_Main_Menu(*Program, &force_exit);
+	Stdout_Capture_End();
+	const std::string screen = Out.Text().substr(before);
+	const std::size_t saved = screen.find("Save to \"" + Program->Paths.Switch_Startup + "\" - Ok\n");
+	ASSERT_NE(saved, std::string::npos) << screen;
+	const std::string after = screen.substr(saved);
+	EXPECT_NE(after.find("(*!!! ZEM Switch Config: Changed, Not Applied)\n"), std::string::npos) << after;
+	EXPECT_EQ(after.find("Not Saved"), std::string::npos) << after;
+	EXPECT_EQ(Running().VTU[10].Valid, 1);
+}
+
 class Switch_Low_Level_Menu : public Switch_Menu {
 protected:
 	std::string Low(const std::string &answers, uint8_t &force_exit)

@@ -366,4 +366,24 @@ TEST(Switch_Config_Changed_Check, FlagsOnlyEverSet)
 	EXPECT_TRUE(not_saved);
 }
 
+TEST(Switch_Config_Text_Equal, ComparesWhatTheFileCarries)
+{
+	SW_Config_Struct_t a, b;
+	Switch_Config_Defaults_Set(a);
+	Switch_Config_Defaults_Set(b);
+	// Unused VTU entries, padding and the bytes behind a list's end are not written.
+	b.VTU[7].Member_Tag[3] = 1;
+	b.VTU[7].VID = 7;
+	b.Port[2].Pad_VID[0] = 0x55;
+	b.VLAN_Port_List[1][50] = 'x';
+	EXPECT_TRUE(Switch_Config_Text_Equal(a, b));
+	// The same bytes in a used entry are.
+	a.VTU[7].Valid = b.VTU[7].Valid = 1;
+	EXPECT_FALSE(Switch_Config_Text_Equal(a, b));
+	a.VTU[7] = b.VTU[7];
+	EXPECT_TRUE(Switch_Config_Text_Equal(a, b));
+	b.VLAN_Port_List[1][1] = '0';
+	EXPECT_FALSE(Switch_Config_Text_Equal(a, b));
+}
+
 } // namespace
