@@ -22,8 +22,9 @@ namespace {
 
 constexpr const char *Debug_Menu_Items =
 	"1. Loopback N1 (RAW)\n2. Loopback N2 (ISR)\n3. Loopback N3 (IOCTL)\n4. Loopback N4 (APP)\n"
-	"q. Loopback N5 (HW: Local)\nw. Loopback N6 (HW: Remote)\n9. Loopbacks Off\n"
-	"6. Read RAW Buffer (6[<tx|rx><ch>])\n8. Set Staffing (Manual)\na. ARP Send\n"
+	"q. Loopback N5 (HW: Local)\nw. Loopback N6 (HW: Remote)\n5. Read Registers\n"
+	"6. Read RAW Buffer (6[<tx|rx><ch>])\n7. Set Staffing Auto\n8. Set Staffing (Manual)\n9. Loopbacks Off\n"
+	"a. ARP Send\n"
 	"p. Packet Skip/Double/ReArrange/ReTransmit(p|pd|pr|pt[1..9])\n"
 	"pp. Packet Skip Repeated: pp<num> <repeat time> (pp - stop)\nl. Log On/Off\nx. Set TDM Event\n"
 	"c. Clear TDM Event\ne. Reset E1 Statistics Errors\nz. Test SYSLOG Messages\n0. Exit\n00. Force Exit\n";
@@ -100,8 +101,7 @@ void Debug_Menu_t::Packet_Test(const std::string &line)
 	}
 }
 
-// The display thread reads the test's settings: it is stopped before they change and
-// started, when asked, only once all of them are in place.
+// The display thread takes the test's settings whole, under their lock.
 void Debug_Menu_t::Skip_Repeated(const std::string &line)
 {
 	auto &view = Console_View_Settings;
@@ -109,10 +109,12 @@ void Debug_Menu_t::Skip_Repeated(const std::string &line)
 	while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n'))
 		rest.pop_back();
 	if (rest.find_first_not_of(" \t") == std::string::npos) {
-		view.Skip_Enable = false;
+		Console_View_Settings_t::Skip_Test_t test = view.Skip_Test_Get();
+		test.Enable = false;
+		view.Skip_Test_Set(test);
 		std::fprintf(Out, "Test Stop:\n");
 		for (int c = 0; c < Channels; c++)
-			if (view.Skip_Channels[c])
+			if (test.Channels[c])
 				std::fprintf(Out, "[%d] Test Stopped\n", c + 1);
 		return;
 	}
@@ -125,16 +127,15 @@ void Debug_Menu_t::Skip_Repeated(const std::string &line)
 	}
 	if (!Channels_Ask())
 		return;
-	view.Skip_Enable = false;
-	for (auto &flag : view.Skip_Channels)
-		flag = 0;
-	view.Skip_Count = count;
-	view.Skip_Interval = interval;
+	Console_View_Settings_t::Skip_Test_t test;
+	test.Enable = true;
+	test.Count = count;
+	test.Interval = interval;
 	for (const int c : Console_Range_Channels.List()) {
-		view.Skip_Channels[c - 1] = 1;
+		test.Channels[c - 1] = 1;
 		std::fprintf(Out, "[%d] Test Started\n", c);
 	}
-	view.Skip_Enable = true;
+	view.Skip_Test_Set(test);
 }
 
 void Debug_Menu_t::ARP_Send()
@@ -235,6 +236,22 @@ bool Debug_Menu_t::Item(const std::string &line)
 		}
 		return true;
 	}
+	case '5':
+		P.Unix_Socket_Client_Registers_Read();
+		return true;
+	case '7': {
+		if (!Channels_Ask())
+			return true;
+		const auto list = Console_Range_Channels.List();
+		int value = 0;
+		if (!P.Unix_Socket_Client_Staffing_Auto_Get(list.front() - 1, value))
+			return true;
+		uint8_t automatic = value != 0;
+		if (Console_Input_Yes_No("Staffing Auto", automatic, In, Out))
+			for (const int c : list)
+				P.Unix_Socket_Client_Staffing_Auto_Set(c - 1, automatic);
+		return true;
+	}
 	case '8': {
 		if (!Channels_Ask())
 			return true;
@@ -275,7 +292,7 @@ bool Debug_Menu_t::Item(const std::string &line)
 
 void Debug_Menu_t::Run(const char *title, uint8_t *force_exit)
 {
-	bool show = true;
+	bool show = true, after_registers = false;
 	std::string line;
 	while (true) {
 		if (show)
@@ -290,7 +307,10 @@ void Debug_Menu_t::Run(const char *title, uint8_t *force_exit)
 		}
 		if (line == "0")
 			break;
-		show = !Item(line);
+		// Enter right after a register read reads them again.
+		const bool again = line.empty() && after_registers;
+		after_registers = again || (!line.empty() && line[0] == '5');
+		show = !Item(again ? "5" : line);
 		std::fflush(Out);
 		if (*force_exit)
 			break;

@@ -51,11 +51,19 @@ void Console_View_Settings_t::Reset()
 	Period_Seconds = 3;
 	Packets_View = false;
 	Packets_Full = false;
-	Skip_Enable = false;
-	Skip_Interval = 0;
-	Skip_Count = 0;
-	for (auto &flag : Skip_Channels)
-		flag = 0;
+	Skip_Test_Set({});
+}
+
+void Console_View_Settings_t::Skip_Test_Set(const Skip_Test_t &test)
+{
+	std::lock_guard lock(Mutex);
+	Skip = test;
+}
+
+Console_View_Settings_t::Skip_Test_t Console_View_Settings_t::Skip_Test_Get() const
+{
+	std::lock_guard lock(Mutex);
+	return Skip;
 }
 
 namespace {
@@ -434,20 +442,20 @@ void E1_State_View_t::Run(const std::atomic<bool> &stop)
 	while (!stop) {
 		Cycle();
 		const int period = Console_View_Settings.Period_Seconds;
-		if (!Console_View_Settings.Skip_Enable) {
+		if (!Console_View_Settings.Skip_Test_Get().Enable) {
 			Sleep(period);
 			continue;
 		}
 		Sleep(1);
 		const time_t now = Now();
-		if (now - Skip_Last > Console_View_Settings.Skip_Interval) {
+		const Console_View_Settings_t::Skip_Test_t test = Console_View_Settings.Skip_Test_Get();
+		if (test.Enable && now - Skip_Last > test.Interval) {
 			const int count = Channel_Count(Program);
-			const int skip = Console_View_Settings.Skip_Count;
 			for (int i = 0; i < count; ++i) {
-				if (!Console_View_Settings.Skip_Channels[i])
+				if (!test.Channels[i])
 					continue;
-				std::fprintf(Out, "[%d] Packet Skip: x%d\n", i + 1, skip);
-				ZEM_Client_Packet_Test_Set(ZEM_SOCKET_CMD_ENUM_zem_packet_skip_set, i, skip);
+				std::fprintf(Out, "[%d] Packet Skip: x%d\n", i + 1, test.Count);
+				ZEM_Client_Packet_Test_Set(ZEM_SOCKET_CMD_ENUM_zem_packet_skip_set, i, test.Count);
 			}
 			Skip_Last = now;
 		}

@@ -33,12 +33,17 @@ public:
 	std::atomic<int> Period_Seconds{3};
 	std::atomic<bool> Packets_View{false};
 	std::atomic<bool> Packets_Full{false};
-	// The packet-skip test: every Skip_Interval seconds, Skip_Count packets skipped on each
-	// channel whose flag is set.
-	std::atomic<bool> Skip_Enable{false};
-	std::atomic<int> Skip_Interval{0};
-	std::atomic<int> Skip_Count{0};
-	std::array<std::atomic<uint8_t>, ZEM_CHANNELS_MAX> Skip_Channels{};
+	// The packet-skip test: every Interval seconds, Count packets skipped on each channel whose
+	// flag is set. Set and read whole under the lock, so the display thread never sees one
+	// test's count with another's channels.
+	struct Skip_Test_t {
+		bool Enable = false;
+		int Interval = 0;
+		int Count = 0;
+		std::array<uint8_t, ZEM_CHANNELS_MAX> Channels{};
+	};
+	void Skip_Test_Set(const Skip_Test_t &test);
+	Skip_Test_t Skip_Test_Get() const;
 
 	Console_View_Settings_t() { Reset(); }
 
@@ -47,6 +52,7 @@ private:
 	int Count = 1;
 	std::array<int, ZEM_CHANNELS_MAX> List{};
 	std::string Text;
+	Skip_Test_t Skip;
 };
 
 extern Console_View_Settings_t Console_View_Settings;

@@ -933,6 +933,37 @@ bool KELTO_Driver_t::Unix_Socket_Client_Staffing_Auto_Get(int channel)
 	       value != 0;
 }
 
+bool KELTO_Driver_t::Unix_Socket_Client_Staffing_Auto_Get(int channel, int &value)
+{
+	return Staffing_Request("Unix_Socket_Client_Staffing_Auto_Get", KELTO_IOCTL_E1_STAFFING_AUTO_GET, channel,
+				value, false);
+}
+
+void Registers_Table_Print(std::FILE *out, const uint16_t words[512])
+{
+	for (int i = 0; i < 512; i++) {
+		if (i % 8 == 0)
+			std::fprintf(out, "%s%3s", i ? "\n" : "", i ? "" : "RG:");
+		std::fprintf(out, " %2d:%04X", i, words[i]);
+	}
+	std::fprintf(out, "\n");
+}
+
+bool KELTO_Driver_t::Unix_Socket_Client_Registers_Read(const char *name)
+{
+	if (!Handle_Ready()) {
+		std::fprintf(Log_Out, "%s: ERROR: open(%s,...) - Failed\n", name, Driver_Path.c_str());
+		return false;
+	}
+	uint16_t words[512] = {};
+	if (Internal_ioctl(KELTO_IOCTL_RG_DATA_GET, words, sizeof(words)) != 0) {
+		std::fprintf(Log_Out, "%s: ERROR: Internal_ioctl(...,KELTO_IOCTL_RG_DATA_GET,...) - Failed\n", name);
+		return false;
+	}
+	Registers_Table_Print(Log_Out, words);
+	return true;
+}
+
 bool KELTO_Driver_t::Unix_Socket_Client_Staffing_Auto_Set(int channel, int value)
 {
 	return Staffing_Request("Unix_Socket_Client_Staffing_Auto_Set", KELTO_IOCTL_E1_STAFFING_AUTO_SET, channel,

@@ -26,6 +26,9 @@ struct ZEM_State_Record_t;
 // The request's name for logs; "<<undefined code>>" for a code without one.
 const char *KELTO_IOCTL_Name(int code);
 
+// The 512 words of a register block: "RG:" and eight " %2d:%04X" a line.
+void Registers_Table_Print(std::FILE *out, const uint16_t words[512]);
+
 // Prints the counters of a kelto_data_t the driver returned.
 void KELTO_Data_Print(std::FILE *out, const kelto_data_t &data);
 
@@ -139,6 +142,11 @@ public:
 	bool Unix_Socket_Client_TX_RAW_Buffer_Read(int channel);
 	bool Unix_Socket_Client_RX_RAW_Buffer_Read(int channel);
 	bool Unix_Socket_Client_Staffing_Auto_Get(int channel);
+	// The same request, telling a failed read (false) from the channel's value.
+	bool Unix_Socket_Client_Staffing_Auto_Get(int channel, int &value);
+	// The register block (141) into a zeroed 1024-byte buffer, printed as the "RG:" table;
+	// the failure lines carry name.
+	bool Unix_Socket_Client_Registers_Read(const char *name = "Unix_Socket_Client_Registers_Read");
 	bool Unix_Socket_Client_Staffing_Auto_Set(int channel, int value);
 	bool Unix_Socket_Client_Staffing_Value_Get(int channel, int &value);
 	bool Unix_Socket_Client_Staffing_Value_Set(int channel, int value);

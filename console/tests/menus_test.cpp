@@ -8,6 +8,7 @@
 #include "common/text_checks.h"
 #include "daemon/e1_views.h"
 #include "daemon/records.h"
+#include "hardware/testing/fake_kelto_device.h"
 
 namespace {
 
@@ -360,9 +361,11 @@ TEST_F(Menus, Debug_Menu_Rearranges_In_Pairs_And_Force_Exit_Leaves_The_Main_Menu
 	EXPECT_NE(Out.Text().find("ERROR: \"pp 2\" - Failed\nUse: pp <num>=0> <repeat_time>0> - start\n"), std::string::npos);
 	EXPECT_NE(Out.Text().find("[2] Test Started\n[4] Test Started\n"), std::string::npos);
 	EXPECT_NE(Out.Text().find("Test Stop:\n[2] Test Stopped\n[4] Test Stopped\n"), std::string::npos) << Out.Text();
-	EXPECT_EQ(Console_View_Settings.Skip_Count, 3);
-	EXPECT_EQ(Console_View_Settings.Skip_Interval, 5);
-	EXPECT_FALSE(Console_View_Settings.Skip_Enable);
+	const Console_View_Settings_t::Skip_Test_t skip = Console_View_Settings.Skip_Test_Get();
+	EXPECT_EQ(skip.Count, 3);
+	EXPECT_EQ(skip.Interval, 5);
+	EXPECT_FALSE(skip.Enable);
+	EXPECT_EQ(skip.Channels[1] + skip.Channels[3], 2);
 	Console_View_Settings.Reset();
 
 	// ARP without the daemon: no link known, one arping per channel to its remote address.
@@ -382,6 +385,51 @@ TEST_F(Menus, Debug_Menu_Rearranges_In_Pairs_And_Force_Exit_Leaves_The_Main_Menu
 	EXPECT_NE(screen.find("[tester] Brisa ZEM Control: Debug Menu:"), std::string::npos);
 	EXPECT_EQ(screen.find("Brisa ZEM Config:"), std::string::npos) << screen;
 	EXPECT_EQ(force_exit, 1);
+}
+
+// Keys 5 and 7 use this process's driver: the register table (again on Enter right after it),
+// and the automatic staffing read from the first listed channel and written to all of them.
+TEST_F(Menus, Debug_Menu_Reads_Registers_And_Sets_Staffing_Auto_Through_The_Driver)
+{
+	Fake_KELTO_Device_t device;
+	Program->Device = &device;
+	device.Serve = [](unsigned code, void *argument, size_t) {
+		if (code == KELTO_IOCTL_RG_DATA_GET)
+			static_cast<uint16_t *>(argument)[1] = 0xBEEF;
+		if (code == KELTO_IOCTL_E1_STAFFING_AUTO_GET)
+			static_cast<KELTO_Channel_Value_t *>(argument)->value = 1;
+	};
+	ZEM_Config_Record_t edit = ZEM_Config_Record_Make(4), running = edit;
+	uint8_t force_exit = 0;
+	Answers("5\n\n7\n2-3\nn\n\n0\n");
+	Console_Unix_Socket_Debug_Menu(*Program, edit, running, "tester", &force_exit);
+	const std::string screen = Out.Text();
+	EXPECT_EQ(Count(screen, "RG:  0:0000  1:BEEF  2:0000"), 2) << screen;
+	EXPECT_NE(screen.find("\n     8:0000  9:0000"), std::string::npos);
+	EXPECT_NE(screen.find("511:0000\n"), std::string::npos);
+	EXPECT_NE(screen.find("Staffing Auto(y/n)(yes):"), std::string::npos) << screen;
+	std::vector<std::pair<int, int>> written;
+	for (const auto &request : device.Requests)
+		if (request.Code == KELTO_IOCTL_E1_STAFFING_AUTO_SET) {
+			KELTO_Channel_Value_t pair;
+			std::memcpy(&pair, request.Argument.data(), sizeof(pair));
+			written.emplace_back(pair.channel, pair.value);
+		}
+	EXPECT_EQ(written, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}}));
+	// The menu came back once at the start and once after the Enter that followed the prompt.
+	EXPECT_EQ(Count(screen, "Brisa ZEM Control: Debug Menu:"), 2);
+
+	// A failed read asks nothing and writes nothing.
+	device.Requests.clear();
+	device.Results[KELTO_IOCTL_E1_STAFFING_AUTO_GET] = {-1, -1};
+	Answers("7\n1\n0\n");
+	Console_Unix_Socket_Debug_Menu(*Program, edit, running, "tester", &force_exit);
+	EXPECT_NE(Out.Text().find("Unix_Socket_Client_Staffing_Auto_Get: ERROR: Internal_ioctl(...,"
+				  "KELTO_IOCTL_E1_STAFFING_AUTO_GET,...) - Failed\n"),
+		  std::string::npos);
+	for (const auto &request : device.Requests)
+		EXPECT_NE(request.Code, static_cast<unsigned>(KELTO_IOCTL_E1_STAFFING_AUTO_SET));
+	Program->Device = &KELTO_Device_System();
 }
 
 } // namespace

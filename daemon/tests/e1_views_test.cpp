@@ -298,9 +298,11 @@ TEST_F(E1_View_Loop, Packets_View_And_Skip_Test)
 	Daemon = std::make_unique<Fake_Daemon_t>(Socket);
 	Daemon->Script({{.Reply = Fake_Daemon_Int(1)}});
 	Console_View_Settings.Packets_View = true;
-	Console_View_Settings.Skip_Enable = true;
-	Console_View_Settings.Skip_Count = 2;
-	Console_View_Settings.Skip_Channels[1] = 1;
+	Console_View_Settings_t::Skip_Test_t skip;
+	skip.Enable = true;
+	skip.Count = 2;
+	skip.Channels[1] = 1;
+	Console_View_Settings.Skip_Test_Set(skip);
 	Console_View_Settings.Period_Seconds = 5;
 	Captured_t out;
 	E1_State_View_t view(Program, out.File);
@@ -323,7 +325,7 @@ TEST_F(E1_View_Loop, Packets_View_And_Skip_Test)
 	Program.KELTO_Close();
 	Captured_t failed;
 	E1_State_View_t again(Program, failed.File);
-	Console_View_Settings.Skip_Enable = false;
+	Console_View_Settings.Skip_Test_Set({});
 	again.Cycle();
 	EXPECT_EQ(failed.Text(), " Packets: <no information> (main program is not running)\n");
 }
