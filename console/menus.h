@@ -65,5 +65,9 @@ void Switch_Control_Main_Menu(AT91_IRQ_Test_Processor_Cli_t &program, const char
 void Console_Unix_Socket_Debug_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
 				    ZEM_Config_Record_t &running, const char *title, uint8_t *force_exit);
 
+// The hardware debug menu and its submenus: driver requests of this process, its test modes
+// and the debug test traffic; "00" in any of them sets force_exit.
+void Debug_Hardware_Menu(AT91_IRQ_Test_Processor_Cli_t &program, uint8_t *force_exit);
+
 // The console-mode menu over the program's own records.
 void Console_Main_Menu_Run(AT91_IRQ_Test_Processor_Cli_t &program);

@@ -137,7 +137,7 @@ void Console_Main_Menu_Run(AT91_IRQ_Test_Processor_Cli_t &program)
 			std::fprintf(out, "Log %s\n", program.Log_Enable ? "On" : "Off");
 			break;
 		case 'd':
-			Debug_Hardware_Menu_Open(program);
+			Debug_Hardware_Menu(program, &force_exit);
 			break;
 		case 'u':
 			Control_Main_Menu(program, &force_exit);

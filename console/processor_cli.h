@@ -15,6 +15,7 @@
 #include "console/monitor/monitor_columns.h"
 #include "daemon/processor.h"
 #include "daemon/users.h"
+#include "hardware/test_socket_select.h"
 #include "switch/switch_config.h"
 
 // Who runs the console: the login name and the role (1 root, 2 admin, 3 user, 0 unknown).
@@ -132,6 +133,9 @@ public:
 	ZEM_State_Record_t *State_Record = nullptr;
 	std::unique_ptr<Users_t> Users;
 	// The SFP monitor of the SFP status commands is the processor object's SFP_Monitor.
+
+	// The debug test traffic of the hardware debug menu; its thread ends with the object.
+	std::unique_ptr<Test_Socket_Select_t> Test_Socket_Select;
 
 	// The user of the session: the users object's current user unless a test gives another.
 	Console_User_Source_t Current_User;
