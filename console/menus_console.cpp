@@ -2,6 +2,7 @@
 // applies, saves and reloads its own records.
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "common/console_input.h"
@@ -67,6 +68,12 @@ void Apply(AT91_IRQ_Test_Processor_Cli_t &program)
 		ZEM_Config_Applied = ZEM_Config_Current;
 }
 
+// One menu key and what it does.
+struct Key_Action_t {
+	char Key;
+	std::function<void()> Action;
+};
+
 // True when the answer to the question begins with y.
 bool Asked_Yes(AT91_IRQ_Test_Processor_Cli_t &program, const char *question)
 {
@@ -83,6 +90,51 @@ void Console_Main_Menu_Run(AT91_IRQ_Test_Processor_Cli_t &program)
 	std::FILE *in = program.In, *out = program.Out;
 	uint8_t force_exit = 0;
 	const int count = Channel_Count(program);
+	const Key_Action_t items[] = {
+		{'1', [&] { ZEM_Config_Print(ZEM_Config_Current, out, count); }},
+		{'2', [&] { ZEM_State_Print(ZEM_State_Current, out, count); }},
+		{'3', [&] { Device_Settings(program); }},
+		{'4', [&] { Channel_Settings(program); }},
+		{'5', [&] { Apply(program); }},
+		{'6', [&] { ZEM_Config_Save(ZEM_Config_Current, Menu_Config_Path(program)); }},
+		{'7',
+		 [&] {
+			 std::fflush(out);
+			 ZEM_Config_Load(ZEM_Config_Current, Menu_Config_Path(program), count);
+		 }},
+		{'8',
+		 [&] {
+			 std::fflush(out);
+			 ZEM_Config_Load_Defaults(count);
+		 }},
+		{'s',
+		 [&] {
+			 std::fflush(out);
+			 program.ZEM_Start();
+		 }},
+		{'t',
+		 [&] {
+			 program.Run_Mode = IRQ_Test_Mode_TX_RX_NO;
+			 std::fprintf(out, "Stopped\n");
+		 }},
+		{'l',
+		 [&] {
+			 program.Log_Enable = program.Log_Enable ? 0 : 1;
+			 std::fprintf(out, "Log %s\n", program.Log_Enable ? "On" : "Off");
+		 }},
+		{'d', [&] { Debug_Hardware_Menu(program, &force_exit); }},
+		{'u', [&] { Control_Main_Menu(program, &force_exit); }},
+		{'r',
+		 [&] {
+			 if (Asked_Yes(program, "Reboot Device?(y/n):"))
+				 Console_Reboot();
+		 }},
+		{'0',
+		 [&] {
+			 if (Asked_Yes(program, "Exit from program?(y/n):"))
+				 force_exit = 1;
+		 }},
+	};
 	std::fprintf(out, "%s", Console_Menu_Text);
 	std::string line;
 	while (true) {
@@ -97,62 +149,11 @@ void Console_Main_Menu_Run(AT91_IRQ_Test_Processor_Cli_t &program)
 		char key = line[0];
 		if (key >= 'A' && key <= 'Z')
 			key = static_cast<char>(key - 'A' + 'a');
-		switch (key) {
-		case '1':
-			ZEM_Config_Print(ZEM_Config_Current, out, count);
-			break;
-		case '2':
-			ZEM_State_Print(ZEM_State_Current, out, count);
-			break;
-		case '3':
-			Device_Settings(program);
-			break;
-		case '4':
-			Channel_Settings(program);
-			break;
-		case '5':
-			Apply(program);
-			break;
-		case '6':
-			ZEM_Config_Save(ZEM_Config_Current, Menu_Config_Path(program));
-			break;
-		case '7':
-			std::fflush(out);
-			ZEM_Config_Load(ZEM_Config_Current, Menu_Config_Path(program), count);
-			break;
-		case '8':
-			std::fflush(out);
-			ZEM_Config_Load_Defaults(count);
-			break;
-		case 's':
-			std::fflush(out);
-			program.ZEM_Start();
-			break;
-		case 't':
-			program.Run_Mode = IRQ_Test_Mode_TX_RX_NO;
-			std::fprintf(out, "Stopped\n");
-			break;
-		case 'l':
-			program.Log_Enable = program.Log_Enable ? 0 : 1;
-			std::fprintf(out, "Log %s\n", program.Log_Enable ? "On" : "Off");
-			break;
-		case 'd':
-			Debug_Hardware_Menu(program, &force_exit);
-			break;
-		case 'u':
-			Control_Main_Menu(program, &force_exit);
-			break;
-		case 'r':
-			if (Asked_Yes(program, "Reboot Device?(y/n):"))
-				Console_Reboot();
-			break;
-		case '0':
-			if (Asked_Yes(program, "Exit from program?(y/n):"))
-				force_exit = 1;
-			break;
-		default:
-			break;
-		}
+		for (const Key_Action_t &item : items)
+			if (item.Key == key) {
+				item.Action();
+				break;
+			}
 		if (force_exit)
 			break;
 	}

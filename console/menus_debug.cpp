@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -68,6 +69,11 @@ private:
 	void Syslog_Test();
 	void Skip_Repeated(const std::string &line);
 	void ARP_Send();
+	void Loopback_HW(bool local);
+	void Loopbacks_Off();
+	void Raw_Buffer_Read(const std::string &line);
+	void Staffing_Auto();
+	void Staffing_Manual();
 	// Runs the item; false when the line selects none.
 	bool Item(const std::string &line);
 };
@@ -177,117 +183,114 @@ void Debug_Menu_t::Syslog_Test()
 	}
 }
 
+void Debug_Menu_t::Loopback_HW(bool local)
+{
+	if (!Channels_Ask())
+		return;
+	const uint8_t bit = local ? 0x10 : 0x20;
+	uint32_t mask = 0;
+	for (const int c : Console_Range_Channels.List()) {
+		Edit.Config.Channels[c - 1].Loopback |= bit;
+		mask |= 1u << (c - 1);
+	}
+	if (local)
+		P.Loopback_HW_Local_Set(mask);
+	else
+		P.Loopback_HW_Remote_Set(mask);
+	Apply();
+}
+
+void Debug_Menu_t::Loopbacks_Off()
+{
+	const bool unset = ZEM_Client_Loopback_Unset();
+	for (auto &channel : Edit.Config.Channels)
+		channel.Loopback = 0;
+	Apply();
+	std::fprintf(Out, "Loopback Unset - %s\n", unset ? "Ok" : "Failed");
+}
+
+// "6tx<n>" and "6rx<n>": channel n's capture; "6" alone: the whole raw buffer.
+void Debug_Menu_t::Raw_Buffer_Read(const std::string &line)
+{
+	const std::string rest = line.substr(1);
+	const bool tx = rest.rfind("tx", 0) == 0, rx = rest.rfind("rx", 0) == 0;
+	if ((tx || rx) && rest.size() > 2) {
+		const int channel = std::atoi(rest.c_str() + 2);
+		if (tx)
+			P.Unix_Socket_Client_TX_RAW_Buffer_Read(channel - 1);
+		else
+			P.Unix_Socket_Client_RX_RAW_Buffer_Read(channel - 1);
+	} else {
+		P.Unix_Socket_Client_RAW_Buffer_Read(32);
+	}
+}
+
+void Debug_Menu_t::Staffing_Auto()
+{
+	if (!Channels_Ask())
+		return;
+	const auto list = Console_Range_Channels.List();
+	int value = 0;
+	if (!P.Unix_Socket_Client_Staffing_Auto_Get(list.front() - 1, value))
+		return;
+	uint8_t automatic = value != 0;
+	if (Console_Input_Yes_No("Staffing Auto", automatic, In, Out))
+		for (const int c : list)
+			P.Unix_Socket_Client_Staffing_Auto_Set(c - 1, automatic);
+}
+
+void Debug_Menu_t::Staffing_Manual()
+{
+	if (!Channels_Ask())
+		return;
+	const auto list = Console_Range_Channels.List();
+	int value = 0;
+	if (!P.Unix_Socket_Client_Staffing_Value_Get(list.front() - 1, value))
+		return;
+	if (Console_Input_Int("Staffing", value, In, Out))
+		for (const int c : list)
+			P.Unix_Socket_Client_Staffing_Value_Set(c - 1, value);
+}
+
 bool Debug_Menu_t::Item(const std::string &line)
 {
+	using Action_t = std::function<void()>;
+	const struct {
+		char Key;
+		Action_t Action;
+	} items[] = {
+		{'1', [&] { Loopback_All(ZEM_Client_Loopback_ISR_Raw, 1); }},
+		{'2', [&] { Loopback_All(ZEM_Client_Loopback_ISR_E1, 2); }},
+		{'3', [&] { Loopback_All(ZEM_Client_Loopback_IOCTL_E1, 4); }},
+		{'4', [&] { Loopback_All(ZEM_Client_Loopback_Application_E1, 8); }},
+		{'q', [&] { Loopback_HW(true); }},
+		{'w', [&] { Loopback_HW(false); }},
+		{'9', [&] { Loopbacks_Off(); }},
+		{'a', [&] { ARP_Send(); }},
+		{'5', [&] { P.Unix_Socket_Client_Registers_Read(); }},
+		{'6', [&] { Raw_Buffer_Read(line); }},
+		{'7', [&] { Staffing_Auto(); }},
+		{'8', [&] { Staffing_Manual(); }},
+		{'p',
+		 [&] {
+			 if (line.size() >= 2 && (line[1] == 'p' || line[1] == 'P'))
+				 Skip_Repeated(line);
+			 else
+				 Packet_Test(line);
+		 }},
+		{'l', [&] { Menu_Log_Key(P, line, Channels); }},
+		{'x', [&] { std::fprintf(Out, "Set TDM Event - %s\n", ZEM_Client_Event_Set_Debug() ? "Ok" : "Failed"); }},
+		{'c', [&] { std::fprintf(Out, "Clear TDM Event - %s\n", ZEM_Client_Event_Clear_Debug() ? "Ok" : "Failed"); }},
+		{'e', [&] { Menu_Errors_Clear(P, Channels, true); }},
+		{'z', [&] { Syslog_Test(); }},
+	};
 	const char key = line.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
-	switch (key) {
-	case '1':
-		Loopback_All(ZEM_Client_Loopback_ISR_Raw, 1);
-		return true;
-	case '2':
-		Loopback_All(ZEM_Client_Loopback_ISR_E1, 2);
-		return true;
-	case '3':
-		Loopback_All(ZEM_Client_Loopback_IOCTL_E1, 4);
-		return true;
-	case '4':
-		Loopback_All(ZEM_Client_Loopback_Application_E1, 8);
-		return true;
-	case 'q':
-	case 'w': {
-		if (!Channels_Ask())
+	for (const auto &item : items)
+		if (item.Key == key) {
+			item.Action();
 			return true;
-		const uint8_t bit = key == 'q' ? 0x10 : 0x20;
-		uint32_t mask = 0;
-		for (const int c : Console_Range_Channels.List()) {
-			Edit.Config.Channels[c - 1].Loopback |= bit;
-			mask |= 1u << (c - 1);
 		}
-		if (key == 'q')
-			P.Loopback_HW_Local_Set(mask);
-		else
-			P.Loopback_HW_Remote_Set(mask);
-		Apply();
-		return true;
-	}
-	case '9': {
-		const bool unset = ZEM_Client_Loopback_Unset();
-		for (auto &channel : Edit.Config.Channels)
-			channel.Loopback = 0;
-		Apply();
-		std::fprintf(Out, "Loopback Unset - %s\n", unset ? "Ok" : "Failed");
-		return true;
-	}
-	case 'a':
-		ARP_Send();
-		return true;
-	case '6': {
-		// "6tx<n>" and "6rx<n>": channel n's capture; "6" alone: the whole raw buffer.
-		const std::string rest = line.substr(1);
-		const bool tx = rest.rfind("tx", 0) == 0, rx = rest.rfind("rx", 0) == 0;
-		if ((tx || rx) && rest.size() > 2) {
-			const int channel = std::atoi(rest.c_str() + 2);
-			if (tx)
-				P.Unix_Socket_Client_TX_RAW_Buffer_Read(channel - 1);
-			else
-				P.Unix_Socket_Client_RX_RAW_Buffer_Read(channel - 1);
-		} else {
-			P.Unix_Socket_Client_RAW_Buffer_Read(32);
-		}
-		return true;
-	}
-	case '5':
-		P.Unix_Socket_Client_Registers_Read();
-		return true;
-	case '7': {
-		if (!Channels_Ask())
-			return true;
-		const auto list = Console_Range_Channels.List();
-		int value = 0;
-		if (!P.Unix_Socket_Client_Staffing_Auto_Get(list.front() - 1, value))
-			return true;
-		uint8_t automatic = value != 0;
-		if (Console_Input_Yes_No("Staffing Auto", automatic, In, Out))
-			for (const int c : list)
-				P.Unix_Socket_Client_Staffing_Auto_Set(c - 1, automatic);
-		return true;
-	}
-	case '8': {
-		if (!Channels_Ask())
-			return true;
-		const auto list = Console_Range_Channels.List();
-		int value = 0;
-		if (!P.Unix_Socket_Client_Staffing_Value_Get(list.front() - 1, value))
-			return true;
-		if (Console_Input_Int("Staffing", value, In, Out))
-			for (const int c : list)
-				P.Unix_Socket_Client_Staffing_Value_Set(c - 1, value);
-		return true;
-	}
-	case 'p':
-		if (line.size() >= 2 && (line[1] == 'p' || line[1] == 'P'))
-			Skip_Repeated(line);
-		else
-			Packet_Test(line);
-		return true;
-	case 'l':
-		Menu_Log_Key(P, line, Channels);
-		return true;
-	case 'x':
-		std::fprintf(Out, "Set TDM Event - %s\n", ZEM_Client_Event_Set_Debug() ? "Ok" : "Failed");
-		return true;
-	case 'c':
-		std::fprintf(Out, "Clear TDM Event - %s\n", ZEM_Client_Event_Clear_Debug() ? "Ok" : "Failed");
-		return true;
-	case 'e':
-		Menu_Errors_Clear(P, Channels, true);
-		return true;
-	case 'z':
-		Syslog_Test();
-		return true;
-	default:
-		return false;
-	}
+	return false;
 }
 
 void Debug_Menu_t::Run(const char *title, uint8_t *force_exit)
