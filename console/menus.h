@@ -35,6 +35,9 @@ std::string Menu_Config_Path(const AT91_IRQ_Test_Processor_Cli_t &program);
 // The display key (l, ll, lf ...): off when it names no mode or the mode shown; otherwise the
 // channels asked and the mode set last.
 void Menu_Log_Key(AT91_IRQ_Test_Processor_Cli_t &program, const std::string &line, int channels);
+// The hardware loopback (local or remote) of the listed channels of Console_Range_Channels:
+// marked in the edit record and set in the driver by this process.
+void Menu_Loopback_HW_Set(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit, bool local);
 // "Clear Errors?(y/n):", then the channels: codes 40 (stops at the first failure), 34 when
 // packets_too, and 56 per channel.
 void Menu_Errors_Clear(AT91_IRQ_Test_Processor_Cli_t &program, int channels, bool packets_too);

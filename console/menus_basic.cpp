@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr uint8_t Loopback_HW_Local = 0x10;
-constexpr uint8_t Loopback_HW_Remote = 0x20;
-
 class Basic_Menu_t {
 public:
 	Basic_Menu_t(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit, ZEM_Config_Record_t &running,
@@ -54,7 +51,7 @@ private:
 	void Send(bool apply);
 	// Asks the channels; false when the answer did not parse.
 	bool Channels_Ask() { return Console_Range_Channels.Input("Channels Range", 1, Channels, In, Out); }
-	void Loopback_HW(uint8_t bit, bool local);
+	void Loopback_HW(bool local);
 	void Software_Print(bool descriptions);
 	// Runs the choice; false to show the title block again.
 	bool Choice(const std::string &line);
@@ -99,17 +96,9 @@ void Basic_Menu_t::Send(bool apply)
 		Running = Edit;
 }
 
-void Basic_Menu_t::Loopback_HW(uint8_t bit, bool local)
+void Basic_Menu_t::Loopback_HW(bool local)
 {
-	uint32_t mask = 0;
-	for (const int c : Console_Range_Channels.List()) {
-		Edit.Config.Channels[c - 1].Loopback |= bit;
-		mask |= 1u << (c - 1);
-	}
-	if (local)
-		P.Loopback_HW_Local_Set(mask);
-	else
-		P.Loopback_HW_Remote_Set(mask);
+	Menu_Loopback_HW_Set(P, Edit, local);
 	Send(false);
 }
 
@@ -206,7 +195,7 @@ bool Basic_Menu_t::Choice(const std::string &line)
 	case 'w':
 		if (!Channels_Ask())
 			return false;
-		Loopback_HW(key == 'q' ? Loopback_HW_Local : Loopback_HW_Remote, key == 'q');
+		Loopback_HW(key == 'q');
 		return true;
 	default:
 		return false;

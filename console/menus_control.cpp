@@ -119,6 +119,19 @@ void Menu_Log_Key(AT91_IRQ_Test_Processor_Cli_t &program, const std::string &lin
 	program.Console_Log_Mode = mode;
 }
 
+void Menu_Loopback_HW_Set(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit, bool local)
+{
+	uint32_t mask = 0;
+	for (const int c : Console_Range_Channels.List()) {
+		edit.Config.Channels[c - 1].Loopback |= local ? Channel_Loopback_HW_Local : Channel_Loopback_HW_Remote;
+		mask |= 1u << (c - 1);
+	}
+	if (local)
+		program.Loopback_HW_Local_Set(mask);
+	else
+		program.Loopback_HW_Remote_Set(mask);
+}
+
 void Menu_Errors_Clear(AT91_IRQ_Test_Processor_Cli_t &program, int channels, bool packets_too)
 {
 	std::fprintf(program.Out, "Clear Errors?(y/n):");

@@ -72,8 +72,7 @@ private:
 	void Loopback_HW(bool local);
 	void Loopbacks_Off();
 	void Raw_Buffer_Read(const std::string &line);
-	void Staffing_Auto();
-	void Staffing_Manual();
+	void Staffing(bool automatic);
 	// Runs the item; false when the line selects none.
 	bool Item(const std::string &line);
 };
@@ -187,16 +186,7 @@ void Debug_Menu_t::Loopback_HW(bool local)
 {
 	if (!Channels_Ask())
 		return;
-	const uint8_t bit = local ? 0x10 : 0x20;
-	uint32_t mask = 0;
-	for (const int c : Console_Range_Channels.List()) {
-		Edit.Config.Channels[c - 1].Loopback |= bit;
-		mask |= 1u << (c - 1);
-	}
-	if (local)
-		P.Loopback_HW_Local_Set(mask);
-	else
-		P.Loopback_HW_Remote_Set(mask);
+	Menu_Loopback_HW_Set(P, Edit, local);
 	Apply();
 }
 
@@ -225,30 +215,25 @@ void Debug_Menu_t::Raw_Buffer_Read(const std::string &line)
 	}
 }
 
-void Debug_Menu_t::Staffing_Auto()
+// The first listed channel's staffing (automatic flag or manual value) is the current answer;
+// the answer goes to every listed channel.
+void Debug_Menu_t::Staffing(bool automatic)
 {
 	if (!Channels_Ask())
 		return;
 	const auto list = Console_Range_Channels.List();
 	int value = 0;
-	if (!P.Unix_Socket_Client_Staffing_Auto_Get(list.front() - 1, value))
+	if (!(automatic ? P.Unix_Socket_Client_Staffing_Auto_Get(list.front() - 1, value)
+			: P.Unix_Socket_Client_Staffing_Value_Get(list.front() - 1, value)))
 		return;
-	uint8_t automatic = value != 0;
-	if (Console_Input_Yes_No("Staffing Auto", automatic, In, Out))
-		for (const int c : list)
-			P.Unix_Socket_Client_Staffing_Auto_Set(c - 1, automatic);
-}
-
-void Debug_Menu_t::Staffing_Manual()
-{
-	if (!Channels_Ask())
+	uint8_t flag = value != 0;
+	if (!(automatic ? Console_Input_Yes_No("Staffing Auto", flag, In, Out)
+			: Console_Input_Int("Staffing", value, In, Out)))
 		return;
-	const auto list = Console_Range_Channels.List();
-	int value = 0;
-	if (!P.Unix_Socket_Client_Staffing_Value_Get(list.front() - 1, value))
-		return;
-	if (Console_Input_Int("Staffing", value, In, Out))
-		for (const int c : list)
+	for (const int c : list)
+		if (automatic)
+			P.Unix_Socket_Client_Staffing_Auto_Set(c - 1, flag);
+		else
 			P.Unix_Socket_Client_Staffing_Value_Set(c - 1, value);
 }
 
@@ -269,8 +254,8 @@ bool Debug_Menu_t::Item(const std::string &line)
 		{'a', [&] { ARP_Send(); }},
 		{'5', [&] { P.Unix_Socket_Client_Registers_Read(); }},
 		{'6', [&] { Raw_Buffer_Read(line); }},
-		{'7', [&] { Staffing_Auto(); }},
-		{'8', [&] { Staffing_Manual(); }},
+		{'7', [&] { Staffing(true); }},
+		{'8', [&] { Staffing(false); }},
 		{'p',
 		 [&] {
 			 if (line.size() >= 2 && (line[1] == 'p' || line[1] == 'P'))
