@@ -111,8 +111,9 @@ private:
 	}
 	void TX_By_Time_Ask(bool enter_clears);
 	void Run_Mode_Set(int mode) { P.Run_Mode = mode; }
-	// "<label>: %d\n", then a new value checked by valid; a bad one is named and left.
-	void Value_Ask(const char *label, int current, const std::function<bool(long)> &valid,
+	// "<label>: %d\n", then a new value checked by valid and stored; a bad one is named. True
+	// when a value stands (stored, or kept by Enter).
+	bool Value_Ask(const char *label, int current, const std::function<bool(long)> &valid,
 		       const std::function<void(int)> &store);
 
 	// --- the menus ---
@@ -184,18 +185,22 @@ std::function<std::string()> Title(const char *text)
 	return [text] { return std::string(text); };
 }
 
-void Hardware_Menu_t::Value_Ask(const char *label, int current, const std::function<bool(long)> &valid,
+bool Hardware_Menu_t::Value_Ask(const char *label, int current, const std::function<bool(long)> &valid,
 				const std::function<void(int)> &store)
 {
 	std::fprintf(Out, "%s: %d\n", label, current);
 	std::string answer;
-	if (!Answer(answer) || answer.empty())
-		return;
+	if (!Answer(answer))
+		return false;
+	if (answer.empty())
+		return true;
 	long value = 0;
-	if (Number_Parse(answer, value) && valid(value))
+	if (Number_Parse(answer, value) && valid(value)) {
 		store(static_cast<int>(value));
-	else
-		std::fprintf(Out, "%s: '%s' - bad value\n", label, answer.c_str());
+		return true;
+	}
+	std::fprintf(Out, "%s: '%s' - bad value\n", label, answer.c_str());
+	return false;
 }
 
 void Hardware_Menu_t::TX_By_Time_Ask(bool enter_clears)
@@ -459,11 +464,9 @@ void Hardware_Menu_t::E1_Menu()
 		{'r', "Altera Reset", [this] { Altera_Reset(); }},
 		{'z', "E1 Staff List Get",
 		 [this] {
-			 Value_Ask("E1 Staff Get Frames", P.E1_Staff_Get_Frames, [](long v) { return v >= 0; },
-				   [this](int v) {
-					   P.E1_Staff_Get_Frames = v;
-					   P.E1_Staff_List_Get(v);
-				   });
+			 if (Value_Ask("E1 Staff Get Frames", P.E1_Staff_Get_Frames, [](long v) { return v >= 0; },
+				       [this](int v) { P.E1_Staff_Get_Frames = v; }))
+				 P.E1_Staff_List_Get(P.E1_Staff_Get_Frames);
 		 }},
 		{'x', "E1 Staff List Read", [this] { P.E1_Staff_List_Read(P.E1_Staff_Get_Frames); }},
 	});
@@ -500,43 +503,50 @@ struct V02_Levels_t {
 };
 
 // Moves 8192-byte blocks for the given seconds as the fill levels allow: a block is read (139)
-// while register word 1 shows blocks to read, and written (140) while word 2 shows room.
+// while register word 1 shows blocks to read, and written (140) while word 2 shows room. Per
+// second: EO counts the E flags seen, EU the rounds with nothing to move, ED failed transfers
+// (read, write). A failed request ends the test.
 void Hardware_Menu_t::V02_Timed(const char *name, bool read, bool write, bool staffing)
 {
 	std::fprintf(Out, "%s: Time=%d staffing=%d\n", name, P.E1_V02_Test_Time, staffing ? 1 : 0);
 	std::vector<uint8_t> block(8192, 0);
 	long long read_total = 0, write_total = 0;
-	for (int second = 0; second < P.E1_V02_Test_Time; second++) {
+	bool failed = false;
+	for (int second = 0; second < P.E1_V02_Test_Time && !failed; second++) {
 		int rd = 0, wr = 0, register_reads = 0, data_reads = 0, nrd_min = 31, nrd_max = 0, nwr_min = 31,
 		    nwr_max = 0, eo[2] = {}, eu[2] = {}, ed[2] = {};
 		uint16_t words[512] = {};
 		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-		while (std::chrono::steady_clock::now() < end) {
-			if (!V02_Registers(words))
+		while (!failed && std::chrono::steady_clock::now() < end) {
+			if (!V02_Registers(words)) {
+				failed = true;
 				break;
+			}
 			register_reads++;
 			const V02_Levels_t r1(words[1]), r2(words[2]);
 			nrd_min = std::min(nrd_min, r1.N_Low), nrd_max = std::max(nrd_max, r1.N_Low);
 			nwr_min = std::min(nwr_min, r2.N_High), nwr_max = std::max(nwr_max, r2.N_High);
 			eo[0] += r1.E_Low, eo[1] += r2.E_High;
-			if (read) {
-				if (r1.N_Low == 0)
-					eu[0]++;
-				else if (P.Internal_ioctl(KELTO_IOCTL_RAW_DATA_GET, block.data(), static_cast<int>(block.size())) == 0)
-					rd += static_cast<int>(block.size()), data_reads++;
+			bool moved = false;
+			if (read && r1.N_Low == 0) {
+				eu[0]++;
+			} else if (read) {
+				if (P.Internal_ioctl(KELTO_IOCTL_RAW_DATA_GET, block.data(), static_cast<int>(block.size())) != 0)
+					ed[0]++, failed = true;
 				else
-					ed[0]++;
+					rd += static_cast<int>(block.size()), data_reads++, moved = true;
 			}
-			if (write) {
-				if (r2.N_High == 0x1F)
-					eu[1]++;
-				else if (P.Internal_ioctl(KELTO_IOCTL_RAW_DATA_PUT, block.data(), static_cast<int>(block.size())) == 0)
-					wr += static_cast<int>(block.size());
+			if (write && r2.N_High == 0x1F) {
+				eu[1]++;
+			} else if (write && !failed) {
+				if (P.Internal_ioctl(KELTO_IOCTL_RAW_DATA_PUT, block.data(), static_cast<int>(block.size())) != 0)
+					ed[1]++, failed = true;
 				else
-					ed[1]++;
+					wr += static_cast<int>(block.size()), moved = true;
 			}
-			if (!read && !write)
-				break;
+			// Nothing to move: give the FPGA time to fill or drain.
+			if (!moved)
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}
 		const V02_Levels_t r1(words[1]), r2(words[2]);
 		if (read && write)
@@ -556,6 +566,8 @@ void Hardware_Menu_t::V02_Timed(const char *name, bool read, bool write, bool st
 		Flush();
 		read_total += rd, write_total += wr;
 	}
+	if (failed)
+		std::fprintf(Out, "%s: - Failed\n", name);
 	const int seconds = P.E1_V02_Test_Time > 0 ? P.E1_V02_Test_Time : 1;
 	const std::string rd_rate = Bit_Rate_To_Str(static_cast<int>(read_total * 8 / seconds));
 	const std::string wr_rate = Bit_Rate_To_Str(static_cast<int>(write_total * 8 / seconds));

@@ -228,4 +228,27 @@ TEST_F(Hardware_Menu, Socket_Menu_Datagrams_Reach_The_Thread_Which_Ends_With_The
 	EXPECT_EQ(r.Message, "");
 }
 
+// The E1 V02 menu: its settings in the title, N register tables, and a timed read that moves
+// blocks while register word 1 shows them and ends at the first failed transfer.
+TEST_F(Hardware_Menu, E1_V02_Reads_As_The_Fill_Level_Allows_And_Stops_At_A_Failure)
+{
+	Device.Serve = [](unsigned code, void *argument, size_t) {
+		if (code == KELTO_IOCTL_RG_DATA_GET)
+			static_cast<uint16_t *>(argument)[1] = 0x0004;
+	};
+	std::string screen = Menu("a\nt\n1\nn\n2\nn\n0\n2\n0\n0\n");
+	EXPECT_NE(screen.find("Brisa ZEM: Debug: E1 V02 Menu (Time=1 N=2):"), std::string::npos) << screen;
+	EXPECT_NE(screen.find("N: '0' - bad value\n"), std::string::npos);
+	EXPECT_EQ(Count(screen, "RG:  0:0000  1:0004"), 2);
+	EXPECT_EQ(Program->E1_V02_Test_Repeat, 2);
+
+	Device.Requests.clear();
+	Device.Results[KELTO_IOCTL_RAW_DATA_GET] = {0, 0, -1, -1};
+	screen = Menu("a\n4\n0\n0\n");
+	EXPECT_NE(screen.find(" [ 0] RG1:0x0004(Ewr:0 Nwr:0 Erd:0 Nrd:4) RD: 16384 RG_RD: 3 RD_Data: 2 (nrd:4:4)\n"
+			      "E1_V02_Application_RAW_RD: - Failed\nTotal: RD: 128.000 kbit/s\n"),
+		  std::string::npos)
+		<< screen;
+}
+
 } // namespace
