@@ -2,6 +2,7 @@
 // confirmation prompts.
 
 #include <cstring>
+#include <functional>
 #include <sys/sysinfo.h>
 #include <ctime>
 #include <memory>
@@ -560,130 +561,102 @@ void Control_Menu_t::SFP_Info_Print(bool diagnostics)
 
 bool Control_Menu_t::Choice(const std::string &line, uint8_t *force_exit, bool &keep_screen)
 {
-	const bool admin = Menu_Admin(User);
 	const char key = line.empty() ? '\0' : Lower(line[0]);
 	const bool doubled = line.size() >= 2 && Lower(line[1]) == key;
-	keep_screen = true;
-	switch (key) {
-	case '0': {
-		keep_screen = false;
-		if (line == "00") {
-			*force_exit = 1;
-			return false;
-		}
-		std::fprintf(Out, "Exit from program?(y/n):");
-		std::fflush(Out);
-		std::string answer;
-		return !(Answer_Read(In, answer) && !answer.empty() && answer[0] == 'y');
-	}
-	case '1':
-		Config_Print();
-		return true;
-	case '2':
-		Status_Print();
-		return true;
-	case '3':
-		keep_screen = false;
-		Device_Settings_Menu(P, Edit, User, force_exit);
-		return true;
-	case 'l':
-		Log_Key(line);
-		return true;
-	case 'p': {
-		auto &view = Console_View_Settings;
-		const bool on = !view.Packets_View.load();
-		if (on)
-			view.Packets_Full = doubled;
-		view.Packets_View = on;
-		std::fprintf(Out, "Packets Monitoring %s\n", on ? "On" : "Off");
-		return true;
-	}
-	case 'i':
-		Statistics_Show(doubled);
-		return true;
-	case 'e':
-		Errors_Clear();
-		return true;
-	case 'u': {
-		keep_screen = false;
-		P.Users->Users_Menu(*force_exit);
-		return *force_exit == 0;
-	}
-	default:
-		break;
-	}
-	if (key == 'w' && User.Role == User_Role_Root) {
-		keep_screen = false;
-		uint8_t switch_exit = 0;
-		if (doubled)
-			Switch_Control_Main_Menu(P, P.Paths.Switch_Startup.c_str(), &switch_exit);
-		else
-			Switch_VLAN_Menu(P, P.Paths.Switch_Startup.c_str(), &switch_exit);
-		Switch_NA = Switch_NS = false;
-		Switch_Check();
-		if (switch_exit) {
-			*force_exit = 1;
-			return false;
-		}
-		return true;
-	}
-	if (!admin) {
-		keep_screen = false;
-		return true;
-	}
-	switch (key) {
-	case '4':
-		keep_screen = false;
-		Channel_Settings_Menu(P, Edit, User, force_exit);
-		break;
-	case '5':
-	case '6':
-		if (key == '5')
-			Apply();
-		else
-			Save();
+	enum Who_t { All, Admin, Root };
+	// Per key: who may use it, whether its printed result stays on screen (no redisplay), and
+	// the action, false when the menu is to end.
+	struct Choice_t {
+		char Key;
+		Who_t Who;
+		bool Keep_Screen;
+		std::function<bool()> Action;
+	};
+	const auto checked = [this](void (Control_Menu_t::*action)()) {
+		(this->*action)();
 		Main_NA = Main_NS = Switch_NA = Switch_NS = false;
 		Check();
 		Switch_Check();
-		break;
-	case '7':
-		Reload();
-		break;
-	case '8':
-		Defaults();
-		break;
-	case 'b':
-		keep_screen = false;
-		Basic_Settings_Menu(P, Edit, Running, Request, File, *Switch_File, User, force_exit);
-		break;
-	case 'd':
-		keep_screen = false;
-		Console_Unix_Socket_Debug_Menu(P, Edit, Running, User.Name.c_str(), force_exit);
-		break;
-	case 'o':
-		keep_screen = false;
-		Auto_Reload_Menu(P, User, force_exit);
-		break;
-	case 'f':
-		if (P.Main_Arg && P.Main_Arg->NoSFP_Get()) {
-			keep_screen = false;
-			break;
-		}
-		SFP_Info_Print(doubled);
-		break;
-	case 'r':
-		Reboot_Prompt(P);
-		break;
-	case 's':
-		Start_Prompt(P);
-		break;
-	case 't':
-		Stop_Prompt(P);
-		break;
-	default:
-		keep_screen = false;
-		break;
+		return true;
+	};
+	const Choice_t choices[] = {
+		{'0', All, false,
+		 [&] {
+			 if (line == "00") {
+				 *force_exit = 1;
+				 return false;
+			 }
+			 std::fprintf(Out, "Exit from program?(y/n):");
+			 std::fflush(Out);
+			 std::string answer;
+			 return !(Answer_Read(In, answer) && !answer.empty() && answer[0] == 'y');
+		 }},
+		{'1', All, true, [&] { return Config_Print(), true; }},
+		{'2', All, true, [&] { return Status_Print(), true; }},
+		{'3', All, false, [&] { return Device_Settings_Menu(P, Edit, User, force_exit), true; }},
+		{'l', All, true, [&] { return Log_Key(line), true; }},
+		{'p', All, true,
+		 [&] {
+			 auto &view = Console_View_Settings;
+			 const bool on = !view.Packets_View.load();
+			 if (on)
+				 view.Packets_Full = doubled;
+			 view.Packets_View = on;
+			 std::fprintf(Out, "Packets Monitoring %s\n", on ? "On" : "Off");
+			 return true;
+		 }},
+		{'i', All, true, [&] { return Statistics_Show(doubled), true; }},
+		{'e', All, true, [&] { return Errors_Clear(), true; }},
+		{'u', All, false,
+		 [&] {
+			 P.Users->Users_Menu(*force_exit);
+			 return *force_exit == 0;
+		 }},
+		{'w', Root, false,
+		 [&] {
+			 uint8_t switch_exit = 0;
+			 if (doubled)
+				 Switch_Control_Main_Menu(P, P.Paths.Switch_Startup.c_str(), &switch_exit);
+			 else
+				 Switch_VLAN_Menu(P, P.Paths.Switch_Startup.c_str(), &switch_exit);
+			 Switch_NA = Switch_NS = false;
+			 Switch_Check();
+			 if (switch_exit)
+				 *force_exit = 1;
+			 return switch_exit == 0;
+		 }},
+		{'4', Admin, false, [&] { return Channel_Settings_Menu(P, Edit, User, force_exit), true; }},
+		{'5', Admin, true, [&] { return checked(&Control_Menu_t::Apply); }},
+		{'6', Admin, true, [&] { return checked(&Control_Menu_t::Save); }},
+		{'7', Admin, true, [&] { return Reload(), true; }},
+		{'8', Admin, true, [&] { return Defaults(), true; }},
+		{'b', Admin, false,
+		 [&] { return Basic_Settings_Menu(P, Edit, Running, Request, File, *Switch_File, User, force_exit), true; }},
+		{'d', Admin, false,
+		 [&] { return Console_Unix_Socket_Debug_Menu(P, Edit, Running, User.Name.c_str(), force_exit), true; }},
+		{'o', Admin, false, [&] { return Auto_Reload_Menu(P, User, force_exit), true; }},
+		{'f', Admin, true,
+		 [&] {
+			 if (P.Main_Arg && P.Main_Arg->NoSFP_Get())
+				 keep_screen = false;
+			 else
+				 SFP_Info_Print(doubled);
+			 return true;
+		 }},
+		{'r', Admin, true, [&] { return Reboot_Prompt(P), true; }},
+		{'s', Admin, true, [&] { return Start_Prompt(P), true; }},
+		{'t', Admin, true, [&] { return Stop_Prompt(P), true; }},
+	};
+	for (const Choice_t &choice : choices) {
+		if (choice.Key != key)
+			continue;
+		const bool allowed = choice.Who == All || (choice.Who == Admin && Menu_Admin(User)) ||
+				     User.Role == User_Role_Root;
+		// A choice that the role may not use does nothing, like an unknown key.
+		keep_screen = allowed && choice.Keep_Screen;
+		return allowed ? choice.Action() : true;
 	}
+	keep_screen = false;
 	return true;
 }
 
