@@ -2,6 +2,7 @@
 // daemon and applied at once, with the hardware loopbacks and the printouts.
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "common/console_input.h"
@@ -115,91 +116,88 @@ void Basic_Menu_t::Software_Print(bool descriptions)
 
 bool Basic_Menu_t::Choice(const std::string &line)
 {
-	const bool admin = Menu_Admin(User);
 	char key = line.empty() ? '\0' : line[0];
 	if (key >= 'A' && key <= 'Z')
 		key = static_cast<char>(key - 'A' + 'a');
 	auto &common = Edit.Config.Common;
-	switch (key) {
-	case '7':
-		Menu_Config_Print(Out, Edit, Request, Channels);
-		return true;
-	case '8':
-		Menu_Status_Print(Out, State, Channels);
-		return true;
-	case 'c':
-		Software_Print(line.size() > 1 && (line[1] == 'c' || line[1] == 'C'));
-		return true;
-	default:
-		break;
-	}
-	if (!admin)
-		return false;
-	switch (key) {
-	case '1':
-	case '2':
-		Console_Input_IP(key == '1' ? "Device IP" : "Device Mask", key == '1' ? common.Device_IP : common.Device_Mask,
-				 In, Out);
-		Send(true);
-		return true;
-	case '3': {
-		if (!Channels_Ask())
-			return false;
-		const auto list = Console_Range_Channels.List();
-		uint8_t enable = Edit.Config.Channels[list.front() - 1].Enable;
-		Console_Input_Yes_No("Channel Enable", enable, In, Out);
-		for (const int c : list)
-			Edit.Config.Channels[c - 1].Enable = enable;
-		Send(true);
-		return true;
-	}
-	case '4': {
-		if (!Channels_Ask())
-			return false;
-		const auto list = Console_Range_Channels.List();
-		int32_t address = Edit.Config.Channels[list.front() - 1].Remote_IP;
-		Console_Input_IP("Channel Remote IP", address, In, Out);
-		for (const int c : list)
-			Edit.Config.Channels[c - 1].Remote_IP = address;
-		Send(true);
-		return true;
-	}
-	case '5': {
-		std::fflush(Out);
-		ZEM_Config_Apply(P, Edit, Running, 0, 1, 1);
-		std::fflush(Out);
-		ZEM_Client_Settings_Apply(Edit, Running, Channels, Menu_Time_Zone_Set);
-		if (P.Switch_Control) {
-			auto &running = *P.Switch_Control->Running_Config;
-			auto &applied = *P.Switch_Control->Applied_Config;
-			if (std::memcmp(&running, &applied, sizeof(running)) != 0)
-				Switch_Config_Apply(*P.Switch_Control, running, applied, true, true);
-		}
-		Check_Again();
-		return true;
-	}
-	case '6':
-		Menu_Config_Save(Out, Edit, Config_Path);
-		if (Switch_NS && P.Switch_Control)
-			std::fprintf(Out, "ZEM Switch Config: Save  - %s\n", Menu_Switch_Save(P) ? "Ok" : "Failed");
-		Check_Again();
-		return true;
-	case '9': {
-		std::fprintf(Out, "Loopback Unset - %s\n", ZEM_Client_Loopback_Unset() ? "Ok" : "Failed");
-		for (int c = 0; c < Channels && c < ZEM_CHANNELS_MAX; c++)
-			Edit.Config.Channels[c].Loopback = 0;
-		Send(false);
-		return true;
-	}
-	case 'q':
-	case 'w':
-		if (!Channels_Ask())
-			return false;
-		Loopback_HW(key == 'q');
-		return true;
-	default:
-		return false;
-	}
+	// Per key: whether it is for root and admin only, and the action; true when its printed
+	// result is to stay on screen.
+	struct Choice_t {
+		char Key;
+		bool Admin_Only;
+		std::function<bool()> Action;
+	};
+	const Choice_t choices[] = {
+		{'7', false, [&] { return Menu_Config_Print(Out, Edit, Request, Channels), true; }},
+		{'8', false, [&] { return Menu_Status_Print(Out, State, Channels), true; }},
+		{'c', false, [&] { return Software_Print(line.size() > 1 && (line[1] == 'c' || line[1] == 'C')), true; }},
+		{'1', true,
+		 [&] {
+			 Console_Input_IP("Device IP", common.Device_IP, In, Out);
+			 return Send(true), true;
+		 }},
+		{'2', true,
+		 [&] {
+			 Console_Input_IP("Device Mask", common.Device_Mask, In, Out);
+			 return Send(true), true;
+		 }},
+		{'3', true,
+		 [&] {
+			 if (!Channels_Ask())
+				 return false;
+			 const auto list = Console_Range_Channels.List();
+			 uint8_t enable = Edit.Config.Channels[list.front() - 1].Enable;
+			 Console_Input_Yes_No("Channel Enable", enable, In, Out);
+			 for (const int c : list)
+				 Edit.Config.Channels[c - 1].Enable = enable;
+			 return Send(true), true;
+		 }},
+		{'4', true,
+		 [&] {
+			 if (!Channels_Ask())
+				 return false;
+			 const auto list = Console_Range_Channels.List();
+			 int32_t address = Edit.Config.Channels[list.front() - 1].Remote_IP;
+			 Console_Input_IP("Channel Remote IP", address, In, Out);
+			 for (const int c : list)
+				 Edit.Config.Channels[c - 1].Remote_IP = address;
+			 return Send(true), true;
+		 }},
+		{'5', true,
+		 [&] {
+			 std::fflush(Out);
+			 ZEM_Config_Apply(P, Edit, Running, 0, 1, 1);
+			 std::fflush(Out);
+			 ZEM_Client_Settings_Apply(Edit, Running, Channels, Menu_Time_Zone_Set);
+			 if (P.Switch_Control) {
+				 auto &running = *P.Switch_Control->Running_Config;
+				 auto &applied = *P.Switch_Control->Applied_Config;
+				 if (std::memcmp(&running, &applied, sizeof(running)) != 0)
+					 Switch_Config_Apply(*P.Switch_Control, running, applied, true, true);
+			 }
+			 return Check_Again(), true;
+		 }},
+		{'6', true,
+		 [&] {
+			 Menu_Config_Save(Out, Edit, Config_Path);
+			 if (Switch_NS && P.Switch_Control)
+				 std::fprintf(Out, "ZEM Switch Config: Save  - %s\n", Menu_Switch_Save(P) ? "Ok" : "Failed");
+			 return Check_Again(), true;
+		 }},
+		{'9', true,
+		 [&] {
+			 std::fprintf(Out, "Loopback Unset - %s\n", ZEM_Client_Loopback_Unset() ? "Ok" : "Failed");
+			 for (int c = 0; c < Channels && c < ZEM_CHANNELS_MAX; c++)
+				 Edit.Config.Channels[c].Loopback = 0;
+			 return Send(false), true;
+		 }},
+		{'q', true, [&] { return Channels_Ask() && (Loopback_HW(true), true); }},
+		{'w', true, [&] { return Channels_Ask() && (Loopback_HW(false), true); }},
+	};
+	for (const Choice_t &choice : choices)
+		if (choice.Key == key)
+			return (!choice.Admin_Only || Menu_Admin(User)) && choice.Action();
+	return false;
 }
 
 void Basic_Menu_t::Run(uint8_t *force_exit)
