@@ -53,6 +53,7 @@ private:
 	// Asks the channels; false when the answer did not parse.
 	bool Channels_Ask() { return Console_Range_Channels.Input("Channels Range", 1, Channels, In, Out); }
 	void Loopback_HW(bool local);
+	template <typename T, typename Ask> bool Channels_Field_Edit(T ZEM_Config_Channel_Struct_t::*field, Ask ask);
 	void Software_Print(bool descriptions);
 	// Runs the choice; false to show the title block again.
 	bool Choice(const std::string &line);
@@ -114,6 +115,21 @@ void Basic_Menu_t::Software_Print(bool descriptions)
 	Software_Version_Print(info, Out, descriptions, false);
 }
 
+// One field of the listed channels: asked with the first channel's value, the answer set in all
+// of them and sent; false when no channels were given.
+template <typename T, typename Ask> bool Basic_Menu_t::Channels_Field_Edit(T ZEM_Config_Channel_Struct_t::*field, Ask ask)
+{
+	if (!Channels_Ask())
+		return false;
+	const auto list = Console_Range_Channels.List();
+	T value = Edit.Config.Channels[list.front() - 1].*field;
+	ask(value);
+	for (const int c : list)
+		Edit.Config.Channels[c - 1].*field = value;
+	Send(true);
+	return true;
+}
+
 bool Basic_Menu_t::Choice(const std::string &line)
 {
 	char key = line.empty() ? '\0' : line[0];
@@ -143,25 +159,13 @@ bool Basic_Menu_t::Choice(const std::string &line)
 		 }},
 		{'3', true,
 		 [&] {
-			 if (!Channels_Ask())
-				 return false;
-			 const auto list = Console_Range_Channels.List();
-			 uint8_t enable = Edit.Config.Channels[list.front() - 1].Enable;
-			 Console_Input_Yes_No("Channel Enable", enable, In, Out);
-			 for (const int c : list)
-				 Edit.Config.Channels[c - 1].Enable = enable;
-			 return Send(true), true;
+			 return Channels_Field_Edit(&ZEM_Config_Channel_Struct_t::Enable,
+						    [&](uint8_t &v) { Console_Input_Yes_No("Channel Enable", v, In, Out); });
 		 }},
 		{'4', true,
 		 [&] {
-			 if (!Channels_Ask())
-				 return false;
-			 const auto list = Console_Range_Channels.List();
-			 int32_t address = Edit.Config.Channels[list.front() - 1].Remote_IP;
-			 Console_Input_IP("Channel Remote IP", address, In, Out);
-			 for (const int c : list)
-				 Edit.Config.Channels[c - 1].Remote_IP = address;
-			 return Send(true), true;
+			 return Channels_Field_Edit(&ZEM_Config_Channel_Struct_t::Remote_IP,
+						    [&](int32_t &v) { Console_Input_IP("Channel Remote IP", v, In, Out); });
 		 }},
 		{'5', true,
 		 [&] {
