@@ -83,10 +83,12 @@ std::string Exchange_Body()
 		running.Init();
 	}
 	std::FILE *again_out = std::tmpfile();
-	Test_Socket_Select_t again(again_out);
-	again.Init();
-	if (Count(Text_Of(again_out), "] - Ok\n") != 10)
-		complaint += "ports not freed by the destructor: " + Text_Of(again_out);
+	{
+		Test_Socket_Select_t again(again_out);
+		again.Init();
+		if (Count(Text_Of(again_out), "] - Ok\n") != 10)
+			complaint += "ports not freed by the destructor: " + Text_Of(again_out);
+	}
 	std::fclose(again_out);
 	std::fclose(out);
 	return complaint.empty() ? complaint : complaint + "\n" + text;
