@@ -261,6 +261,14 @@ TEST_F(Menus, Console_Mode_Menu_Ends_With_A_Forced_Exit_Of_The_Control_Menu)
 	EXPECT_NE(screen.find("Brisa ZEM Control V4.8b39: Main Menu:"), std::string::npos);
 	// "1" was never read as a choice of the console-mode menu.
 	EXPECT_EQ(screen.find("Brisa ZEM Config:"), std::string::npos) << screen;
+
+	// The same through the hardware debug menu.
+	Answers("d\n00\n1\n");
+	const std::size_t before = Out.Text().size();
+	Console_Main_Menu_Run(*Program);
+	const std::string debug = Out.Text().substr(before);
+	EXPECT_NE(debug.find("Brisa ZEM: Debug Hardware Menu:"), std::string::npos);
+	EXPECT_EQ(debug.find("Brisa ZEM Config:"), std::string::npos) << debug;
 }
 
 class Basic_Menu : public Menus {
