@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -752,31 +753,41 @@ void Switch_Menu_t::Header_Print(const char *text)
 
 bool Switch_Menu_t::Common_Item(char key)
 {
-	switch (key) {
-	case 'a':
-		Switch_Config_Apply(C, R, *C.Applied_Config, true, true);
-		return true;
-	case 's':
-		std::fprintf(Out, "Save to \"%s\" - %s\n", Path, Switch_Config_Text_Save(R, Path) == 1 ? "Ok" : "Failed");
-		return true;
-	case 'l':
-		if (Confirmed("Load Startup Config To Running Config?"))
-			std::fprintf(Out, "Switch: Load Startup Config To Running Config - %s\n",
-				     Switch_Config_Text_Load(C, C.Startup_File.c_str(), R) ? "Ok" : "Failed");
-		return true;
-	case 'd':
-		if (Confirmed("Set Factory Settings?")) {
-			Switch_Config_Defaults_Set(R);
-			std::fprintf(Out, "Switch: Factory Settings\n");
+	const struct {
+		char Key;
+		std::function<void()> Action;
+	} items[] = {
+		{'a', [&] { Switch_Config_Apply(C, R, *C.Applied_Config, true, true); }},
+		{'s',
+		 [&] {
+			 std::fprintf(Out, "Save to \"%s\" - %s\n", Path,
+				      Switch_Config_Text_Save(R, Path) == 1 ? "Ok" : "Failed");
+		 }},
+		{'l',
+		 [&] {
+			 if (Confirmed("Load Startup Config To Running Config?"))
+				 std::fprintf(Out, "Switch: Load Startup Config To Running Config - %s\n",
+					      Switch_Config_Text_Load(C, C.Startup_File.c_str(), R) ? "Ok" : "Failed");
+		 }},
+		{'d',
+		 [&] {
+			 if (Confirmed("Set Factory Settings?")) {
+				 Switch_Config_Defaults_Set(R);
+				 std::fprintf(Out, "Switch: Factory Settings\n");
+			 }
+		 }},
+		{'r',
+		 [&] {
+			 if (Confirmed("Switch ReInit?"))
+				 Switch_Driver_Init(true);
+		 }},
+	};
+	for (const auto &item : items)
+		if (item.Key == key) {
+			item.Action();
+			return true;
 		}
-		return true;
-	case 'r':
-		if (Confirmed("Switch ReInit?"))
-			Switch_Driver_Init(true);
-		return true;
-	default:
-		return false;
-	}
+	return false;
 }
 
 void Switch_Menu_t::VLANs_Set()
