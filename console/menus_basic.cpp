@@ -55,7 +55,6 @@ private:
 	// Asks the channels; false when the answer did not parse.
 	bool Channels_Ask() { return Console_Range_Channels.Input("Channels Range", 1, Channels, In, Out); }
 	void Loopback_HW(uint8_t bit, bool local);
-	void Software_Print(bool descriptions);
 	// Runs the choice; false to show the title block again.
 	bool Choice(const std::string &line);
 };
@@ -113,17 +112,6 @@ void Basic_Menu_t::Loopback_HW(uint8_t bit, bool local)
 	Send(false);
 }
 
-void Basic_Menu_t::Software_Print(bool descriptions)
-{
-	ZEM_Version_Info_t fetched{};
-	const ZEM_Version_Info_t *info = P.Version_Info;
-	if (!info || !info->Valid) {
-		ZEM_Client_Version_Info_Get(&fetched);
-		info = &fetched;
-	}
-	Software_Version_Print(info, Out, descriptions, false);
-}
-
 bool Basic_Menu_t::Choice(const std::string &line)
 {
 	const bool admin = Menu_Admin(User);
@@ -139,7 +127,7 @@ bool Basic_Menu_t::Choice(const std::string &line)
 		Menu_Status_Print(Out, State, Channels);
 		return true;
 	case 'c':
-		Software_Print(line.size() > 1 && (line[1] == 'c' || line[1] == 'C'));
+		Menu_Software_Print(P, Out, line.size() > 1 && (line[1] == 'c' || line[1] == 'C'));
 		return true;
 	default:
 		break;

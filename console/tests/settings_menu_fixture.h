@@ -17,10 +17,13 @@
 #include "daemon/socket_server.h"
 #include "daemon/testing/fake_socket_program.h"
 
+// A settings menu as the device menu calls it.
+using Settings_Menu_Function_t = void (*)(AT91_IRQ_Test_Processor_Cli_t &, ZEM_Config_Record_t &,
+					  const Console_User_t &, uint8_t *);
+
 class Settings_Menu_Session_Test : public Console_Session_Test {
 protected:
-	using Menu_Function_t = void (*)(AT91_IRQ_Test_Processor_Cli_t &, ZEM_Config_Record_t &, const Console_User_t &,
-					 uint8_t *);
+	using Menu_Function_t = Settings_Menu_Function_t;
 
 	Fake_Program_t Daemon;
 	std::optional<ZEM_Socket_Server_t> Server;
