@@ -321,3 +321,23 @@ TEST_F(Settings_Menus, SNMP_And_Events_Titles_Show_Their_Fields)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Settings_Menus, Main_Menu_Key_3_Edits_The_Daemons_Configuration)
+{
+	Program->Uptime_Get = [] { return 0L; };
+	Program->Clock_Get = [] { return time_t(0); };
+	Program->Current_User = [] { return Console_User_t{"tester", User_Role_Admin}; };
+	Answers("3\n1\n10.0.0.7\n0\n00\ne\n");
+	uint8_t force_exit = 0;
+	Control_Main_Menu(*Program, &force_exit);
+	EXPECT_NE(Out.Text().find("[tester] Brisa ZEM Control: Device Settings Menu:\n"), std::string::npos) << Out.Text();
+	// No start-up file: the main menu's edit record holds the defaults, and the device menu
+	// sent it to the daemon edited.
+	ZEM_Config_Record_t expected = Edit;
+	expected.Config.Common.Device_IP = IP("10.0.0.7");
+	EXPECT_EQ(Record_Diff(expected, Daemon_Record()), "");
+}
+
+} // namespace
