@@ -9,6 +9,7 @@
 #include "common/version_record.h"
 #include "common/zem_client.h"
 #include "console/menus.h"
+#include "console/settings_menu.h"
 #include "daemon/config_apply.h"
 #include "daemon/config_file.h"
 #include "daemon/version_info.h"
@@ -212,23 +213,14 @@ void Basic_Menu_t::Run(uint8_t *force_exit)
 		if (!keep)
 			Title_Print();
 		std::fflush(Out);
-		// The end of input leaves as "00" does.
-		if (!Console_Line_Read(In, 999, line))
-			line = "00";
-		if (line == "00" || (!line.empty() && line[0] == '0')) {
-			if (line == "00")
-				*force_exit = 1;
+		if (!Settings_Menu_Choice_Read(In, line, force_exit))
 			break;
-		}
 		keep = Choice(line);
 		std::fflush(Out);
 		if (*force_exit)
 			break;
 	}
-	if (Menu_Admin(User))
-		ZEM_Client_Settings_From_Socket(Edit);
-	std::fflush(Out);
-	std::clearerr(In);
+	Settings_Menu_Leave(Edit, User, In, Out);
 }
 
 } // namespace
