@@ -37,14 +37,20 @@ void Debug_Hardware_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program)
 }
 
 // PENDING (settings menus).
-void Device_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &, const Console_User_t &,
-			  uint8_t *)
-{
-	Pending(program, "Device_Settings_Menu");
-}
-
 void Channel_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &, const Console_User_t &,
 			   uint8_t *)
 {
 	Pending(program, "Channel_Settings_Menu");
+}
+
+void SYSLOG_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &, const Console_User_t &,
+			  uint8_t *)
+{
+	Pending(program, "SYSLOG_Settings_Menu");
+}
+
+void NTP_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &, const Console_User_t &,
+		       uint8_t *)
+{
+	Pending(program, "NTP_Settings_Menu");
 }
