@@ -13,9 +13,9 @@
 #include "common/testing/fake_daemon.h"
 #include "common/testing/temp_dir.h"
 #include "common/web_users_file.h"
-#include "common/zem_client.h"
 #include "web/page_context.h"
 #include "web/request_handler.h"
+#include "web/tests/web_test_paths.h"
 
 namespace {
 
@@ -38,24 +38,13 @@ class Request_Handler : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
-		setup.Retry_Wait = [] {};
-		Previous = ZEM_Client_Setup_Set(setup);
-		ZEM_Web_Paths_t paths;
-		paths.Daemon_Socket = Sockets.Path("zem");
-		paths.Agent_Socket = Sockets.Path("zel");
-		paths.Switch_Text = Dir.Path("sw.cfg");
-		paths.Session_File = Dir.Path("session.txt");
-		paths.Syslog_Work = Dir.Path("syslog_tmp2");
-		paths.Template = Dir.Write("index_template.html", Template);
-		paths.Users_File = Dir.Write("access.txt", Web_Users_Line("admin", MD5_Hex("a1"), "admin") +
-								   Web_Users_Line("boss", MD5_Hex("c1"), "admin") +
-								   Web_Users_Line("bob", MD5_Hex("b1"), "user"));
-		paths.Message_Files = {Dir.Path("zem_messages"), Dir.Path("zem_messages.0")};
-		Context = ZEM_Web_Page_Context_Make(4, paths);
+		Dir.Write("index_template.html", Template);
+		Dir.Write("access.txt", Web_Users_Line("admin", MD5_Hex("a1"), "admin") +
+						Web_Users_Line("boss", MD5_Hex("c1"), "admin") +
+						Web_Users_Line("bob", MD5_Hex("b1"), "user"));
+		Context = ZEM_Web_Page_Context_Make(4, Web_Test_Paths(Sockets, Dir));
 		Context->Sessions.Clock = [this] { return Now; };
 	}
-	void TearDown() override { ZEM_Client_Setup_Set(Previous); }
 
 	// One POST from the address with the cookie text; the reply.
 	std::string Post(const std::string &body, const std::string &cookie, const std::string &address = "10.0.0.1")
@@ -113,7 +102,7 @@ protected:
 	Temp_Dir_t Dir;
 	int64_t Now = 5000;
 	std::unique_ptr<ZEM_Web_Page_Context_t> Context;
-	ZEM_Client_Setup_t Previous;
+	Web_Test_Retry_Now_t Retry_Now;
 };
 
 TEST_F(Request_Handler, Login_Takes_One_Fresh_Challenge_Of_The_Asking_Address)
