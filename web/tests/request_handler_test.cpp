@@ -2,6 +2,11 @@
 // needs, the daemon codes each action sends and the exact reply texts, with a scripted daemon
 // and temporary files.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -15,6 +20,7 @@
 #include "common/web_users_file.h"
 #include "web/page_context.h"
 #include "web/request_handler.h"
+#include "web/web_server.h"
 #include "web/tests/web_test_paths.h"
 
 namespace {
@@ -398,6 +404,59 @@ TEST_F(Request_Handler, Saves_Edit_The_Copy_And_Hand_It_Over_When_Asked)
 		  std::string("2026-12-14 10:20:30\0", 20));
 	const std::vector<int32_t> time_codes = codes_since(first);
 	EXPECT_EQ(std::count(time_codes.begin(), time_codes.end(), 67), 1);
+}
+
+// One request to the server on loopback, sent whole; the reply.
+std::string Http_Ask(int port, const std::string &request)
+{
+	const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_port = htons(static_cast<uint16_t>(port));
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	std::string reply;
+	if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0 &&
+	    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+		::shutdown(fd, SHUT_WR);
+		char buffer[65536];
+		ssize_t n;
+		while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
+			reply.append(buffer, static_cast<std::size_t>(n));
+	}
+	::close(fd);
+	return reply;
+}
+
+TEST_F(Request_Handler, Over_Http_The_Token_Comes_From_The_Cookie_Header_And_The_Origin_Is_Checked)
+{
+	ZEM_Web_Server_t server(0, Dir.Path("www"),
+				[this](const ZEM_Web_Request_t &request, const std::string &client) {
+					return Web_Request_Serve(*Context, request, client);
+				},
+				Web_Page_Error_Text);
+	ASSERT_TRUE(server.Web_Server_Start(true));
+	ASSERT_TRUE(server.Web_Server_Run());
+	const int port = server.Bound_Port();
+	const std::string host = "127.0.0.1:" + std::to_string(port);
+	auto post = [&](const std::string &headers, const std::string &body) {
+		return Http_Ask(port, "POST /cgi-bin/zem.cgi HTTP/1.1\r\nHost: " + host + "\r\n" + headers +
+					      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+	};
+	const std::string origin = "Origin: http://" + host + "\r\n";
+	const std::string reply = post(origin, "Submit_Login_Challenge=1");
+	ASSERT_EQ(reply.size(), 63u) << reply;
+	const std::string nonce = reply.substr(29, 32);
+	EXPECT_EQ(post(origin, Login_Body("bob", "b1", nonce)), Template);
+	const std::string cookie = "Cookie: theme=1; Session_Token=" + nonce + "\r\n";
+	const std::string users = post(origin + cookie, "Submit_Get_Table_Users=1");
+	EXPECT_NE(users.find(">bob<"), std::string::npos) << users;
+	EXPECT_EQ(post(origin, "Submit_Get_Table_Users=1"), Denied) << "no cookie";
+	EXPECT_EQ(post("Origin: http://127.0.0.1:1\r\n" + cookie, "Submit_Get_Table_Users=1"), Denied) << "another port";
+	EXPECT_EQ(post("Referer: http://evil.example/\r\n" + cookie, "Submit_Get_Table_Users=1"), Denied);
+	EXPECT_EQ(post(origin + cookie, "Submit_Logout=1"), Go_Index("Logout"));
+	EXPECT_EQ(post(origin + cookie, "Submit_Get_Table_Users=1"), Denied) << "logged out";
+	server.Web_Server_Stop();
+	server.Web_Server_Join();
 }
 
 TEST(Submit_Actions, Names_And_The_Scan_Of_The_Body)
