@@ -184,6 +184,14 @@ void Password_Change(Context_t &c, Request_t &r)
 	Ok_Or_Failed(c, "Change Password", Web_User_Add(file, r.Form, user->Role));
 }
 
+// A changed or removed user's open sessions end with the change.
+bool Users_Change(Context_t &c, const Request_t &r, bool changed)
+{
+	if (changed && r.User_Name != r.Session.Login)
+		c.Sessions.Sessions_End(r.User_Name);
+	return changed;
+}
+
 void Counter_Set(Context_t &c, Request_t &r)
 {
 	const ZEM_Form_Item_t *item = Form_Item_Find(r.Form, "Submit_Auto_Reload_Counter_Set");
@@ -330,16 +338,18 @@ void Action_Run(Context_t &c, Request_t &r)
 		Table_Page(c, r);
 		return;
 	case ZEM_Submit_Admin_Add:
-		Ok_Or_Failed(c, "Admin Add", Web_User_Add(users, r.Form, "admin"));
+		Ok_Or_Failed(c, "Admin Add", Users_Change(c, r, Web_User_Add(users, r.Form, "admin")));
 		return;
 	case ZEM_Submit_User_Add:
-		Ok_Or_Failed(c, "User Add", r.User_Name != r.Session.Login && Web_User_Add(users, r.Form, "user"));
+		Ok_Or_Failed(c, "User Add",
+			     r.User_Name != r.Session.Login && Users_Change(c, r, Web_User_Add(users, r.Form, "user")));
 		return;
 	case ZEM_Submit_User_Change_Password:
 		Password_Change(c, r);
 		return;
 	case ZEM_Submit_User_Delete:
-		Ok_Or_Failed(c, "User Delete", r.User_Name != r.Session.Login && Web_User_Delete(users, r.User_Name));
+		Ok_Or_Failed(c, "User Delete",
+			     r.User_Name != r.Session.Login && Users_Change(c, r, Web_User_Delete(users, r.User_Name)));
 		return;
 	case ZEM_Submit_Auto_Reload_Counter_Set:
 		Counter_Set(c, r);

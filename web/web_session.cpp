@@ -214,3 +214,16 @@ bool ZEM_Web_Sessions_t::Session_Remove(std::string_view address, std::string_vi
 	});
 	return dropped > 0;
 }
+
+void ZEM_Web_Sessions_t::Sessions_End(std::string_view login)
+{
+	if (login.empty())
+		return;
+	File_Lines_Rewrite(Session_File, [&](std::string_view text) {
+		const Session_Line_t session = Session_Line(text);
+		if (session.Login != login)
+			return true;
+		Used.erase(std::string(session.Digest));
+		return false;
+	});
+}

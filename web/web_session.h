@@ -60,6 +60,9 @@ public:
 	bool Session_Find(std::string_view address, std::string_view token, ZEM_Web_Session_t &session);
 	// Ends the session of the token from the address; true when one was ended.
 	bool Session_Remove(std::string_view address, std::string_view token);
+	// Ends every session of the login: its right came from the users file at login, so a user
+	// deleted, demoted or promoted must log in again.
+	void Sessions_End(std::string_view login);
 
 	const std::string Session_File;
 	// Both may be replaced, before first use.

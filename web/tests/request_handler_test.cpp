@@ -183,6 +183,29 @@ TEST_F(Request_Handler, A_Request_Has_A_Session_Only_With_Its_Token_From_Its_Add
 	EXPECT_EQ(Post("Submit_Get_Table_Users=1", bob, "10.0.0.2"), Denied);
 }
 
+// A session's right was read at login: a user removed, demoted or promoted logs in again, and
+// only that user's sessions end.
+TEST_F(Request_Handler, Changing_A_User_Ends_That_Users_Sessions)
+{
+	const std::string admin = Login("admin", "a1");
+	struct Case_t {
+		std::string Body, Reply;
+	};
+	for (const auto &[body, reply] : std::vector<Case_t>{
+		     {"Submit_User_Add=1&User_Name=boss&User_Password=c1", Message("User Add - Ok")},
+		     {"Submit_Admin_Add=1&User_Name=boss&User_Password=c1", Message("Admin Add - Ok")},
+		     {"Submit_User_Delete=1&User_Name=boss", Message("User Delete - Ok")},
+	     }) {
+		const std::string boss = Login("boss", "c1", "10.0.0.3");
+		const std::string bob = Login("bob", "b1", "10.0.0.2");
+		EXPECT_NE(Post("Submit_Get_Table_Users=1", boss, "10.0.0.3"), Denied) << body;
+		EXPECT_EQ(Post(body, admin), reply);
+		EXPECT_EQ(Post("Submit_Get_Table_Users=1", boss, "10.0.0.3"), Denied) << body;
+		EXPECT_NE(Post("Submit_Get_Table_Users=1", bob, "10.0.0.2"), Denied) << body;
+		EXPECT_NE(Post("Submit_Get_Table_Users=1", admin), Denied) << body;
+	}
+}
+
 TEST_F(Request_Handler, A_Post_From_Another_Origin_Is_Denied_Before_Any_Action)
 {
 	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
