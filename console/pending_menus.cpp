@@ -14,22 +14,6 @@ void Pending(AT91_IRQ_Test_Processor_Cli_t &program, const char *what)
 
 } // namespace
 
-// PENDING (message viewers).
-void Syslog_Messages_View(AT91_IRQ_Test_Processor_Cli_t &program)
-{
-	Pending(program, "Syslog_Messages_View");
-}
-
-void Syslog_Messages_View_Channels(AT91_IRQ_Test_Processor_Cli_t &program, const int *, int)
-{
-	Pending(program, "Syslog_Messages_View_Channels");
-}
-
-void Syslog_Messages_View_Eth(AT91_IRQ_Test_Processor_Cli_t &program, const int *, int)
-{
-	Pending(program, "Syslog_Messages_View_Eth");
-}
-
 // PENDING (hardware debug menu).
 void Debug_Hardware_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program)
 {
