@@ -53,6 +53,16 @@ void Device_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Rec
 			  const Console_User_t &user, uint8_t *force_exit);
 void Channel_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
 			   const Console_User_t &user, uint8_t *force_exit);
+void VLAN_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
+			const Console_User_t &user, uint8_t *force_exit);
+void SNMP_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
+			const Console_User_t &user, uint8_t *force_exit);
+void SNMP_Events_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
+		      const Console_User_t &user, uint8_t *force_exit);
+void SYSLOG_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
+			  const Console_User_t &user, uint8_t *force_exit);
+void NTP_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
+		       const Console_User_t &user, uint8_t *force_exit);
 // The switch menus on the program's switch control object (built with the switch menus).
 void Switch_VLAN_Menu(AT91_IRQ_Test_Processor_Cli_t &program, const char *path, uint8_t *force_exit);
 // The VTU actions of the switch menus on the session's switch edit copy, asked line by line.
