@@ -32,15 +32,3 @@ void Channel_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Re
 {
 	Pending(program, "Channel_Settings_Menu");
 }
-
-void SYSLOG_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &, const Console_User_t &,
-			  uint8_t *)
-{
-	Pending(program, "SYSLOG_Settings_Menu");
-}
-
-void NTP_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &, const Console_User_t &,
-		       uint8_t *)
-{
-	Pending(program, "NTP_Settings_Menu");
-}

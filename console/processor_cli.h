@@ -14,6 +14,7 @@
 #include "common/config_record.h"
 #include "console/monitor/monitor_columns.h"
 #include "daemon/processor.h"
+#include "daemon/sntp.h"
 #include "daemon/users.h"
 #include "switch/switch_config.h"
 
@@ -147,6 +148,9 @@ public:
 	std::function<long()> Uptime_Get;
 	// The time the time commands show.
 	std::function<time_t()> Clock_Get;
+	// How the NTP menu asks its server; tests give a server port of their own and a clock
+	// setter, so that no test sets the machine's clock.
+	NTP_Query_Setup_t NTP_Query;
 
 	// The text menus on the session's input and output.
 	void Control_Menu_Run(uint8_t *force_exit) override;
