@@ -26,9 +26,3 @@ void Device_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Rec
 {
 	Pending(program, "Device_Settings_Menu");
 }
-
-void Channel_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &, const Console_User_t &,
-			   uint8_t *)
-{
-	Pending(program, "Channel_Settings_Menu");
-}
