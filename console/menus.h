@@ -36,6 +36,9 @@ std::string Menu_Config_Path(const AT91_IRQ_Test_Processor_Cli_t &program);
 // "dd:hh:mm:ss".
 std::string Menu_Calendar_Text(const AT91_IRQ_Test_Processor_Cli_t &program);
 std::string Menu_Uptime_Text(const AT91_IRQ_Test_Processor_Cli_t &program);
+// The software table; the version record is read from the daemon when the program holds no
+// valid one. descriptions adds each file's extra text.
+void Menu_Software_Print(AT91_IRQ_Test_Processor_Cli_t &program, std::FILE *out, bool descriptions);
 // The display key (l, ll, lf ...): off when it names no mode or the mode shown; otherwise the
 // channels asked and the mode set last.
 void Menu_Log_Key(AT91_IRQ_Test_Processor_Cli_t &program, const std::string &line, int channels);

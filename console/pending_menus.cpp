@@ -19,10 +19,3 @@ void Debug_Hardware_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program)
 {
 	Pending(program, "Debug_Hardware_Menu");
 }
-
-// PENDING (settings menus).
-void Device_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &, const Console_User_t &,
-			  uint8_t *)
-{
-	Pending(program, "Device_Settings_Menu");
-}

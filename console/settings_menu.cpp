@@ -272,6 +272,26 @@ bool Settings_Menu_t::Choice(const std::string &line)
 	return false;
 }
 
+bool Settings_Menu_Choice_Read(std::FILE *in, std::string &line, uint8_t *force_exit)
+{
+	// The end of input leaves as "00" does.
+	if (!Console_Line_Read(in, Choice_Limit, line))
+		line = "00";
+	if (line.empty() || line[0] != '0')
+		return true;
+	if (line == "00")
+		*force_exit = 1;
+	return false;
+}
+
+void Settings_Menu_Leave(const ZEM_Config_Record_t &edit, const Console_User_t &user, std::FILE *in, std::FILE *out)
+{
+	if (Menu_Admin(user))
+		ZEM_Client_Settings_From_Socket(edit);
+	std::fflush(out);
+	std::clearerr(in);
+}
+
 void Settings_Menu_t::Run(uint8_t *force_exit)
 {
 	Force_Exit = force_exit;
@@ -281,21 +301,12 @@ void Settings_Menu_t::Run(uint8_t *force_exit)
 		if (title)
 			Title_Print();
 		std::fflush(Out);
-		// The end of input leaves as "00" does.
-		if (!Console_Line_Read(In, Choice_Limit, line))
-			line = "00";
-		if (!line.empty() && line[0] == '0') {
-			if (line == "00")
-				*force_exit = 1;
+		if (!Settings_Menu_Choice_Read(In, line, force_exit))
 			break;
-		}
 		title = Choice(line);
 		std::fflush(Out);
 		if (*force_exit)
 			break;
 	}
-	if (Menu_Admin(User))
-		ZEM_Client_Settings_From_Socket(Edit);
-	std::fflush(Out);
-	std::clearerr(In);
+	Settings_Menu_Leave(Edit, User, In, Out);
 }

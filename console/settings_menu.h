@@ -107,6 +107,13 @@ inline bool Settings_Check_Not_Negative(int &value)
 	return value >= 0;
 }
 
+// The loop's pieces, for menus with a loop of their own: reads the next choice, false when it
+// leaves the menu ("0"; "00" and the end of input also set the force-exit byte); and leaving:
+// the record to the daemon for users who may edit, the input made usable again.
+bool Settings_Menu_Choice_Read(std::FILE *in, std::string &line, uint8_t *force_exit);
+void Settings_Menu_Leave(const ZEM_Config_Record_t &edit, const Console_User_t &user, std::FILE *in,
+			 std::FILE *out);
+
 class Settings_Menu_t {
 public:
 	Settings_Menu_t(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit, const Console_User_t &user,

@@ -17,16 +17,17 @@
 #include "daemon/socket_server.h"
 #include "daemon/testing/fake_socket_program.h"
 
+// A settings menu as the device menu calls it.
+using Settings_Menu_Function_t = void (*)(AT91_IRQ_Test_Processor_Cli_t &, ZEM_Config_Record_t &,
+					  const Console_User_t &, uint8_t *);
+
 class Settings_Menu_Session_Test : public Console_Session_Test {
 protected:
-	using Menu_Function_t = void (*)(AT91_IRQ_Test_Processor_Cli_t &, ZEM_Config_Record_t &, const Console_User_t &,
-					 uint8_t *);
+	using Menu_Function_t = Settings_Menu_Function_t;
 
 	Fake_Program_t Daemon;
 	std::optional<ZEM_Socket_Server_t> Server;
 	std::thread Server_Thread;
-	std::string Script_Text;
-	std::FILE *Script = nullptr;
 	Console_User_t User{"tester", 1};
 	ZEM_Config_Record_t Edit{};
 	// What the daemon held before the menu ran: a record no menu sends.
@@ -56,17 +57,7 @@ protected:
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		Server_Thread.join();
 		Server.reset();
-		if (Script)
-			std::fclose(Script);
 		Console_Session_Test::TearDown();
-	}
-	void Answers(const std::string &text)
-	{
-		if (Script)
-			std::fclose(Script);
-		Script_Text = text;
-		Script = fmemopen(Script_Text.data(), Script_Text.size(), "r");
-		Program->In = Script;
 	}
 	// Runs a menu on Edit with the answers; the screen it printed.
 	std::string Run(Menu_Function_t menu, const std::string &answers, uint8_t &force_exit)
