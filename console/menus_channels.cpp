@@ -1,7 +1,6 @@
 // The channel settings menu: each choice asks a range of channels and writes one value to
 // every listed channel of the edit record.
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,9 +1,7 @@
 // The NTP and SYSLOG settings menus and the message viewers of the syslog agent's files.
 
-#include <cstring>
 #include <ctime>
 #include <string>
-#include <sys/sysinfo.h>
 
 #include "common/command_runner.h"
 #include "common/console_input.h"
