@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "cli/zem_cli.h"
 #include "common/testing/fake_daemon.h"
 #include "common/text_checks.h"
 #include "console/menus.h"
@@ -88,6 +89,27 @@ TEST_F(Message_Viewers, Without_The_RAM_File_The_Flash_File_Is_Shown)
 	EXPECT_FALSE(Syslog_Messages_View(*Program));
 	EXPECT_FALSE(Script_Ran());
 	EXPECT_NE(Out.Text().find("\nNo SYSLOG Messages found\n"), std::string::npos);
+}
+
+// The syslog command group hands its typed list to the viewers.
+TEST_F(Message_Viewers, Syslog_Commands_Show_Through_The_Viewers)
+{
+	ZEM_Cli_Command_Tree_t tree{ZEM_Cli_Access_Level_root};
+	Program->Tree_Build(tree, 0);
+	Dir.Write("zem_messages", std::string(Line_Ch3) + "\n" + Line_Ch13 + "\n" + Line_Eth2 + "\n");
+	struct Case {
+		const char *line;
+		std::string shown;
+	} cases[] = {
+		{"syslog messages view e1 channel 3,1", std::string(Line_Ch3) + "\n"},
+		{"syslog messages view ethernet port 2", std::string(Line_Eth2) + "\n"},
+		{"syslog messages view all", std::string(Line_Eth2) + "\n" + Line_Ch13 + "\n" + Line_Ch3 + "\n"},
+	};
+	for (const Case &c : cases) {
+		std::remove(Dir.Path("syslog_tmp").c_str());
+		Program->Execute(c.line, static_cast<int>(std::strlen(c.line)), tree, true, false);
+		EXPECT_EQ(Shown(), c.shown) << c.line;
+	}
 }
 
 TEST_F(Message_Viewers, No_File_At_All_Runs_No_Script)
