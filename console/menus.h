@@ -32,6 +32,10 @@ void Menu_Status_Print(std::FILE *out, ZEM_State_Record_t &state, int channels);
 void Menu_Config_Save(std::FILE *out, const ZEM_Config_Record_t &edit, const std::string &path);
 bool Menu_Switch_Save(AT91_IRQ_Test_Processor_Cli_t &program);
 std::string Menu_Config_Path(const AT91_IRQ_Test_Processor_Cli_t &program);
+// The program's clock as the 24-character calendar text (no line end) and its uptime as
+// "dd:hh:mm:ss".
+std::string Menu_Calendar_Text(const AT91_IRQ_Test_Processor_Cli_t &program);
+std::string Menu_Uptime_Text(const AT91_IRQ_Test_Processor_Cli_t &program);
 // The software table; the version record is read from the daemon when the program holds no
 // valid one. descriptions adds each file's extra text.
 void Menu_Software_Print(AT91_IRQ_Test_Processor_Cli_t &program, std::FILE *out, bool descriptions);

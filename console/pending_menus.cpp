@@ -14,43 +14,8 @@ void Pending(AT91_IRQ_Test_Processor_Cli_t &program, const char *what)
 
 } // namespace
 
-// PENDING (message viewers).
-void Syslog_Messages_View(AT91_IRQ_Test_Processor_Cli_t &program)
-{
-	Pending(program, "Syslog_Messages_View");
-}
-
-void Syslog_Messages_View_Channels(AT91_IRQ_Test_Processor_Cli_t &program, const int *, int)
-{
-	Pending(program, "Syslog_Messages_View_Channels");
-}
-
-void Syslog_Messages_View_Eth(AT91_IRQ_Test_Processor_Cli_t &program, const int *, int)
-{
-	Pending(program, "Syslog_Messages_View_Eth");
-}
-
 // PENDING (hardware debug menu).
 void Debug_Hardware_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program)
 {
 	Pending(program, "Debug_Hardware_Menu");
-}
-
-// PENDING (settings menus).
-void Channel_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &, const Console_User_t &,
-			   uint8_t *)
-{
-	Pending(program, "Channel_Settings_Menu");
-}
-
-void SYSLOG_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &, const Console_User_t &,
-			  uint8_t *)
-{
-	Pending(program, "SYSLOG_Settings_Menu");
-}
-
-void NTP_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &, const Console_User_t &,
-		       uint8_t *)
-{
-	Pending(program, "NTP_Settings_Menu");
 }

@@ -154,7 +154,7 @@ struct Field_Prompt_t {
 	std::FILE *In;
 	std::FILE *Out;
 
-	template <typename V> void Integral(V &field)
+	template <typename V> bool Integral(V &field)
 	{
 		int value = static_cast<int>(field);
 		if (Row.Prompt == Settings_Prompt_t::Yes_No) {
@@ -162,22 +162,23 @@ struct Field_Prompt_t {
 			const uint8_t before = flag;
 			Console_Input_Yes_No(Row.Label, flag, In, Out);
 			if (flag == before)
-				return;
+				return true;
 			value = flag;
 		} else if (Row.Prompt == Settings_Prompt_t::IP) {
 			int32_t address = static_cast<int32_t>(field);
-			Console_Input_IP(Row.Label, address, In, Out);
+			const bool good = Console_Input_IP(Row.Label, address, In, Out);
 			field = static_cast<V>(address);
-			return;
+			return good;
 		} else {
 			Console_Input_Int(Row.Label, value, In, Out);
 		}
 		if (Row.Check && !Row.Check(value))
-			return;
+			return false;
 		field = static_cast<V>(value);
+		return true;
 	}
-	void Mac(uint8_t (&field)[ZEM_MAC_SIZE]) { Console_Input_MAC(Row.Label, field, In, Out); }
-	void Text(char (&field)[ZEM_TEXT_SIZE])
+	bool Mac(uint8_t (&field)[ZEM_MAC_SIZE]) { return Console_Input_MAC(Row.Label, field, In, Out); }
+	bool Text(char (&field)[ZEM_TEXT_SIZE])
 	{
 		char answer[ZEM_TEXT_SIZE];
 		std::memcpy(answer, field, sizeof(answer));
@@ -188,23 +189,27 @@ struct Field_Prompt_t {
 										  : ZEM_Config_Quoted_Text_Set(field, text);
 		if (!stored)
 			std::fprintf(Out, "%s: \"%s\" - bad value\n", Row.Label, text.c_str());
+		return stored;
 	}
 
-	// The field of one channel index (or the common part).
-	void On(ZEM_Config_Record_t &record, int channel)
+	// The field of one channel index (or the common part); false when the answer was refused
+	// (the field kept its value).
+	bool On(ZEM_Config_Record_t &record, int channel)
 	{
-		std::visit(
+		return std::visit(
 			[&](auto member) {
 				using M = decltype(member);
-				if constexpr (!std::is_same_v<M, std::monostate>) {
+				if constexpr (std::is_same_v<M, std::monostate>) {
+					return false;
+				} else {
 					auto &field = Member(record, member, channel);
 					using V = typename Member_Of<M>::Value;
 					if constexpr (std::is_same_v<V, char[ZEM_TEXT_SIZE]>)
-						Text(field);
+						return Text(field);
 					else if constexpr (std::is_same_v<V, uint8_t[ZEM_MAC_SIZE]>)
-						Mac(field);
+						return Mac(field);
 					else
-						Integral(field);
+						return Integral(field);
 				}
 			},
 			Row.Field);
@@ -225,23 +230,25 @@ bool Settings_Menu_t::Channel_Field_Edit(const Settings_Menu_Row_t &row)
 	const std::vector<int> list = Channels_Ask();
 	if (list.empty())
 		return false;
-	// The prompt works on the first listed channel; the answer goes to every listed one.
+	// The prompt works on the first listed channel; the answer goes to every listed one. A
+	// refused answer leaves every channel as it was.
 	const int first = list.front() - 1;
-	Field_Prompt_t{row, In, Out}.On(Edit, first);
+	const bool accepted = Field_Prompt_t{row, In, Out}.On(Edit, first);
 	const ZEM_Config_Channel_Struct_t &source = Edit.Config.Channels[first];
-	std::visit(
-		[&](auto member) {
-			using M = decltype(member);
-			if constexpr (!std::is_same_v<M, std::monostate>) {
-				if constexpr (std::is_same_v<typename Member_Of<M>::Class, Settings_Channel_t>) {
-					for (const int c : list) {
-						auto &field = Edit.Config.Channels[c - 1].*member;
-						std::memcpy(&field, &(source.*member), sizeof(field));
+	if (accepted)
+		std::visit(
+			[&](auto member) {
+				using M = decltype(member);
+				if constexpr (!std::is_same_v<M, std::monostate>) {
+					if constexpr (std::is_same_v<typename Member_Of<M>::Class, Settings_Channel_t>) {
+						for (const int c : list) {
+							auto &field = Edit.Config.Channels[c - 1].*member;
+							std::memcpy(&field, &(source.*member), sizeof(field));
+						}
 					}
 				}
-			}
-		},
-		row.Field);
+			},
+			row.Field);
 	const std::string range = Console_Range_Channels.Text(), value = Value_Text(row, first);
 	Report_Print(Out, row.Report, range, &value);
 	return true;

@@ -17,11 +17,12 @@
 //   role may see (its %s is the row's value text), then the Footer.
 // - A choice acts on the first character of its line, letters in either case. A row with a field
 //   prompts for it (channel fields ask "Channels Range" first, preset from the first listed
-//   channel and write every listed one), runs Check, stores, and prints Report; the next line is
-//   read without the title block. An Action runs in place of the prompt and says whether the
-//   title block comes again. Unknown keys, Enter and rows of other roles show the title block,
-//   and so does a channel range that does not parse (nothing changes then). A text the
-//   configuration file cannot carry is refused with "<Label>: \"<text>\" - bad value".
+//   channel and write every listed one; a refused answer changes none), runs Check, stores, and
+//   prints Report; the next line is read without the title block. An Action runs in place of
+//   the prompt and says whether the title block comes again. Unknown keys, Enter and rows of
+//   other roles show the title block, and so does a channel range that does not parse (nothing
+//   changes then). A text the configuration file cannot carry is refused with
+//   "<Label>: \"<text>\" - bad value".
 // - "0" leaves, "00" leaves and sets the caller's force-exit byte, and so does the end of input;
 //   after every choice the menu leaves when the force-exit byte is set (a submenu's "00").
 // - On leaving, the edit record goes to the daemon as its current configuration (code 15), for
