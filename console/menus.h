@@ -32,6 +32,13 @@ void Menu_Status_Print(std::FILE *out, ZEM_State_Record_t &state, int channels);
 void Menu_Config_Save(std::FILE *out, const ZEM_Config_Record_t &edit, const std::string &path);
 bool Menu_Switch_Save(AT91_IRQ_Test_Processor_Cli_t &program);
 std::string Menu_Config_Path(const AT91_IRQ_Test_Processor_Cli_t &program);
+// The program's clock as the 24-character calendar text (no line end) and its uptime as
+// "dd:hh:mm:ss".
+std::string Menu_Calendar_Text(const AT91_IRQ_Test_Processor_Cli_t &program);
+std::string Menu_Uptime_Text(const AT91_IRQ_Test_Processor_Cli_t &program);
+// The software table; the version record is read from the daemon when the program holds no
+// valid one. descriptions adds each file's extra text.
+void Menu_Software_Print(AT91_IRQ_Test_Processor_Cli_t &program, std::FILE *out, bool descriptions);
 // The display key (l, ll, lf ...): off when it names no mode or the mode shown; otherwise the
 // channels asked and the mode set last.
 void Menu_Log_Key(AT91_IRQ_Test_Processor_Cli_t &program, const std::string &line, int channels);
@@ -56,6 +63,16 @@ void Device_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Rec
 			  const Console_User_t &user, uint8_t *force_exit);
 void Channel_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
 			   const Console_User_t &user, uint8_t *force_exit);
+void VLAN_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
+			const Console_User_t &user, uint8_t *force_exit);
+void SNMP_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
+			const Console_User_t &user, uint8_t *force_exit);
+void SNMP_Events_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
+		      const Console_User_t &user, uint8_t *force_exit);
+void SYSLOG_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
+			  const Console_User_t &user, uint8_t *force_exit);
+void NTP_Settings_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
+		       const Console_User_t &user, uint8_t *force_exit);
 // The switch menus on the program's switch control object (built with the switch menus).
 void Switch_VLAN_Menu(AT91_IRQ_Test_Processor_Cli_t &program, const char *path, uint8_t *force_exit);
 // The VTU actions of the switch menus on the session's switch edit copy, asked line by line.

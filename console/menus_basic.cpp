@@ -10,6 +10,7 @@
 #include "common/version_record.h"
 #include "common/zem_client.h"
 #include "console/menus.h"
+#include "console/settings_menu.h"
 #include "daemon/config_apply.h"
 #include "daemon/config_file.h"
 #include "daemon/version_info.h"
@@ -54,7 +55,6 @@ private:
 	bool Channels_Ask() { return Console_Range_Channels.Input("Channels Range", 1, Channels, In, Out); }
 	void Loopback_HW(bool local);
 	template <typename T, typename Ask> bool Channels_Field_Edit(T ZEM_Config_Channel_Struct_t::*field, Ask ask);
-	void Software_Print(bool descriptions);
 	// Runs the choice; false to show the title block again.
 	bool Choice(const std::string &line);
 };
@@ -104,17 +104,6 @@ void Basic_Menu_t::Loopback_HW(bool local)
 	Send(false);
 }
 
-void Basic_Menu_t::Software_Print(bool descriptions)
-{
-	ZEM_Version_Info_t fetched{};
-	const ZEM_Version_Info_t *info = P.Version_Info;
-	if (!info || !info->Valid) {
-		ZEM_Client_Version_Info_Get(&fetched);
-		info = &fetched;
-	}
-	Software_Version_Print(info, Out, descriptions, false);
-}
-
 // One field of the listed channels: asked with the first channel's value, the answer set in all
 // of them and sent; false when no channels were given.
 template <typename T, typename Ask> bool Basic_Menu_t::Channels_Field_Edit(T ZEM_Config_Channel_Struct_t::*field, Ask ask)
@@ -146,7 +135,8 @@ bool Basic_Menu_t::Choice(const std::string &line)
 	const Choice_t choices[] = {
 		{'7', false, [&] { return Menu_Config_Print(Out, Edit, Request, Channels), true; }},
 		{'8', false, [&] { return Menu_Status_Print(Out, State, Channels), true; }},
-		{'c', false, [&] { return Software_Print(line.size() > 1 && (line[1] == 'c' || line[1] == 'C')), true; }},
+		{'c', false,
+		 [&] { return Menu_Software_Print(P, Out, line.size() > 1 && (line[1] == 'c' || line[1] == 'C')), true; }},
 		{'1', true,
 		 [&] {
 			 Console_Input_IP("Device IP", common.Device_IP, In, Out);
@@ -215,23 +205,14 @@ void Basic_Menu_t::Run(uint8_t *force_exit)
 		if (!keep)
 			Title_Print();
 		std::fflush(Out);
-		// The end of input leaves as "00" does.
-		if (!Console_Line_Read(In, 999, line))
-			line = "00";
-		if (line == "00" || (!line.empty() && line[0] == '0')) {
-			if (line == "00")
-				*force_exit = 1;
+		if (!Settings_Menu_Choice_Read(In, line, force_exit))
 			break;
-		}
 		keep = Choice(line);
 		std::fflush(Out);
 		if (*force_exit)
 			break;
 	}
-	if (Menu_Admin(User))
-		ZEM_Client_Settings_From_Socket(Edit);
-	std::fflush(Out);
-	std::clearerr(In);
+	Settings_Menu_Leave(Edit, User, In, Out);
 }
 
 } // namespace

@@ -152,6 +152,32 @@ void Menu_Errors_Clear(AT91_IRQ_Test_Processor_Cli_t &program, int channels, boo
 	}
 }
 
+std::string Menu_Calendar_Text(const AT91_IRQ_Test_Processor_Cli_t &program)
+{
+	const time_t now = program.Clock_Get ? program.Clock_Get() : std::time(nullptr);
+	char calendar[64] = "";
+	std::tm local{};
+	if (localtime_r(&now, &local))
+		std::strftime(calendar, sizeof(calendar), "%a %b %e %H:%M:%S %Y", &local);
+	return calendar;
+}
+
+std::string Menu_Uptime_Text(const AT91_IRQ_Test_Processor_Cli_t &program)
+{
+	long u = 0;
+	if (program.Uptime_Get) {
+		u = program.Uptime_Get();
+	} else {
+		struct sysinfo info {};
+		if (::sysinfo(&info) == 0)
+			u = info.uptime;
+	}
+	const long days = u / 86400, hours = u / 3600 - 24 * days, minutes = u / 60 - 1440 * days - 60 * hours;
+	char text[64];
+	std::snprintf(text, sizeof(text), "%02ld:%02ld:%02ld:%02ld", days, hours, minutes, u % 60);
+	return text;
+}
+
 std::string Menu_Config_Path(const AT91_IRQ_Test_Processor_Cli_t &program)
 {
 	return program.Main_Arg && program.Main_Arg->Config_Get() ? program.Main_Arg->Config_Get()
@@ -398,21 +424,7 @@ void Control_Menu_t::Switch_Check()
 
 void Control_Menu_t::Header_Print()
 {
-	const time_t now = P.Clock_Get ? P.Clock_Get() : std::time(nullptr);
-	char calendar[64] = "";
-	std::tm local{};
-	if (localtime_r(&now, &local))
-		std::strftime(calendar, sizeof(calendar), "%a %b %e %H:%M:%S %Y", &local);
-	long u = 0;
-	if (P.Uptime_Get) {
-		u = P.Uptime_Get();
-	} else {
-		struct sysinfo info {};
-		if (::sysinfo(&info) == 0)
-			u = info.uptime;
-	}
-	const long days = u / 86400, hours = u / 3600 - 24 * days, minutes = u / 60 - 1440 * days - 60 * hours;
-	std::fprintf(Out, "\n[%s][%02ld:%02ld:%02ld:%02ld]\n", calendar, days, hours, minutes, u % 60);
+	std::fprintf(Out, "\n[%s][%s]\n", Menu_Calendar_Text(P).c_str(), Menu_Uptime_Text(P).c_str());
 	std::fprintf(Out, "[%s] Brisa ZEM Control V%s: Main Menu:\n", User.Name.c_str(), Control_Menu_Version);
 	Menu_Notices_Print(Out, Main_NA, Main_NS, Switch_NA, Switch_NS);
 	const bool admin = Menu_Admin(User);

@@ -14,6 +14,7 @@
 #include "common/config_record.h"
 #include "console/monitor/monitor_columns.h"
 #include "daemon/processor.h"
+#include "daemon/sntp.h"
 #include "daemon/users.h"
 #include "hardware/test_socket_select.h"
 #include "switch/switch_config.h"
@@ -35,6 +36,11 @@ struct Console_Paths_t {
 	std::string Switch_Exchange = "/zem/sw.cfg";
 	std::string Switch_Startup = "/mnt/sw.cfg";
 	std::string Config_Startup = "/mnt/zem.cfg";
+	// The syslog agent's message files (RAM, and flash, which outlives a reboot) and the work
+	// file that the message viewer script shows.
+	std::string Messages_RAM = "/zem/zem_messages";
+	std::string Messages_Flash = "/mnt/zem_messages";
+	std::string Syslog_View_Work = "/zem/syslog_tmp";
 };
 
 class AT91_IRQ_Test_Processor_Cli_t : public AT91_IRQ_Test_Processor_t, public ZEM_Cli_t {
@@ -146,6 +152,9 @@ public:
 	std::function<long()> Uptime_Get;
 	// The time the time commands show.
 	std::function<time_t()> Clock_Get;
+	// How the NTP menu asks its server; tests give a server port of their own and a clock
+	// setter, so that no test sets the machine's clock.
+	NTP_Query_Setup_t NTP_Query;
 
 	// The text menus on the session's input and output.
 	void Control_Menu_Run(uint8_t *force_exit) override;
@@ -201,9 +210,10 @@ private:
 // The console menus, message viewers and confirmation prompts that the commands open (built with
 // the menus; the menus set force_exit when the user leaves with "00").
 void Control_Main_Menu(AT91_IRQ_Test_Processor_Cli_t &program, uint8_t *force_exit);
-void Syslog_Messages_View(AT91_IRQ_Test_Processor_Cli_t &program);
-void Syslog_Messages_View_Channels(AT91_IRQ_Test_Processor_Cli_t &program, const int *channels, int count);
-void Syslog_Messages_View_Eth(AT91_IRQ_Test_Processor_Cli_t &program, const int *ports, int count);
+// The message viewers: true when at least one line was shown.
+bool Syslog_Messages_View(AT91_IRQ_Test_Processor_Cli_t &program);
+bool Syslog_Messages_View_Channels(AT91_IRQ_Test_Processor_Cli_t &program, const int *channels, int count);
+bool Syslog_Messages_View_Eth(AT91_IRQ_Test_Processor_Cli_t &program, const int *ports, int count);
 void Start_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);
 void Stop_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);
 void Reboot_Prompt(AT91_IRQ_Test_Processor_Cli_t &program);

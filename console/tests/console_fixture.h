@@ -34,6 +34,9 @@ protected:
 	Script_Terminal_t Terminal;
 	std::unique_ptr<AT91_IRQ_Test_Processor_Cli_t> Program;
 	std::string Config_Path;
+	// The answers the session's prompts read (Answers).
+	std::string Script_Text;
+	std::FILE *Script = nullptr;
 
 	void SetUp() override
 	{
@@ -59,7 +62,20 @@ protected:
 	void TearDown() override
 	{
 		Program.reset();
+		if (Script)
+			std::fclose(Script);
+		Script = nullptr;
 		ZEM_Client_Setup_Set(Previous_Setup);
+	}
+
+	// The lines the session's prompts read from now on.
+	void Answers(const std::string &text)
+	{
+		if (Script)
+			std::fclose(Script);
+		Script_Text = text;
+		Script = fmemopen(Script_Text.data(), Script_Text.size(), "r");
+		Program->In = Script;
 	}
 
 	// The switch copies as a session start leaves them: from the daemon's exchange file when
@@ -78,15 +94,5 @@ protected:
 	}
 
 	// The first request int of each connection.
-	static std::vector<int32_t> Codes(const Fake_Daemon_t &daemon)
-	{
-		std::vector<int32_t> codes;
-		for (const auto &connection : daemon.Requests()) {
-			int32_t code = -1;
-			if (!connection.empty() && connection[0].size() >= 4)
-				std::memcpy(&code, connection[0].data(), 4);
-			codes.push_back(code);
-		}
-		return codes;
-	}
+	static std::vector<int32_t> Codes(const Fake_Daemon_t &daemon) { return daemon.Codes(); }
 };

@@ -14,9 +14,6 @@ namespace {
 
 class Menus : public Console_Session_Test {
 protected:
-	std::string Script_Text;
-	std::FILE *Script = nullptr;
-
 	void SetUp() override
 	{
 		Console_Session_Test::SetUp();
@@ -28,23 +25,9 @@ protected:
 		Switch_Config_Defaults_Set(record);
 		ASSERT_EQ(Switch_Config_Text_Save(record, Program->Paths.Switch_Startup.c_str()), 1);
 	}
-	void TearDown() override
-	{
-		if (Script)
-			std::fclose(Script);
-		Console_Session_Test::TearDown();
-	}
 	void User_Set(int role)
 	{
 		Program->Current_User = [role] { return Console_User_t{"tester", role}; };
-	}
-	void Answers(const std::string &text)
-	{
-		if (Script)
-			std::fclose(Script);
-		Script_Text = text;
-		Script = fmemopen(Script_Text.data(), Script_Text.size(), "r");
-		Program->In = Script;
 	}
 	// The start-up configuration file as the menu's start would leave it.
 	ZEM_Config_Record_t Startup_Write(int32_t device_ip)

@@ -16,8 +16,6 @@ class Switch_Menu : public Console_Session_Test {
 protected:
 	std::unique_ptr<struct switch_chip> Chip = std::make_unique<struct switch_chip>();
 	Model_Device_t Device{*Chip};
-	std::string Script_Text;
-	std::FILE *Script = nullptr;
 
 	void SetUp() override
 	{
@@ -29,18 +27,8 @@ protected:
 	}
 	void TearDown() override
 	{
-		if (Script)
-			std::fclose(Script);
 		Switch_MDIO_Device_Set(KELTO_Device_System(), "/dev/kelto");
 		Console_Session_Test::TearDown();
-	}
-	void Answers(const std::string &text)
-	{
-		if (Script)
-			std::fclose(Script);
-		Script_Text = text;
-		Script = fmemopen(Script_Text.data(), Script_Text.size(), "r");
-		Program->In = Script;
 	}
 	// The menu's screen and what the switch prints, together.
 	std::string Menu(const std::string &answers, uint8_t &force_exit)

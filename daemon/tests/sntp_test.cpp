@@ -26,90 +26,9 @@
 
 #include "common/testing/temp_dir.h"
 #include "daemon/sntp.h"
+#include "daemon/testing/fake_ntp_server.h"
 
 namespace {
-
-constexpr uint32_t Server_Seconds = 3900000000u; // 2023-08-01, as NTP seconds
-
-void Put_Word(uint8_t *bytes, int offset, uint32_t value)
-{
-	value = htonl(value);
-	std::memcpy(bytes + offset, &value, 4);
-}
-
-int Udp_Socket(uint16_t &port)
-{
-	const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-	sockaddr_in address{};
-	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
-	socklen_t length = sizeof(address);
-	::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-	port = ntohs(address.sin_port);
-	timeval wait{0, 20000};
-	::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-	return fd;
-}
-
-// Answers every request with a reply the case makes from it, from its own port or another.
-class Fake_NTP_Server_t {
-public:
-	using Make_t = std::function<std::vector<uint8_t>(const uint8_t *request)>;
-	Fake_NTP_Server_t(Make_t make, bool other_sender) : Make(std::move(make)), Other_Sender(other_sender)
-	{
-		Fd = Udp_Socket(Port);
-		uint16_t other_port = 0;
-		Other_Fd = Udp_Socket(other_port);
-		Thread = std::thread([this] { Serve(); });
-	}
-	~Fake_NTP_Server_t()
-	{
-		Stop = true;
-		Thread.join();
-		::close(Fd);
-		::close(Other_Fd);
-	}
-	uint16_t Port = 0;
-	std::atomic<int> Requests{0};
-	std::atomic<int> First_Byte{-1};
-
-private:
-	void Serve()
-	{
-		while (!Stop) {
-			uint8_t request[100];
-			sockaddr_in from{};
-			socklen_t length = sizeof(from);
-			const ssize_t n = ::recvfrom(Fd, request, sizeof(request), 0, reinterpret_cast<sockaddr *>(&from), &length);
-			if (n != 48)
-				continue;
-			Requests++;
-			First_Byte = request[0];
-			const std::vector<uint8_t> reply = Make(request);
-			::sendto(Other_Sender ? Other_Fd : Fd, reply.data(), reply.size(), 0,
-				 reinterpret_cast<sockaddr *>(&from), length);
-		}
-	}
-	Make_t Make;
-	bool Other_Sender;
-	int Fd = -1;
-	int Other_Fd = -1;
-	std::atomic<bool> Stop{false};
-	std::thread Thread;
-};
-
-// A proper server reply to the request: mode 4, stratum 2, originate = our transmit time.
-std::vector<uint8_t> Good_Reply(const uint8_t *request)
-{
-	std::vector<uint8_t> reply(48, 0);
-	reply[0] = 0x1C; // version 3, mode 4
-	reply[1] = 2;
-	std::memcpy(&reply[24], request + 40, 8);
-	Put_Word(reply.data(), 40, Server_Seconds);
-	Put_Word(reply.data(), 44, 0x80000000u);
-	return reply;
-}
 
 struct Query_Result_t {
 	bool Ok = false;
@@ -135,10 +54,10 @@ Query_Result_t Query(uint16_t port, const char *server = "127.0.0.1")
 
 TEST(SNTP, TakesTheServersTransmitTime)
 {
-	Fake_NTP_Server_t server(Good_Reply, false);
+	Fake_NTP_Server_t server(Fake_NTP_Good_Reply, false);
 	const Query_Result_t result = Query(server.Port);
 	EXPECT_TRUE(result.Ok);
-	EXPECT_EQ(result.Set, (std::vector<time_t>{static_cast<time_t>(Server_Seconds - NTP_Unix_Epoch_Offset)}));
+	EXPECT_EQ(result.Set, (std::vector<time_t>{static_cast<time_t>(Fake_NTP_Server_Seconds - NTP_Unix_Epoch_Offset)}));
 	EXPECT_EQ(server.Requests.load(), 1);
 	EXPECT_EQ(server.First_Byte.load(), 0xD9);
 }
@@ -150,14 +69,14 @@ TEST(SNTP, RefusesRepliesThatDoNotAnswerTheRequest)
 		Fake_NTP_Server_t::Make_t Make;
 		bool Other_Sender;
 	} cases[] = {
-		{"short", [](const uint8_t *r) { auto v = Good_Reply(r); v.pop_back(); return v; }, false},
-		{"long", [](const uint8_t *r) { auto v = Good_Reply(r); v.push_back(0); return v; }, false},
-		{"wrong sender", Good_Reply, true},
-		{"zero transmit", [](const uint8_t *r) { auto v = Good_Reply(r); std::memset(&v[40], 0, 8); return v; }, false},
-		{"client mode", [](const uint8_t *r) { auto v = Good_Reply(r); v[0] = 0x1B; return v; }, false},
-		{"broadcast mode", [](const uint8_t *r) { auto v = Good_Reply(r); v[0] = 0x1D; return v; }, false},
-		{"stratum 0", [](const uint8_t *r) { auto v = Good_Reply(r); v[1] = 0; return v; }, false},
-		{"other originate", [](const uint8_t *r) { auto v = Good_Reply(r); v[31] ^= 1; return v; }, false},
+		{"short", [](const uint8_t *r) { auto v = Fake_NTP_Good_Reply(r); v.pop_back(); return v; }, false},
+		{"long", [](const uint8_t *r) { auto v = Fake_NTP_Good_Reply(r); v.push_back(0); return v; }, false},
+		{"wrong sender", Fake_NTP_Good_Reply, true},
+		{"zero transmit", [](const uint8_t *r) { auto v = Fake_NTP_Good_Reply(r); std::memset(&v[40], 0, 8); return v; }, false},
+		{"client mode", [](const uint8_t *r) { auto v = Fake_NTP_Good_Reply(r); v[0] = 0x1B; return v; }, false},
+		{"broadcast mode", [](const uint8_t *r) { auto v = Fake_NTP_Good_Reply(r); v[0] = 0x1D; return v; }, false},
+		{"stratum 0", [](const uint8_t *r) { auto v = Fake_NTP_Good_Reply(r); v[1] = 0; return v; }, false},
+		{"other originate", [](const uint8_t *r) { auto v = Fake_NTP_Good_Reply(r); v[31] ^= 1; return v; }, false},
 	};
 	for (const Case &c : cases) {
 		Fake_NTP_Server_t server(c.Make, c.Other_Sender);
@@ -170,7 +89,7 @@ TEST(SNTP, RefusesRepliesThatDoNotAnswerTheRequest)
 
 TEST(SNTP, RefusedClockSetIsAFailureAndNotRetried)
 {
-	Fake_NTP_Server_t server(Good_Reply, false);
+	Fake_NTP_Server_t server(Fake_NTP_Good_Reply, false);
 	Temp_Dir_t dir;
 	const std::string out_path = dir.Path("out");
 	NTP_Query_Setup_t setup;
@@ -193,7 +112,7 @@ TEST(SNTP, RefusedClockSetIsAFailureAndNotRetried)
 
 TEST(SNTP, SymmetricPassiveReplyCounts)
 {
-	Fake_NTP_Server_t server([](const uint8_t *r) { auto v = Good_Reply(r); v[0] = 0x1A; return v; }, false);
+	Fake_NTP_Server_t server([](const uint8_t *r) { auto v = Fake_NTP_Good_Reply(r); v[0] = 0x1A; return v; }, false);
 	EXPECT_TRUE(Query(server.Port).Ok);
 }
 

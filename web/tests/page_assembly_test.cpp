@@ -15,6 +15,7 @@
 #include "switch/switch_text.h"
 #include "web/page_assembly.h"
 #include "web/parameter_builders.h"
+#include "web/tests/web_test_paths.h"
 
 namespace {
 
@@ -24,44 +25,20 @@ class Page_Assembly : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
-		setup.Retry_Wait = [] {};
-		Previous = ZEM_Client_Setup_Set(setup);
-		ZEM_Web_Paths_t paths;
-		paths.Daemon_Socket = Sockets.Path("zem");
-		paths.Agent_Socket = Sockets.Path("zel");
-		paths.Switch_Text = Dir.Path("sw.cfg");
-		paths.Syslog_Work = Dir.Path("syslog_tmp2");
-		paths.Template = Dir.Path("index_template.html");
-		Context = ZEM_Web_Page_Context_Make(2, paths);
-		Context->Message_Files = {Dir.Path("zem_messages"), Dir.Path("zem_messages.0")};
+		Context = ZEM_Web_Page_Context_Make(2, Web_Test_Paths(Sockets, Dir));
 		Previous_Clock = Web_Clock_Set({[] { return int64_t{1765740000}; }, [] { return int64_t{90061}; }});
 	}
-	void TearDown() override
-	{
-		ZEM_Client_Setup_Set(Previous);
-		Web_Clock_Set(Previous_Clock);
-	}
+	void TearDown() override { Web_Clock_Set(Previous_Clock); }
 
 	// The request code of each connection the daemon saw.
-	static std::vector<int32_t> Codes(const Fake_Daemon_t &daemon)
-	{
-		std::vector<int32_t> codes;
-		for (const auto &connection : daemon.Requests()) {
-			int32_t code = -1;
-			if (!connection.empty() && connection[0].size() >= 4)
-				std::memcpy(&code, connection[0].data(), 4);
-			codes.push_back(code);
-		}
-		return codes;
-	}
+	static std::vector<int32_t> Codes(const Fake_Daemon_t &daemon) { return daemon.Codes(); }
 
 	Fake_Daemon_Dir_t Sockets;
 	Temp_Dir_t Dir;
 	Recording_Runner_t Runner;
 	Command_Runner_Scope_t Scope{Runner};
 	std::unique_ptr<ZEM_Web_Page_Context_t> Context;
-	ZEM_Client_Setup_t Previous;
+	Web_Test_Retry_Now_t Retry_Now;
 	Web_Clock_t Previous_Clock;
 };
 
@@ -137,8 +114,14 @@ TEST_F(Page_Assembly, Reads_Of_Every_Page_In_Order)
 			EXPECT_EQ(Context->Output.str(), text);
 		}
 	}
+	// The users page: a user sees only his own line, written escaped.
 	Context->Output << "x";
-	EXPECT_FALSE(Web_Page_Table(*Context, P::USERS, "admin")) << "the forms handler draws the users";
+	Dir.Write("access.txt", "admin,0123,admin\nbob<i>,4567,user\n");
+	EXPECT_TRUE(Web_Page_Table(*Context, P::USERS, "user", "bob<i>"));
+	EXPECT_EQ(Context->Output.str(),
+		  "<table>\n<tr><th class=\"channel_table_header\">User</th><th class=\"channel_table_header\">"
+		  "Access</th></tr>\n<tr><td class=\"parameter_value\">bob&lt;i&gt;</td><td class=\"parameter_value\">"
+		  "user</td></tr>\n</table>\n");
 }
 
 TEST_F(Page_Assembly, Full_Page_Reads_And_Template)
