@@ -16,8 +16,6 @@ namespace {
 class Hardware_Menu : public Console_Session_Test {
 protected:
 	Fake_KELTO_Device_t Device;
-	std::string Script_Text;
-	std::FILE *Script = nullptr;
 
 	void SetUp() override
 	{
@@ -26,18 +24,13 @@ protected:
 	}
 	void TearDown() override
 	{
-		Program->Device = &KELTO_Device_System();
-		if (Script)
-			std::fclose(Script);
+		if (Program)
+			Program->Device = &KELTO_Device_System();
 		Console_Session_Test::TearDown();
 	}
 	std::string Menu(const std::string &answers, uint8_t &force_exit)
 	{
-		if (Script)
-			std::fclose(Script);
-		Script_Text = answers;
-		Script = fmemopen(Script_Text.data(), Script_Text.size(), "r");
-		Program->In = Script;
+		Answers(answers);
 		const std::size_t before = Out.Text().size();
 		Debug_Hardware_Menu(*Program, &force_exit);
 		return Out.Text().substr(before);
