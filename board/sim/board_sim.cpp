@@ -9,6 +9,7 @@
 #include <net/ethernet.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <iterator>
 #include <set>
 #include <poll.h>
 #include <pthread.h>
@@ -35,6 +36,30 @@ constexpr int kModuleChannels = 32;
 // reset would.
 constexpr uint64_t kCatchUpStepNs = 100000000;
 constexpr uint64_t kMaxStallNs = 2000000000;
+// A peer streams while its frames follow each other this closely in its board
+// time (twice the wire's delay at least, so that the two boards, each waiting
+// for the other, always move on); one silent this long in real time is not
+// waited for.
+constexpr uint64_t kStreamGapNs = 3500000;
+constexpr uint64_t kPeerSilenceNs = 200000000;
+
+// A frame a board sends carries the monotonic time it was sent at its end, after
+// the IP datagram where no receiver of IP looks: the far board's simulator takes
+// it off and hands the frame on at that time plus the wire's delay.
+constexpr uint8_t kStampMagic[4] = {'k', 'b', 's', 't'};
+constexpr size_t kStampBytes = sizeof(kStampMagic) + 8;
+
+// Where the IP datagram of an IPv4 frame ends (0: not IPv4).
+size_t Ip_End(const uint8_t *frame, size_t length)
+{
+	size_t at = 12;
+	if (length >= at + 2 && frame[at] == 0x81 && frame[at + 1] == 0x00)
+		at += 4;
+	if (length < at + 2 + 20 || frame[at] != 0x08 || frame[at + 1] != 0x00)
+		return 0;
+	at += 2;
+	return at + static_cast<size_t>(frame[at + 2] << 8 | frame[at + 3]);
+}
 
 int64_t Ppb(double ppm) { return static_cast<int64_t>(ppm * 1000.0); }
 
@@ -61,6 +86,7 @@ template <class T> T *Module_Symbol(hk_board *b, const char *name)
 Board_Sim_t::Board_Sim_t(const Board_Options_t &options) : Options(options), Loss_Random(options.Loss_Seed)
 {
 	Loss = options.Loss;
+	Wire_Delay_Ns = static_cast<uint64_t>(options.Wire_Delay_Ms * 1e6);
 }
 
 Board_Sim_t::~Board_Sim_t()
@@ -242,11 +268,16 @@ void Board_Sim_t::Loop()
 	Queue.clear();
 }
 
-// Runs the board up to until, or up to now when that is earlier; returns now. Of
+// Runs the board up to until, or up to now when that is earlier, handing on the
+// frames of the wire as they fall due; returns now. While a simulated peer
+// streams frames, the board runs no further than the wire's delay ahead of the
+// peer's last frame, so that no frame of the peer can come too late, however
+// late the peer's thread sent it: the two boards keep one time between them. Of
 // a stall longer than kMaxStallNs the excess is skipped: board time 0 moves on.
 uint64_t Board_Sim_t::Catch_Up(uint64_t until)
 {
-	uint64_t now = Monotonic_Ns() - Start_Ns;
+	const uint64_t monotonic = Monotonic_Ns();
+	uint64_t now = monotonic - Start_Ns;
 	uint64_t board = hk_board_time_ns(B);
 	if (now > board + kMaxStallNs) {
 		const uint64_t skipped = now - board - kMaxStallNs;
@@ -257,8 +288,26 @@ uint64_t Board_Sim_t::Catch_Up(uint64_t until)
 	}
 	if (until > now)
 		until = now;
-	while (board < until) {
-		hk_board_advance(B, until - board > kCatchUpStepNs ? kCatchUpStepNs : until - board);
+	if (Wire_Delay_Ns && Peer_Streams && monotonic - Peer_Heard_Ns < kPeerSilenceNs) {
+		const uint64_t peer = Peer_Sent_Ns + Wire_Delay_Ns;
+		const uint64_t limit = peer > Start_Ns ? peer - Start_Ns : 0;
+		if (until > limit)
+			until = limit;
+	}
+	for (;;) {
+		while (!Wire.empty() && Wire.front().Due_Ns <= Start_Ns + board) {
+			Wire_Frame_t f = std::move(Wire.front());
+			Wire.pop_front();
+			hk_net_inject(B, f.Bytes.data(), f.Bytes.size());
+		}
+		if (board >= until)
+			break;
+		uint64_t to = until;
+		if (!Wire.empty() && Wire.front().Due_Ns - Start_Ns < to)
+			to = Wire.front().Due_Ns - Start_Ns;
+		if (to - board > kCatchUpStepNs)
+			to = board + kCatchUpStepNs;
+		hk_board_advance(B, to - board);
 		board = hk_board_time_ns(B);
 	}
 	return now;
@@ -334,12 +383,12 @@ void Board_Sim_t::Receive_Frames()
 {
 	if (Packet_Socket < 0)
 		return;
-	for (int n = 0; n < 256; n++) {
-		uint8_t buffer[2048 + 4];
+	for (int n = 0; n < 4096; n++) {
+		uint8_t buffer[2048 + 4 + kStampBytes];
 		uint8_t *frame = buffer + 4;	// room for a tag put back in front
 		alignas(cmsghdr) char control[CMSG_SPACE(sizeof(tpacket_auxdata)) + CMSG_SPACE(sizeof(timespec))];
 		sockaddr_ll from{};
-		iovec io{frame, 2048};
+		iovec io{frame, 2048 + kStampBytes};
 		msghdr message{};
 		message.msg_name = &from;
 		message.msg_namelen = sizeof(from);
@@ -378,6 +427,18 @@ void Board_Sim_t::Receive_Frames()
 				length += 4;
 			}
 		}
+		const size_t ip_end = Ip_End(frame, length);
+		uint64_t sent = 0;
+		if (ip_end && length >= ip_end + kStampBytes &&
+		    std::memcmp(frame + length - kStampBytes, kStampMagic, sizeof(kStampMagic)) == 0) {
+			for (size_t i = length - 8; i < length; i++)
+				sent = sent << 8 | frame[i];
+			length -= kStampBytes;
+			Peer_Streams = sent >= Peer_Sent_Ns && sent - Peer_Sent_Ns <= kStreamGapNs;
+			if (sent > Peer_Sent_Ns)
+				Peer_Sent_Ns = sent;
+			Peer_Heard_Ns = Monotonic_Ns();
+		}
 		if (Is_TDM_Frame(frame, length)) {
 			Received++;
 			if (Loss > 0 && std::uniform_real_distribution<double>(0, 1)(Loss_Random) < Loss) {
@@ -385,10 +446,21 @@ void Board_Sim_t::Receive_Frames()
 				continue;
 			}
 		}
-		// A frame reaches the board when it reached the interface, however late this
-		// thread got to it: the board's time runs up to its arrival first.
-		if (arrival > hk_board_time_ns(B))
+		if (sent && Wire_Delay_Ns) {
+			const uint64_t due = sent + Wire_Delay_Ns;
+			if (due > Start_Ns + hk_board_time_ns(B)) {
+				auto at = Wire.end();
+				while (at != Wire.begin() && std::prev(at)->Due_Ns > due)
+					--at;
+				Wire.insert(at, Wire_Frame_t{due, std::vector<uint8_t>(frame, frame + length)});
+				continue;
+			}
+			Late++;
+		} else if (arrival > hk_board_time_ns(B)) {
+			// A frame reaches the board when it reached the interface, however
+			// late this thread got to it.
 			Catch_Up(arrival);
+		}
 		hk_net_inject(B, frame, length);
 	}
 }
@@ -405,6 +477,17 @@ void Board_Sim_t::Send_Frame(const uint8_t *frame, size_t length)
 	to.sll_ifindex = Interface_Index;
 	to.sll_halen = 6;
 	std::memcpy(to.sll_addr, frame, 6);
+	uint8_t stamped[2048 + kStampBytes];
+	const size_t ip_end = Ip_End(frame, length);
+	if (Wire_Delay_Ns && ip_end && ip_end <= length && length <= 2048) {
+		std::memcpy(stamped, frame, length);
+		std::memcpy(stamped + length, kStampMagic, sizeof(kStampMagic));
+		uint64_t sent = Start_Ns + hk_board_time_ns(B);
+		for (int i = 7; i >= 0; i--, sent >>= 8)
+			stamped[length + sizeof(kStampMagic) + i] = static_cast<uint8_t>(sent);
+		frame = stamped;
+		length += kStampBytes;
+	}
 	// A full queue drops the frame, as a busy MAC would.
 	sendto(Packet_Socket, frame, length, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&to), sizeof(to));
 }

@@ -37,6 +37,10 @@ struct Board_Options_t {
 	double Loss = 0;		// fraction of received TDM frames dropped
 	uint32_t Loss_Seed = 1;
 	bool Echo_Log = false;
+	// The wire between two simulated boards: a frame that one board sends reaches the
+	// other this long after the sender's board time of sending, however late the
+	// sender's thread got to it; 0: when the interface got it.
+	double Wire_Delay_Ms = 2;
 	int Switch_Family = SW_G1_ID_FAMILY_6320;	// the switch chip's family code
 };
 
@@ -81,6 +85,8 @@ public:
 	std::vector<Channel_Figures_t> Figures();
 	uint64_t Frames_Received() const { return Received; }
 	uint64_t Frames_Dropped() const { return Dropped; }
+	// Frames that came later than the wire's delay after they were sent.
+	uint64_t Frames_Late() const { return Late; }
 
 	hk_board *Board() { return B; }
 	// The switch chip on the module's MDIO bus; thread-safe on its own.
@@ -116,7 +122,17 @@ private:
 	std::deque<std::function<void()>> Queue;
 	std::mt19937 Loss_Random;
 	double Loss = 0;
-	std::atomic<uint64_t> Received{0}, Dropped{0};
+	std::atomic<uint64_t> Received{0}, Dropped{0}, Late{0};
+	// Frames on the wire, in the order of the monotonic time they are due.
+	struct Wire_Frame_t {
+		uint64_t Due_Ns;
+		std::vector<uint8_t> Bytes;
+	};
+	std::deque<Wire_Frame_t> Wire;
+	uint64_t Wire_Delay_Ns = 0;
+	uint64_t Peer_Sent_Ns = 0;	// monotonic time the peer sent its last frame
+	uint64_t Peer_Heard_Ns = 0;	// monotonic time that frame came
+	bool Peer_Streams = false;
 	bool PRBS[FPGA_E1_CHANNELS] = {};
 	std::map<unsigned, int> Held_Ports;	// port -> socket of this machine's kernel
 	uint64_t Ports_Checked_Ns = 0;

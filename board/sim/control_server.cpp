@@ -115,9 +115,10 @@ std::string Control_Command(Board_Sim_t &board, const std::string &line)
 	const int count = static_cast<int>(board.Figures().size());
 	if (words[0] == "status" && words.size() == 1) {
 		char tail[160];
-		std::snprintf(tail, sizeof(tail), "rx_tdm=%llu dropped=%llu watchdog_restarts=%llu\n",
+		std::snprintf(tail, sizeof(tail), "rx_tdm=%llu dropped=%llu late=%llu watchdog_restarts=%llu\n",
 			      static_cast<unsigned long long>(board.Frames_Received()),
 			      static_cast<unsigned long long>(board.Frames_Dropped()),
+			      static_cast<unsigned long long>(board.Frames_Late()),
 			      static_cast<unsigned long long>(board.Watchdog_Restarts ? board.Watchdog_Restarts->load() : 0));
 		return "ok\n" + Figures_Text(board.Figures()) + tail;
 	}

@@ -28,6 +28,7 @@ namespace {
 const char kUsage[] =
 	"usage: kelto_board [--name N] [--module SO] [--interface IF] [--channels N]\n"
 	"                   [--ppm X | --source-ppm X --sink-ppm X] [--no-prbs] [--loss F] [--seed S]\n"
+	"                   [--wire-delay MS]\n"
 	"                   [--device PATH] [--control PATH] [--proc DIR] [--spi PATH --spi-master PATH]\n"
 	"                   [--mem SOCKET [--sfp1 A0:A2] [--sfp2 A0:A2]] [--log] [--switch-family CODE]\n"
 	"       kelto_board --control PATH --send COMMAND\n";
@@ -84,6 +85,9 @@ int main(int argc, char **argv)
 			i++;
 		} else if (a == "--switch-family" && Number(argv[i + 1], v) && v >= 0 && v < 4096) {
 			options.Switch_Family = static_cast<int>(v);
+			i++;
+		} else if (a == "--wire-delay" && Number(argv[i + 1], v) && v >= 0 && v <= 1000) {
+			options.Wire_Delay_Ms = v;
 			i++;
 		} else if (a == "--seed" && Number(argv[i + 1], v)) {
 			options.Loss_Seed = static_cast<uint32_t>(v);

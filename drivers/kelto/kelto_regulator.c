@@ -626,7 +626,11 @@ void E1_Fine_Regulation(int ch)
 	log->e1_buf_len_d = corr;
 	log->e1_HZ = corr / 13;
 
-	if (K - M < -1000) {
+	/* The tracker stays 1000 above the fill's peak, following it up and
+	 * down; only a fill that fell away by more than 1000 in one period (the
+	 * ring ran dry) is not chased: the tracker then sinks by 1 per period
+	 * while the fill keeps falling. */
+	if (K - M > -2000) {
 		M = K + 1000;
 		log->e1_buf_len_max3_level_down = K + 950;
 	} else if (K < log->e1_buf_len_max3_level_down) {

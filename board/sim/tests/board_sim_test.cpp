@@ -236,7 +236,7 @@ TEST_F(Board_Sim_Test, ControlCommandsSetTheLinesAndRefuseWhatTheyCannotTake)
 	EXPECT_TRUE(figures[1].PRBS);
 	const std::string status = Control_Command(*Board, "status");
 	EXPECT_NE(status.find("ch=1 link=0 "), std::string::npos) << status;
-	EXPECT_NE(status.find("rx_tdm=0 dropped=0 watchdog_restarts=0\n"), std::string::npos) << status;
+	EXPECT_NE(status.find("rx_tdm=0 dropped=0 late=0 watchdog_restarts=0\n"), std::string::npos) << status;
 }
 
 TEST_F(Board_Sim_Test, TheControlSocketAnswersAClient)

@@ -5,10 +5,12 @@
 // minute, the sink's slip-buffer offset, and the 60 s mean output rate
 // against the far end's.
 //
-//   e1_clock_recovery [-g grid_us] [seconds] [ring size] [ppm ...]
+//   e1_clock_recovery [-g grid_us] [-p payload] [seconds] [ring size] [ppm ...]
 //
 // -g sets the packet-delivery grid (default 500 us): packets that the far
 // end's clock finished within one grid step reach the ring together.
+// -p 41 runs the payload-41 path (the fine regulation's staffing step, shown
+// in the SIsumm column) in place of the staffing interval.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -44,15 +46,22 @@ struct Track {
 	double rate_last = 0;
 };
 
+int32_t &log_word(E1_Board &bd, int ch, int word)
+{
+	return reinterpret_cast<int32_t *>(bd.sym<uint8_t>("LOG_Data") + 96 + 488 * ch)[word];
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-	int grid_us = 500;
+	int grid_us = 500, payload = 36;
 	int a = 1;
-	if (argc > 2 && std::strcmp(argv[1], "-g") == 0) {
-		grid_us = std::atoi(argv[2]);
-		a = 3;
+	for (; argc > a + 1 && argv[a][0] == '-'; a += 2) {
+		if (std::strcmp(argv[a], "-g") == 0)
+			grid_us = std::atoi(argv[a + 1]);
+		else if (std::strcmp(argv[a], "-p") == 0)
+			payload = std::atoi(argv[a + 1]);
 	}
 	if (grid_us <= 0 || 1000000 % grid_us) {
 		std::fprintf(stderr, "grid must divide one second\n");
@@ -82,10 +91,15 @@ int main(int argc, char **argv)
 		tr[ch].last_corr = bd.tx(ch).Service_Data.SI_Corr;
 		tr[ch].received.push_back(0);
 		tr[ch].received_ns.push_back(0);
+		// the log record: its ring size and half, as the configuration request
+		// sets them, and the payload type of the packets
+		log_word(bd, ch, 6) = size;
+		log_word(bd, ch, 7) = (size - 2048) / 2;
+		log_word(bd, ch, 21) = payload;
 	}
 	int half = bd.var("E1_Channel_Buf_Half");
-	std::printf("ring size %d, half fill %d, %d s simulated, delivery grid %d us\n", size, half,
-		    seconds, grid_us);
+	std::printf("ring size %d, half fill %d, %d s simulated, delivery grid %d us, payload type %d\n",
+		    size, half, seconds, grid_us, payload);
 	std::printf("%6s %3s %5s %6s %6s %6s %6s %5s %6s %6s %6s %6s %6s\n", "t[s]", "ch", "ppm", "min",
 		    "max", "SIsumm", "SIcorr", "Init", "ovrrun", "undrun", "idle", "slips", "sink");
 
@@ -138,7 +152,8 @@ int main(int argc, char **argv)
 			}
 			if (sec % 60 == 0 || sec == seconds) {
 				std::printf("%6d %3d %+5d %6d %6d %6u %6d %5d %6d %6d %6llu %6llu %6.1f\n", sec, ch,
-					    t.ppm, t.min_win, t.max_win, tx.Service_Data.SI_Summ,
+					    t.ppm, t.min_win, t.max_win,
+					    payload == 41 ? static_cast<unsigned>(log_word(bd, ch, 9)) : tx.Service_Data.SI_Summ,
 					    tx.Service_Data.SI_Corr, tx.Init, tx.Error_Overrun_Count,
 					    tx.Error_Underrun_Count, (unsigned long long)c.tx_idle,
 					    (unsigned long long)e1_sink_slips(&c.sink), sink_mean);

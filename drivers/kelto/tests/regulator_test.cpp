@@ -1,4 +1,6 @@
 // Staffing regulator: one pass per case, from the state tables.
+#include <algorithm>
+
 #include "e1_fixture.h"
 
 #include "drivers/kelto/kelto_regulator.h"
@@ -417,6 +419,41 @@ TEST_F(Regulator_Test, FineRegulationSetsTheStaffingStep)
 		fine(kCh);
 		EXPECT_EQ(l.step(), c.step);
 		EXPECT_EQ(l.d(), c.d);
+	}
+}
+
+// The payload-41 step follows the fill's peak both ways, so that the loop can settle
+// wherever the far end's clock sits; a ring that ran dry is not chased at once.
+TEST_F(Regulator_Test, FineRegulationTrackerFollowsThePeakBothWays)
+{
+	struct Track {
+		const char *name;
+		int M, K, mark;
+		int M_after, mark_after;
+	} cases[] = {
+		{ "starts from nothing", 0, 13000, 0, 14000, 13950 },
+		{ "follows a rising fill", 14000, 13400, 13950, 14400, 14350 },
+		{ "follows a falling fill", 14000, 12600, 13950, 13600, 13550 },
+		{ "holds after a fall of more than 1000", 14000, 11900, 13950, 13999, 11895 },
+		{ "holds while the fill stays down", 13999, 11898, 11895, 13999, 11895 },
+		{ "sinks while the fill keeps falling", 13999, 11800, 11895, 13998, 11795 },
+	};
+	auto fine = board->fn<void(int)>("E1_Fine_Regulation");
+	for (const Track &c : cases) {
+		SCOPED_TRACE(c.name);
+		Log_Channel l = log();
+		board->tx(kCh).Service_Data.Master = 1;
+		l.half() = 6976;
+		l.max_max_max() = c.M;
+		l.max_max() = c.K;
+		l.level_down() = c.mark;
+		l.max_log() = 7000;
+		board->var("E1_Buf_Len_Min_Log", kCh) = 7000;
+		fine(kCh);
+		EXPECT_EQ(l.max_max_max(), c.M_after);
+		EXPECT_EQ(l.level_down(), c.mark_after);
+		// the step of this period comes from the tracker as it was
+		EXPECT_EQ(l.d(), std::clamp(c.M - 2 * 6976, -1300, 1300));
 	}
 }
 
