@@ -1,0 +1,227 @@
+#pragma once
+// One input of each fuzz harness of the web program's parsers. The harnesses (web/fuzz/) call
+// these; the folder's tests replay through them the inputs that the fuzzer once found. A
+// broken promise aborts, so that the fuzzer keeps the input.
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/testing/temp_dir.h"
+#include "web/form_parse.h"
+#include "web/http_request.h"
+#include "web/page_context.h"
+#include "web/web_server.h"
+
+inline void Fuzz_Check(bool promise)
+{
+	if (!promise)
+		std::abort();
+}
+
+// True when `part` is empty or lies inside `whole` (a view into the request, not a copy).
+inline bool Fuzz_Inside(std::string_view whole, std::string_view part)
+{
+	return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
+}
+
+// A path the GET rules let through: rooted, no empty, "." or ".." segment, not the users
+// file's folder, no ".txt" or ".cgi" file, nothing the request line ends it with.
+inline bool Fuzz_Path_Servable(std::string_view path)
+{
+	if (path == "/")
+		return true;
+	if (!path.starts_with('/') || path.starts_with("/cgi-bin/data/") || path.ends_with(".txt") ||
+	    path.ends_with(".cgi") || path.find_first_of(std::string_view(" \t?\r\n\0", 6)) != std::string_view::npos)
+		return false;
+	for (size_t p = 1; p <= path.size();) {
+		const size_t end = std::min(path.find('/', p), path.size());
+		const std::string_view segment = path.substr(p, end - p);
+		if (segment.empty() || segment == "." || segment == "..")
+			return false;
+		p = end + 1;
+	}
+	return true;
+}
+
+// Any bytes as one received request: method and path from the request line only, headers
+// from the header block only, the body after its blank line, and the same-origin check.
+inline void Fuzz_HTTP_Request(const uint8_t *data, std::size_t size)
+{
+	const std::string_view request(reinterpret_cast<const char *>(data), size);
+	const ZEM_Web_Request_t r = Web_Request_Read(request);
+	const ZEM_Web_Method method = request.starts_with("GET ")    ? ZEM_Web_Method::GET
+				      : request.starts_with("POST ") ? ZEM_Web_Method::POST
+								     : ZEM_Web_Method::NONE;
+	Fuzz_Check(r.Method == method);
+	if (method == ZEM_Web_Method::NONE)
+		return;
+
+	const size_t line_end = std::min(request.find_first_of("\r\n"), request.size());
+	Fuzz_Check(r.Path == Web_Request_Get_Path(request));
+	if (!r.Path.empty()) {
+		Fuzz_Check(method == ZEM_Web_Method::GET && Fuzz_Path_Servable(r.Path));
+		Fuzz_Check(request.substr(0, line_end).find(r.Path) != std::string_view::npos);
+	}
+
+	// The header block: after the request line, up to the blank line (or the end).
+	const size_t header_end = request.find("\r\n\r\n");
+	const size_t block_begin = std::min(request.find('\n'), request.size() - 1) + 1;
+	const size_t block_end = header_end == std::string_view::npos ? request.size() : header_end + 2;
+	const std::string_view block =
+		block_begin < block_end ? request.substr(block_begin, block_end - block_begin) : std::string_view();
+	for (std::string_view value : {r.Host, r.Origin, r.Referer, r.Cookie, r.Content_Length}) {
+		Fuzz_Check(Fuzz_Inside(block, value));
+		Fuzz_Check(value.find_first_of(std::string_view("\n\0", 2)) == std::string_view::npos);
+	}
+	Fuzz_Check(r.Content_Length.find_first_not_of("0123456789") == std::string_view::npos);
+	if (header_end == std::string_view::npos)
+		Fuzz_Check(r.Body.empty());
+	else
+		Fuzz_Check(r.Body.data() == request.data() + header_end + 4 && r.Body.size() == size - header_end - 4);
+
+	const std::string_view source = !r.Origin.empty() ? r.Origin : r.Referer;
+	const bool same = Web_Request_Same_Origin(r);
+	if (source.empty()) {
+		Fuzz_Check(same);
+	} else if (same) {
+		// Only an http(s) address of a named host, with no user part, can match.
+		Fuzz_Check(!r.Host.empty() && (source.starts_with("http://") || source.starts_with("https://")));
+		std::string_view authority = source.substr(source.find("//") + 2);
+		authority = authority.substr(0, std::min(authority.find_first_of("/?#"), authority.size()));
+		Fuzz_Check(!authority.empty() && authority.find_first_of(" \t@") == std::string_view::npos);
+	}
+}
+
+// Encodes a value so that Form_Parse gives it back: every byte but letters and digits as %XX.
+inline std::string Fuzz_Form_Encode(std::string_view value)
+{
+	static const char digits[] = "0123456789ABCDEF";
+	std::string out;
+	for (unsigned char c : value) {
+		if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+			out += static_cast<char>(c);
+		} else {
+			out += '%';
+			out += digits[c >> 4];
+			out += digits[c & 15];
+		}
+	}
+	return out;
+}
+
+// Any bytes as a POST body: the pairs parsed up to the first NUL, every name decoded into a
+// known or unknown parameter, and the items written back out parse to the same items.
+inline void Fuzz_Form_Body(const uint8_t *data, std::size_t size)
+{
+	const std::string body(reinterpret_cast<const char *>(data), size);
+	ZEM_Form_t items;
+	const bool parsed = Form_Parse(body.c_str(), static_cast<int>(body.size()), items);
+	Fuzz_Check(parsed == (size > 0 && data[0] != 0));
+	Fuzz_Check(parsed != items.empty());
+	Fuzz_Check(Form_Names_Decode(items));
+	std::string again;
+	for (const ZEM_Form_Item_t &item : items) {
+		Fuzz_Check(item.Name.find_first_of(std::string_view("=\0", 2)) == std::string::npos);
+		Fuzz_Check(item.Parameter >= 0 && item.Parameter <= ZEM_Parameter_UNDEFINED);
+		Fuzz_Check(Form_Item_Find(items, item.Name) != nullptr &&
+			   Form_Item_Find(items, item.Name)->Name == item.Name);
+		if (!again.empty())
+			again += '&';
+		again += item.Name + "=" + Fuzz_Form_Encode(item.Value);
+	}
+	if (!parsed)
+		return;
+	ZEM_Form_t reread;
+	Fuzz_Check(Form_Parse(again.c_str(), static_cast<int>(again.size()), reread));
+	Fuzz_Check(reread.size() == items.size());
+	for (size_t i = 0; i < items.size(); ++i)
+		Fuzz_Check(reread[i].Name == items[i].Name && reread[i].Value == items[i].Value);
+}
+
+// The server's own path for one connection, fed through a socket pair: receive, the GET file
+// cache over a temporary root that also holds the users file, a file beside the root and a
+// link to it, and a POST stored into the page context and parsed as the request handler
+// does. No reply ever carries a byte of a file that may not be served.
+class Fuzz_Web_Server_t {
+public:
+	static constexpr std::string_view Secret = "SECRET-not-served";
+	// More files than the cache holds, so that it fills and drops.
+	static constexpr int Pages = 70;
+
+	Fuzz_Web_Server_t()
+	{
+		namespace fs = std::filesystem;
+		const fs::path root = Dir.Root / "pages";
+		fs::create_directories(root / "cgi-bin/Templates");
+		fs::create_directories(root / "cgi-bin/data");
+		fs::create_directories(root / "dir.html");
+		Dir.Write("pages/index.html", "<html>index</html>");
+		Dir.Write("pages/cgi-bin/Templates/index_template.html", "<tbody>HOST_TR</tbody>");
+		Dir.Write("pages/empty.html", "");
+		for (int i = 0; i < Pages; ++i)
+			Dir.Write("pages/" + std::to_string(i) + ".html", "page " + std::to_string(i));
+		for (const char *name : {"pages/cgi-bin/data/access.txt", "pages/cgi-bin/data/access.html", "pages/notes.txt",
+					 "pages/zem.cgi", "outside.html"})
+			Dir.Write(name, std::string(Secret));
+		fs::create_symlink(Dir.Root / "outside.html", root / "link.html");
+		ZEM_Web_Paths_t paths;
+		paths.Web_Root = root.string();
+		paths.Switch_Startup = Dir.Path("sw.cfg");
+		paths.Session_File = Dir.Path("session.txt");
+		Context = ZEM_Web_Page_Context_Make(8, paths);
+		Server = std::make_unique<ZEM_Web_Server_t>(
+			0, root.string(),
+			[this](const ZEM_Web_Request_t &request, const std::string &client) { return Post(request, client); },
+			[] { return std::string("Error"); });
+		Fuzz_Check(Server->Web_Server_Start(true));
+		Server->Web_Server_Files_Preload();
+	}
+
+	void Request(const uint8_t *data, std::size_t size)
+	{
+		int pair[2];
+		Fuzz_Check(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0);
+		if (size)
+			Fuzz_Check(::send(pair[1], data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size));
+		::shutdown(pair[1], SHUT_WR);
+		Server->Connection_Serve(pair[0]);
+		::close(pair[0]);
+		std::string reply;
+		char buffer[65536];
+		for (ssize_t n; (n = ::recv(pair[1], buffer, sizeof(buffer), 0)) > 0;)
+			reply.append(buffer, static_cast<size_t>(n));
+		::close(pair[1]);
+		// Nothing sent, nothing answered; anything else gets a reply.
+		Fuzz_Check(reply.empty() == (size == 0));
+		Fuzz_Check(reply.find(Secret) == std::string::npos);
+	}
+
+private:
+	std::string Post(const ZEM_Web_Request_t &request, const std::string &client)
+	{
+		Web_Server_Request_Store(*Context, request, client);
+		const int length = Context->Request_Body_Length;
+		Fuzz_Check(static_cast<size_t>(length) == std::min(request.Body.size(), size_t(ZEM_Web_Request_Buffer_Size - 1)));
+		Fuzz_Check(request.Body.substr(0, static_cast<size_t>(length)) == std::string_view(Context->Request_Body.get(), static_cast<size_t>(length)));
+		Fuzz_Check(Context->Request_Body[length] == '\0');
+		Web_Request_Same_Origin(request);
+		ZEM_Form_t form;
+		if (Form_Parse(Context->Request_Body.get(), length, form))
+			Form_Names_Decode(form);
+		return "posted " + std::to_string(form.size());
+	}
+
+	Temp_Dir_t Dir;
+	std::unique_ptr<ZEM_Web_Page_Context_t> Context;
+	std::unique_ptr<ZEM_Web_Server_t> Server;
+};
