@@ -18,6 +18,7 @@
 #include "switch/switch_config.h"
 #include "web/parameters.h"
 #include "web/web_enums.h"
+#include "web/web_session.h"
 
 // Where the web program finds the daemon, the agent, its work files and its pages: the
 // board's paths unless a test gives others.
@@ -105,6 +106,8 @@ public:
 	int Auto_Reload_Counter_Init_Value = 0;
 	bool Changes_Apply_Auto = true;
 	std::ostringstream Output;
+	// Login challenges and the sessions of the session file.
+	ZEM_Web_Sessions_t Sessions{Paths.Session_File};
 };
 
 // The context on the heap, where the web program keeps it (never on the server thread's stack).

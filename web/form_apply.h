@@ -1,0 +1,32 @@
+#pragma once
+// A decoded form applied to the web program's working copies, and the working copies handed to
+// the daemon.
+
+#include "web/form_parse.h"
+
+class ZEM_Web_Page_Context_t;
+struct ZEM_Config_Record_t;
+class Switch_Control_t;
+
+constexpr int ZEM_Form_Time_Size = 20;
+
+// Applies every configuration item to the record, in body order; values that are out of range
+// or not valid for their member are skipped, as are channels beyond the context's count.
+// Always true.
+bool Form_Config_Apply(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &items,
+		       ZEM_Config_Record_t &config);
+
+// Copies the value of the last Config_Device_Time item into the text when it reads
+// "YYYY-MM-DD HH:MM:SS"; false, text unchanged, when there is no such item or it does not.
+bool Form_Time_Get(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &items,
+		   char (&text)[ZEM_Form_Time_Size]);
+
+// Applies the switch items to the running switch configuration, then rebuilds the ports' VLAN
+// membership. Always true.
+bool Form_Switch_Apply(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &items,
+		       Switch_Control_t &control);
+
+// Sends Config (code 15, then 8 when taken), writes the running switch configuration to the
+// switch text file and has the daemon load it (code 58, only when the file was written). True
+// only when every step succeeded.
+bool Changes_Apply(ZEM_Web_Page_Context_t &context);

@@ -1,0 +1,94 @@
+#include "web/lines_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/file_read.h"
+
+std::vector<std::string_view> Text_Lines(std::string_view text)
+{
+	std::vector<std::string_view> lines;
+	std::size_t at = text.find_first_not_of("\r\n");
+	while (at != text.npos) {
+		const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+		lines.push_back(text.substr(at, end - at));
+		at = text.find_first_not_of("\r\n", end);
+	}
+	return lines;
+}
+
+std::vector<std::string_view> Line_Fields(std::string_view line)
+{
+	std::vector<std::string_view> fields;
+	std::size_t at = 0;
+	for (;;) {
+		const std::size_t comma = line.find(',', at);
+		fields.push_back(line.substr(at, comma == line.npos ? line.npos : comma - at));
+		if (comma == line.npos)
+			return fields;
+		at = comma + 1;
+	}
+}
+
+bool File_Text_Read(const std::string &path, std::string &text, bool missing_ok)
+{
+	text.clear();
+	std::FILE *file = std::fopen(path.c_str(), "rb");
+	if (!file)
+		return missing_ok && errno == ENOENT;
+	File_Buffer_t buffer;
+	const bool read = File_Read_Whole_Stream(file, buffer);
+	std::fseek(file, 0, SEEK_END);
+	const bool empty = std::ftell(file) == 0;
+	std::fclose(file);
+	if (read)
+		text.assign(buffer.Data.get(), buffer.Length - 1);
+	return read || (empty && missing_ok);
+}
+
+static bool Write_All(int fd, std::string_view text)
+{
+	while (!text.empty()) {
+		const ssize_t n = ::write(fd, text.data(), text.size());
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return false;
+		text.remove_prefix(static_cast<std::size_t>(n));
+	}
+	return true;
+}
+
+int File_Lines_Rewrite(const std::string &path, const std::function<bool(std::string_view line)> &keep,
+		       std::string_view append)
+{
+	std::string old_text;
+	if (!File_Text_Read(path, old_text, true))
+		return -1;
+	std::string text;
+	int dropped = 0;
+	for (std::string_view line : Text_Lines(old_text)) {
+		if (!keep(line)) {
+			dropped++;
+			continue;
+		}
+		text.append(line).append("\n");
+	}
+	if (dropped == 0 && append.empty())
+		return 0;
+	text.append(append);
+	const std::string temporary = path + ".new";
+	const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if (fd < 0)
+		return -1;
+	bool ok = ::fchmod(fd, 0600) == 0 && Write_All(fd, text) && ::fsync(fd) == 0;
+	ok = ::close(fd) == 0 && ok;
+	if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
+		return dropped;
+	std::remove(temporary.c_str());
+	return -1;
+}

@@ -1,0 +1,216 @@
+#include "web/web_session.h"
+
+#include <sys/random.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "common/md5.h"
+#include "web/lines_file.h"
+
+namespace {
+
+constexpr std::string_view Cookie_Name = "Session_Token";
+constexpr int64_t Not_Started = std::numeric_limits<int64_t>::min();
+
+std::string_view Trim(std::string_view text)
+{
+	const std::size_t first = text.find_first_not_of(" \t");
+	if (first == text.npos)
+		return {};
+	return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+int64_t Monotonic_Seconds()
+{
+	timespec now{};
+	::clock_gettime(CLOCK_MONOTONIC, &now);
+	return now.tv_sec;
+}
+
+bool System_Random(uint8_t *bytes, std::size_t count)
+{
+	while (count > 0) {
+		const ssize_t n = ::getrandom(bytes, count, 0);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return false;
+		bytes += n;
+		count -= static_cast<std::size_t>(n);
+	}
+	return true;
+}
+
+// A session line: login, address, role, token digest.
+struct Session_Line_t {
+	std::string_view Login, Address, Role, Digest;
+	bool Valid = false;
+};
+
+Session_Line_t Session_Line(std::string_view line)
+{
+	const std::vector<std::string_view> fields = Line_Fields(line);
+	Session_Line_t session;
+	if (fields.size() < 4)
+		return session;
+	session = {fields[0], fields[1], fields[2], fields[3], false};
+	session.Valid = !session.Login.empty() && !session.Address.empty() && !session.Role.empty() &&
+			!session.Digest.empty();
+	return session;
+}
+
+} // namespace
+
+bool Web_Token_Valid(std::string_view token)
+{
+	return token.size() == ZEM_Web_Token_Length &&
+	       std::all_of(token.begin(), token.end(),
+			   [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string Web_Cookie_Session_Token(std::string_view cookie)
+{
+	while (!cookie.empty()) {
+		const std::size_t end = std::min(cookie.find(';'), cookie.size());
+		const std::string_view pair = Trim(cookie.substr(0, end));
+		cookie.remove_prefix(std::min(end + 1, cookie.size()));
+		const std::size_t equals = pair.find('=');
+		if (equals == pair.npos || Trim(pair.substr(0, equals)) != Cookie_Name)
+			continue;
+		std::string_view value = Trim(pair.substr(equals + 1));
+		if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+			value = value.substr(1, value.size() - 2);
+		return Web_Token_Valid(value) ? std::string(value) : std::string();
+	}
+	return {};
+}
+
+std::string Web_Session_Token_Digest(std::string_view token)
+{
+	return MD5_Hex(token);
+}
+
+ZEM_Web_Sessions_t::ZEM_Web_Sessions_t(std::string session_file)
+	: Session_File(std::move(session_file)), Clock(Monotonic_Seconds), Random(System_Random),
+	  Started(Not_Started)
+{
+}
+
+int64_t ZEM_Web_Sessions_t::Now()
+{
+	const int64_t now = Clock();
+	if (Started == Not_Started)
+		Started = now;
+	return now;
+}
+
+void ZEM_Web_Sessions_t::Nonces_Prune(int64_t now)
+{
+	std::erase_if(Nonces, [now](const Nonce_t &nonce) { return now - nonce.Issued >= ZEM_Web_Nonce_Valid_S; });
+}
+
+std::string ZEM_Web_Sessions_t::Nonce_Issue(std::string_view address)
+{
+	uint8_t bytes[ZEM_Web_Token_Length / 2];
+	if (!Random || !Random(bytes, sizeof(bytes)))
+		return {};
+	static constexpr char Hex[] = "0123456789abcdef";
+	std::string value;
+	for (uint8_t byte : bytes) {
+		value += Hex[byte >> 4];
+		value += Hex[byte & 15];
+	}
+	const int64_t now = Now();
+	Nonces_Prune(now);
+	const auto of_address = [address](const Nonce_t &nonce) { return nonce.Address == address; };
+	if (static_cast<std::size_t>(std::count_if(Nonces.begin(), Nonces.end(), of_address)) >=
+	    ZEM_Web_Nonces_Per_Address)
+		Nonces.erase(std::find_if(Nonces.begin(), Nonces.end(), of_address));
+	if (Nonces.size() >= ZEM_Web_Nonces_Max)
+		Nonces.pop_front();
+	Nonces.push_back({std::string(address), value, now});
+	return value;
+}
+
+bool ZEM_Web_Sessions_t::Nonce_Take(std::string_view address, std::string_view nonce)
+{
+	Nonces_Prune(Now());
+	const auto found = std::find_if(Nonces.begin(), Nonces.end(), [&](const Nonce_t &entry) {
+		return entry.Address == address && entry.Value == nonce;
+	});
+	if (found == Nonces.end())
+		return false;
+	Nonces.erase(found);
+	return true;
+}
+
+bool ZEM_Web_Sessions_t::Expired(const std::string &digest, int64_t now) const
+{
+	const auto used = Used.find(digest);
+	return now - (used == Used.end() ? Started : used->second) >= ZEM_Web_Session_Idle_S;
+}
+
+bool ZEM_Web_Sessions_t::Session_Add(std::string_view login, std::string_view address, bool admin,
+				     std::string_view token)
+{
+	if (login.empty() || address.empty() || !Web_Token_Valid(token))
+		return false;
+	const int64_t now = Now();
+	const std::string digest = Web_Session_Token_Digest(token);
+	std::string line;
+	line.append(login).append(",").append(address).append(",").append(admin ? "admin" : "user");
+	line.append(",").append(digest).append("\n");
+	// Lines of ended sessions, and of any without a token, can never be used again.
+	const int dropped = File_Lines_Rewrite(Session_File, [&](std::string_view text) {
+		const Session_Line_t session = Session_Line(text);
+		return session.Valid && !Expired(std::string(session.Digest), now);
+	}, line);
+	if (dropped < 0)
+		return false;
+	std::erase_if(Used, [&](const auto &entry) { return Expired(entry.first, now); });
+	Used[digest] = now;
+	return true;
+}
+
+bool ZEM_Web_Sessions_t::Session_Find(std::string_view address, std::string_view token,
+				      ZEM_Web_Session_t &session)
+{
+	session = {};
+	if (address.empty() || !Web_Token_Valid(token))
+		return false;
+	const int64_t now = Now();
+	std::string text;
+	if (!File_Text_Read(Session_File, text, true))
+		return false;
+	const std::string digest = Web_Session_Token_Digest(token);
+	for (std::string_view line : Text_Lines(text)) {
+		const Session_Line_t found = Session_Line(line);
+		if (!found.Valid || found.Address != address || found.Digest != digest)
+			continue;
+		if (Expired(digest, now)) {
+			Session_Remove(address, token);
+			return false;
+		}
+		Used[digest] = now;
+		session.Login = found.Login;
+		session.Admin = found.Role == "admin";
+		return true;
+	}
+	return false;
+}
+
+bool ZEM_Web_Sessions_t::Session_Remove(std::string_view address, std::string_view token)
+{
+	if (address.empty() || !Web_Token_Valid(token))
+		return false;
+	const std::string digest = Web_Session_Token_Digest(token);
+	Used.erase(digest);
+	const int dropped = File_Lines_Rewrite(Session_File, [&](std::string_view text) {
+		const Session_Line_t session = Session_Line(text);
+		return !(session.Address == address && session.Digest == digest);
+	});
+	return dropped > 0;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Web sessions. A browser asks for a login challenge (a random nonce tied to its address,
+// single use, short-lived); a login that answers it makes the nonce its session token, which
+// the page keeps as the cookie "Session_Token". The session file holds one line per session,
+// "login,address,role,token digest" (readers of the older three fields ignore the fourth); a
+// request has a session only with the token, from the address that logged in.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+constexpr int ZEM_Web_Nonce_Valid_S = 60;
+constexpr std::size_t ZEM_Web_Nonces_Per_Address = 4;
+constexpr std::size_t ZEM_Web_Nonces_Max = 64;
+constexpr int ZEM_Web_Session_Idle_S = 30 * 60;
+constexpr std::size_t ZEM_Web_Token_Length = 32;
+
+// The value of the first cookie named Session_Token in the text of a Cookie header, when it is
+// a token (32 lower-case hexadecimal digits); empty otherwise. Pure: any text is safe.
+std::string Web_Cookie_Session_Token(std::string_view cookie);
+
+// True for 32 lower-case hexadecimal digits.
+bool Web_Token_Valid(std::string_view token);
+
+// What the session file keeps of a token.
+std::string Web_Session_Token_Digest(std::string_view token);
+
+struct ZEM_Web_Session_t {
+	std::string Login;
+	bool Admin = false;
+};
+
+class ZEM_Web_Sessions_t {
+public:
+	// Seconds of a clock that never goes back; bytes of a random source (false when none).
+	using Clock_t = std::function<int64_t()>;
+	using Random_t = std::function<bool(uint8_t *bytes, std::size_t count)>;
+
+	explicit ZEM_Web_Sessions_t(std::string session_file);
+	ZEM_Web_Sessions_t(const ZEM_Web_Sessions_t &) = delete;
+	ZEM_Web_Sessions_t &operator=(const ZEM_Web_Sessions_t &) = delete;
+
+	// A fresh nonce for the address as 32 hexadecimal digits, empty when no random bytes could
+	// be had. An address holds a few at most; the oldest goes first.
+	std::string Nonce_Issue(std::string_view address);
+	// True when the nonce was issued to this address less than ZEM_Web_Nonce_Valid_S ago and
+	// not taken before; it is spent whatever the answer.
+	bool Nonce_Take(std::string_view address, std::string_view nonce);
+
+	// Records the session of a successful login whose token is the nonce it answered, in the
+	// session file (mode 0600); sessions idle for too long are dropped from it on the way.
+	bool Session_Add(std::string_view login, std::string_view address, bool admin,
+			 std::string_view token);
+	// The session of the token from the address, unless idle for ZEM_Web_Session_Idle_S or
+	// longer (then it is ended); using it counts as activity.
+	bool Session_Find(std::string_view address, std::string_view token, ZEM_Web_Session_t &session);
+	// Ends the session of the token from the address; true when one was ended.
+	bool Session_Remove(std::string_view address, std::string_view token);
+
+	const std::string Session_File;
+	// Both may be replaced, before first use.
+	Clock_t Clock;
+	Random_t Random;
+
+private:
+	int64_t Now();
+	struct Nonce_t {
+		std::string Address;
+		std::string Value;
+		int64_t Issued = 0;
+	};
+	void Nonces_Prune(int64_t now);
+	bool Expired(const std::string &digest, int64_t now) const;
+
+	std::deque<Nonce_t> Nonces;            // oldest first
+	std::map<std::string, int64_t> Used;    // token digest -> last use
+	int64_t Started = 0;                    // sessions this process has not seen count from here
+};
