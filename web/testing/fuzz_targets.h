@@ -21,6 +21,7 @@
 #include "web/http_request.h"
 #include "web/page_context.h"
 #include "web/web_server.h"
+#include "web/web_session.h"
 
 inline void Fuzz_Check(bool promise)
 {
@@ -224,4 +225,38 @@ private:
 	Temp_Dir_t Dir;
 	std::unique_ptr<ZEM_Web_Page_Context_t> Context;
 	std::unique_ptr<ZEM_Web_Server_t> Server;
+};
+
+// Any bytes as the text of a Cookie header: the session token taken from it is a token or
+// nothing, and it opens the one session of that token only from the address that logged in.
+class Fuzz_Session_Cookie_t {
+public:
+	static constexpr std::string_view Token = "0123456789abcdef0123456789abcdef";
+	static constexpr std::string_view Address = "10.0.0.1";
+
+	Fuzz_Session_Cookie_t() : Sessions(Dir.Path("session.txt"))
+	{
+		Sessions.Clock = [] { return int64_t(1000); };
+		Fuzz_Check(Sessions.Session_Add("admin", Address, true, Token));
+	}
+
+	void Cookie(const uint8_t *data, std::size_t size)
+	{
+		const std::string_view cookie(reinterpret_cast<const char *>(data), size);
+		const std::string token = Web_Cookie_Session_Token(cookie);
+		Fuzz_Check(token.empty() || (Web_Token_Valid(token) && cookie.find(token) != std::string_view::npos &&
+					     cookie.find("Session_Token") != std::string_view::npos));
+		// The first cookie of that name counts.
+		Fuzz_Check(Web_Cookie_Session_Token("Session_Token=" + std::string(Token) + "; " + std::string(cookie)) == Token);
+
+		ZEM_Web_Session_t session;
+		Fuzz_Check(Sessions.Session_Find(Address, token, session) == (token == Token));
+		Fuzz_Check(!Sessions.Session_Find("10.0.0.2", token, session) && session.Login.empty());
+		Fuzz_Check(!Sessions.Session_Remove("10.0.0.2", token));
+		Fuzz_Check(Sessions.Session_Find(Address, Token, session) && session.Login == "admin" && session.Admin);
+	}
+
+private:
+	Temp_Dir_t Dir;
+	ZEM_Web_Sessions_t Sessions;
 };

@@ -54,4 +54,13 @@ TEST(Web_Fuzz_Replay, Server_Connections)
 		server.Request(Bytes(input), input.size());
 }
 
+TEST(Web_Fuzz_Replay, Session_Cookies)
+{
+	const auto inputs = Inputs("session_cookie_fuzz");
+	ASSERT_FALSE(inputs.empty());
+	Fuzz_Session_Cookie_t sessions;
+	for (const std::string &input : inputs)
+		sessions.Cookie(Bytes(input), input.size());
+}
+
 } // namespace
