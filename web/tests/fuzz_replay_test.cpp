@@ -24,43 +24,36 @@ std::vector<std::string> Inputs(const std::string &harness)
 	return inputs;
 }
 
-const uint8_t *Bytes(const std::string &input)
+// Every kept input of the harness, through its target.
+template <typename Target>
+void Replay(const std::string &harness, Target target)
 {
-	return reinterpret_cast<const uint8_t *>(input.data());
+	const auto inputs = Inputs(harness);
+	ASSERT_FALSE(inputs.empty()) << harness;
+	for (const std::string &input : inputs)
+		target(reinterpret_cast<const uint8_t *>(input.data()), input.size());
 }
 
 TEST(Web_Fuzz_Replay, Http_Requests)
 {
-	const auto inputs = Inputs("http_request_fuzz");
-	ASSERT_FALSE(inputs.empty());
-	for (const std::string &input : inputs)
-		Fuzz_HTTP_Request(Bytes(input), input.size());
+	Replay("http_request_fuzz", Fuzz_HTTP_Request);
 }
 
 TEST(Web_Fuzz_Replay, Form_Bodies)
 {
-	const auto inputs = Inputs("form_body_fuzz");
-	ASSERT_FALSE(inputs.empty());
-	for (const std::string &input : inputs)
-		Fuzz_Form_Body(Bytes(input), input.size());
+	Replay("form_body_fuzz", Fuzz_Form_Body);
 }
 
 TEST(Web_Fuzz_Replay, Server_Connections)
 {
-	const auto inputs = Inputs("web_server_fuzz");
-	ASSERT_FALSE(inputs.empty());
 	Fuzz_Web_Server_t server;
-	for (const std::string &input : inputs)
-		server.Request(Bytes(input), input.size());
+	Replay("web_server_fuzz", [&](const uint8_t *data, size_t size) { server.Request(data, size); });
 }
 
 TEST(Web_Fuzz_Replay, Session_Cookies)
 {
-	const auto inputs = Inputs("session_cookie_fuzz");
-	ASSERT_FALSE(inputs.empty());
 	Fuzz_Session_Cookie_t sessions;
-	for (const std::string &input : inputs)
-		sessions.Cookie(Bytes(input), input.size());
+	Replay("session_cookie_fuzz", [&](const uint8_t *data, size_t size) { sessions.Cookie(data, size); });
 }
 
 } // namespace
