@@ -16,12 +16,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/md5.h"
 #include "common/testing/temp_dir.h"
+#include "common/web_users_file.h"
 #include "web/form_parse.h"
 #include "web/http_request.h"
 #include "web/page_context.h"
 #include "web/web_server.h"
 #include "web/web_session.h"
+#include "web/web_users.h"
 
 inline void Fuzz_Check(bool promise)
 {
@@ -259,4 +262,72 @@ public:
 private:
 	Temp_Dir_t Dir;
 	ZEM_Web_Sessions_t Sessions;
+};
+
+// Any bytes as the POST form of a login or of a user change, against a users file of two
+// users on a temporary path: the login passes only with the answer to its challenge, and an
+// added or removed user changes that user's line alone, so no form can write a line of its own.
+class Fuzz_Web_Users_t {
+public:
+	static constexpr std::string_view Challenge = "00112233445566778899aabbccddeeff";
+
+	Fuzz_Web_Users_t()
+	{
+		Fixture = Web_Users_Line("admin", MD5_Hex("admin"), "admin") + Web_Users_Line("guest", MD5_Hex("guest"), "user");
+		Fuzz_Check(Web_Users_Read(Dir.Write("access.txt", Fixture), Before));
+	}
+
+	void Form(const uint8_t *data, std::size_t size)
+	{
+		const std::string body(reinterpret_cast<const char *>(data), size);
+		ZEM_Form_t form;
+		Form_Parse(body.c_str(), static_cast<int>(body.size()), form);
+		Form_Names_Decode(form);
+		const std::string file = Dir.Write("access.txt", Fixture);
+
+		const Web_Login_Fields_t login = Web_Login_Fields(form);
+		bool admin = true;
+		const bool passed = Web_Login_Check(file, login, admin);
+		const Web_User_t *user = Find(Before, login.Login);
+		Fuzz_Check(passed == (user && !login.Challenge.empty() &&
+				      login.Answer == MD5_Hex(user->Digest + login.Challenge)));
+		Fuzz_Check(admin == (passed && user->Role == "admin"));
+
+		const ZEM_Form_Item_t *name = Form_Item_Find(form, "User_Name");
+		const ZEM_Form_Item_t *password = Form_Item_Find(form, "User_Password");
+		const bool added = Web_User_Add(file, form, "user");
+		Fuzz_Check(added == (name && password && Web_User_Name_Valid(name->Value) && !password->Value.empty()));
+		std::vector<Web_User_t> after;
+		Fuzz_Check(Web_Users_Read(file, after));
+		for (const Web_User_t &entry : after)
+			Fuzz_Check(added && entry.Login == name->Value
+					   ? entry.Digest == MD5_Hex(password->Value) && entry.Role == "user"
+					   : Same(Find(Before, entry.Login), entry));
+		Fuzz_Check(after.size() == Before.size() + (added && !Find(Before, name->Value)));
+
+		const std::string gone = name ? name->Value : std::string();
+		const bool deleted = Web_User_Delete(file, gone);
+		Fuzz_Check(deleted == (Web_User_Name_Valid(gone) && (added || Find(Before, gone))));
+		after.clear();
+		Web_Users_Read(file, after);
+		for (const Web_User_t &entry : after)
+			Fuzz_Check(entry.Login != gone && Same(Find(Before, entry.Login), entry));
+	}
+
+private:
+	static const Web_User_t *Find(const std::vector<Web_User_t> &users, std::string_view login)
+	{
+		for (const Web_User_t &user : users)
+			if (user.Login == login)
+				return &user;
+		return nullptr;
+	}
+	static bool Same(const Web_User_t *a, const Web_User_t &b)
+	{
+		return a && a->Login == b.Login && a->Digest == b.Digest && a->Role == b.Role;
+	}
+
+	Temp_Dir_t Dir;
+	std::string Fixture;
+	std::vector<Web_User_t> Before;
 };

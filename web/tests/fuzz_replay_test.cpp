@@ -56,4 +56,10 @@ TEST(Web_Fuzz_Replay, Session_Cookies)
 	Replay("session_cookie_fuzz", [&](const uint8_t *data, size_t size) { sessions.Cookie(data, size); });
 }
 
+TEST(Web_Fuzz_Replay, Login_And_User_Forms)
+{
+	Fuzz_Web_Users_t users;
+	Replay("web_users_fuzz", [&](const uint8_t *data, size_t size) { users.Form(data, size); });
+}
+
 } // namespace
