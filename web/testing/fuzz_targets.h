@@ -22,6 +22,7 @@
 #include "web/form_parse.h"
 #include "web/http_request.h"
 #include "web/page_context.h"
+#include "web/request_handler.h"
 #include "web/web_server.h"
 #include "web/web_session.h"
 #include "web/web_users.h"
@@ -142,6 +143,14 @@ inline void Fuzz_Form_Body(const uint8_t *data, std::size_t size)
 		if (!again.empty())
 			again += '&';
 		again += item.Name + "=" + Fuzz_Form_Encode(item.Value);
+	}
+	// The pressed button: a known action whose "Submit_<name>=" stands before the first NUL.
+	std::string name;
+	const int action = Submit_Action_Find(body, name);
+	Fuzz_Check(action >= ZEM_Submit_NO && action <= ZEM_Submit_UNDEFINED);
+	if (action != ZEM_Submit_NO) {
+		Fuzz_Check(ZEM_Submit_From_Name(name) == action);
+		Fuzz_Check(std::string_view(body.c_str()).find("Submit_" + name + "=") != std::string_view::npos);
 	}
 	if (!parsed)
 		return;
