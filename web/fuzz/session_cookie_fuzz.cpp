@@ -4,7 +4,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	static Fuzz_Session_Cookie_t *sessions = new Fuzz_Session_Cookie_t;
-	sessions->Cookie(data, size);
+	// Its folder goes at exit.
+	static Fuzz_Session_Cookie_t sessions;
+	sessions.Cookie(data, size);
 	return 0;
 }

@@ -15,9 +15,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "common/md5.h"
 #include "common/testing/temp_dir.h"
+#include "common/zem_client.h"
 #include "common/web_users_file.h"
 #include "web/form_parse.h"
 #include "web/http_request.h"
@@ -26,6 +28,14 @@
 #include "web/web_server.h"
 #include "web/web_session.h"
 #include "web/web_users.h"
+
+// Harnesses whose inputs rewrite and sync files keep their temporary folders on a memory file
+// system when there is one (call before the first folder is made).
+inline void Fuzz_Temp_In_Memory()
+{
+	if (std::filesystem::is_directory("/dev/shm"))
+		::setenv("TMPDIR", "/dev/shm", 0);
+}
 
 inline void Fuzz_Check(bool promise)
 {
@@ -163,11 +173,16 @@ inline void Fuzz_Form_Body(const uint8_t *data, std::size_t size)
 
 // The server's own path for one connection, fed through a socket pair: receive, the GET file
 // cache over a temporary root that also holds the users file, a file beside the root and a
-// link to it, and a POST stored into the page context and parsed as the request handler
-// does. No reply ever carries a byte of a file that may not be served.
+// link to it, and a POST through the request handler, with an administrator's session open
+// for the pair's address (the token in the seeds' cookies) and the daemon absent. All the
+// handler's files lie in the temporary folder, set back before each input. No reply ever
+// carries a byte of a file that may not be served.
 class Fuzz_Web_Server_t {
 public:
 	static constexpr std::string_view Secret = "SECRET-not-served";
+	static constexpr std::string_view Token = "0123456789abcdef0123456789abcdef";
+	// The address a socket pair's peer reads as.
+	static constexpr std::string_view Client = "0.0.0.0";
 	// More files than the cache holds, so that it fills and drops.
 	static constexpr int Pages = 70;
 
@@ -187,32 +202,54 @@ public:
 					 "pages/zem.cgi", "outside.html"})
 			Dir.Write(name, std::string(Secret));
 		fs::create_symlink(Dir.Root / "outside.html", root / "link.html");
+
+		ZEM_Client_Setup_t client = ZEM_Client_Setup_Get();
+		client.Retry_Wait = [] {};
+		Client_Before = ZEM_Client_Setup_Set(client);
 		ZEM_Web_Paths_t paths;
-		paths.Web_Root = root.string();
-		paths.Switch_Startup = Dir.Path("sw.cfg");
+		paths.Daemon_Socket = Dir.Path("zem");
+		paths.Agent_Socket = Dir.Path("zel");
+		paths.Switch_Text = Dir.Path("sw.cfg");
 		paths.Session_File = Dir.Path("session.txt");
+		paths.Syslog_Work = Dir.Path("syslog_tmp2");
+		paths.Template = Dir.Path("index_template.html");
+		paths.Users_File = Dir.Path("access.txt");
+		paths.Message_Files = {Dir.Path("zem_messages"), Dir.Path("zem_messages.0")};
+		paths.Web_Root = root.string();
+		paths.Switch_Startup = Dir.Path("sw_startup.cfg");
 		Context = ZEM_Web_Page_Context_Make(8, paths);
 		Server = std::make_unique<ZEM_Web_Server_t>(
 			0, root.string(),
 			[this](const ZEM_Web_Request_t &request, const std::string &client) { return Post(request, client); },
-			[] { return std::string("Error"); });
+			Web_Page_Error_Text);
 		Fuzz_Check(Server->Web_Server_Start(true));
 		Server->Web_Server_Files_Preload();
 	}
 
+	~Fuzz_Web_Server_t() { ZEM_Client_Setup_Set(Client_Before); }
+	Fuzz_Web_Server_t(const Fuzz_Web_Server_t &) = delete;
+	Fuzz_Web_Server_t &operator=(const Fuzz_Web_Server_t &) = delete;
+
 	void Request(const uint8_t *data, std::size_t size)
 	{
+		Dir.Write("session.txt", "admin," + std::string(Client) + ",admin," + Web_Session_Token_Digest(Token) + "\n");
+		Dir.Write("access.txt", Web_Users_Line("admin", MD5_Hex("admin"), "admin") +
+						Web_Users_Line("guest", MD5_Hex("guest"), "user"));
 		int pair[2];
 		Fuzz_Check(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0);
 		if (size)
 			Fuzz_Check(::send(pair[1], data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size));
 		::shutdown(pair[1], SHUT_WR);
+		// A page can be larger than the pair holds: read while the server writes.
+		std::string reply;
+		std::thread reader([&] {
+			char buffer[65536];
+			for (ssize_t n; (n = ::recv(pair[1], buffer, sizeof(buffer), 0)) > 0;)
+				reply.append(buffer, static_cast<size_t>(n));
+		});
 		Server->Connection_Serve(pair[0]);
 		::close(pair[0]);
-		std::string reply;
-		char buffer[65536];
-		for (ssize_t n; (n = ::recv(pair[1], buffer, sizeof(buffer), 0)) > 0;)
-			reply.append(buffer, static_cast<size_t>(n));
+		reader.join();
 		::close(pair[1]);
 		// Nothing sent, nothing answered; anything else gets a reply.
 		Fuzz_Check(reply.empty() == (size == 0));
@@ -222,19 +259,18 @@ public:
 private:
 	std::string Post(const ZEM_Web_Request_t &request, const std::string &client)
 	{
-		Web_Server_Request_Store(*Context, request, client);
-		const int length = Context->Request_Body_Length;
-		Fuzz_Check(static_cast<size_t>(length) == std::min(request.Body.size(), size_t(ZEM_Web_Request_Buffer_Size - 1)));
-		Fuzz_Check(request.Body.substr(0, static_cast<size_t>(length)) == std::string_view(Context->Request_Body.get(), static_cast<size_t>(length)));
-		Fuzz_Check(Context->Request_Body[length] == '\0');
-		Web_Request_Same_Origin(request);
-		ZEM_Form_t form;
-		if (Form_Parse(Context->Request_Body.get(), length, form))
-			Form_Names_Decode(form);
-		return "posted " + std::to_string(form.size());
+		std::string reply = Web_Request_Serve(*Context, request, client);
+		if (Web_Request_Same_Origin(request)) {
+			const size_t length = static_cast<size_t>(Context->Request_Body_Length);
+			Fuzz_Check(length == std::min(request.Body.size(), size_t(ZEM_Web_Request_Buffer_Size - 1)));
+			Fuzz_Check(request.Body.substr(0, length) == std::string_view(Context->Request_Body.get(), length));
+			Fuzz_Check(Context->Request_Body[length] == '\0');
+		}
+		return reply;
 	}
 
 	Temp_Dir_t Dir;
+	ZEM_Client_Setup_t Client_Before;
 	std::unique_ptr<ZEM_Web_Page_Context_t> Context;
 	std::unique_ptr<ZEM_Web_Server_t> Server;
 };
