@@ -19,7 +19,6 @@
 
 #include "common/md5.h"
 #include "common/testing/temp_dir.h"
-#include "common/zem_client.h"
 #include "common/web_users_file.h"
 #include "web/form_parse.h"
 #include "web/http_request.h"
@@ -28,6 +27,7 @@
 #include "web/web_server.h"
 #include "web/web_session.h"
 #include "web/web_users.h"
+#include "web/tests/web_test_paths.h"
 
 // Harnesses whose inputs rewrite and sync files keep their temporary folders on a memory file
 // system when there is one (call before the first folder is made).
@@ -203,20 +203,8 @@ public:
 			Dir.Write(name, std::string(Secret));
 		fs::create_symlink(Dir.Root / "outside.html", root / "link.html");
 
-		ZEM_Client_Setup_t client = ZEM_Client_Setup_Get();
-		client.Retry_Wait = [] {};
-		Client_Before = ZEM_Client_Setup_Set(client);
-		ZEM_Web_Paths_t paths;
-		paths.Daemon_Socket = Dir.Path("zem");
-		paths.Agent_Socket = Dir.Path("zel");
-		paths.Switch_Text = Dir.Path("sw.cfg");
-		paths.Session_File = Dir.Path("session.txt");
-		paths.Syslog_Work = Dir.Path("syslog_tmp2");
-		paths.Template = Dir.Path("index_template.html");
-		paths.Users_File = Dir.Path("access.txt");
-		paths.Message_Files = {Dir.Path("zem_messages"), Dir.Path("zem_messages.0")};
+		ZEM_Web_Paths_t paths = Web_Test_Paths(Sockets, Dir);
 		paths.Web_Root = root.string();
-		paths.Switch_Startup = Dir.Path("sw_startup.cfg");
 		Context = ZEM_Web_Page_Context_Make(8, paths);
 		Server = std::make_unique<ZEM_Web_Server_t>(
 			0, root.string(),
@@ -225,10 +213,6 @@ public:
 		Fuzz_Check(Server->Web_Server_Start(true));
 		Server->Web_Server_Files_Preload();
 	}
-
-	~Fuzz_Web_Server_t() { ZEM_Client_Setup_Set(Client_Before); }
-	Fuzz_Web_Server_t(const Fuzz_Web_Server_t &) = delete;
-	Fuzz_Web_Server_t &operator=(const Fuzz_Web_Server_t &) = delete;
 
 	void Request(const uint8_t *data, std::size_t size)
 	{
@@ -270,7 +254,8 @@ private:
 	}
 
 	Temp_Dir_t Dir;
-	ZEM_Client_Setup_t Client_Before;
+	Fake_Daemon_Dir_t Sockets;
+	Web_Test_Retry_Now_t Retry_Now;
 	std::unique_ptr<ZEM_Web_Page_Context_t> Context;
 	std::unique_ptr<ZEM_Web_Server_t> Server;
 };
