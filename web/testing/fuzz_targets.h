@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -171,6 +173,68 @@ inline void Fuzz_Form_Body(const uint8_t *data, std::size_t size)
 		Fuzz_Check(reread[i].Name == items[i].Name && reread[i].Value == items[i].Value);
 }
 
+// Reads one connection's reply to its end on a thread of its own, the same thread for every
+// input: a thread per input would pile up the sanitizer's records of ended threads.
+class Fuzz_Reply_Reader_t {
+public:
+	Fuzz_Reply_Reader_t() = default;
+	~Fuzz_Reply_Reader_t()
+	{
+		{
+			std::lock_guard lock(Mutex);
+			Stop = true;
+		}
+		Wake.notify_all();
+		Thread.join();
+	}
+	Fuzz_Reply_Reader_t(const Fuzz_Reply_Reader_t &) = delete;
+	Fuzz_Reply_Reader_t &operator=(const Fuzz_Reply_Reader_t &) = delete;
+
+	void Start(int connection)
+	{
+		std::lock_guard lock(Mutex);
+		Connection = connection;
+		Done = false;
+		Wake.notify_all();
+	}
+	std::string Finish()
+	{
+		std::unique_lock lock(Mutex);
+		Wake.wait(lock, [this] { return Done; });
+		Connection = -1;
+		return std::move(Reply);
+	}
+
+private:
+	void Run()
+	{
+		std::unique_lock lock(Mutex);
+		for (;;) {
+			Wake.wait(lock, [this] { return Stop || (Connection >= 0 && !Done); });
+			if (Stop)
+				return;
+			const int connection = Connection;
+			lock.unlock();
+			std::string reply;
+			char buffer[65536];
+			for (ssize_t n; (n = ::recv(connection, buffer, sizeof(buffer), 0)) > 0;)
+				reply.append(buffer, static_cast<size_t>(n));
+			lock.lock();
+			Reply = std::move(reply);
+			Done = true;
+			Wake.notify_all();
+		}
+	}
+
+	std::mutex Mutex;
+	std::condition_variable Wake;
+	int Connection = -1;
+	bool Done = false;
+	bool Stop = false;
+	std::string Reply;
+	std::thread Thread{[this] { Run(); }};
+};
+
 // The server's own path for one connection, fed through a socket pair: receive, the GET file
 // cache over a temporary root that also holds the users file, a file beside the root and a
 // link to it, and a POST through the request handler, with an administrator's session open
@@ -225,15 +289,10 @@ public:
 			Fuzz_Check(::send(pair[1], data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size));
 		::shutdown(pair[1], SHUT_WR);
 		// A page can be larger than the pair holds: read while the server writes.
-		std::string reply;
-		std::thread reader([&] {
-			char buffer[65536];
-			for (ssize_t n; (n = ::recv(pair[1], buffer, sizeof(buffer), 0)) > 0;)
-				reply.append(buffer, static_cast<size_t>(n));
-		});
+		Reader.Start(pair[1]);
 		Server->Connection_Serve(pair[0]);
 		::close(pair[0]);
-		reader.join();
+		const std::string reply = Reader.Finish();
 		::close(pair[1]);
 		// Nothing sent, nothing answered; anything else gets a reply.
 		Fuzz_Check(reply.empty() == (size == 0));
@@ -258,6 +317,7 @@ private:
 	Web_Test_Retry_Now_t Retry_Now;
 	std::unique_ptr<ZEM_Web_Page_Context_t> Context;
 	std::unique_ptr<ZEM_Web_Server_t> Server;
+	Fuzz_Reply_Reader_t Reader;
 };
 
 // Any bytes as the text of a Cookie header: the session token taken from it is a token or
