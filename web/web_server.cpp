@@ -64,7 +64,8 @@ void Web_Server_Request_Store(ZEM_Web_Page_Context_t &context, const ZEM_Web_Req
 {
 	auto store = [](char *buffer, std::string_view text) {
 		size_t n = std::min(text.size(), static_cast<size_t>(ZEM_Web_Request_Buffer_Size - 1));
-		std::memcpy(buffer, text.data(), n);
+		// An absent header is a null view, which memcpy may not be given.
+		text.copy(buffer, n);
 		buffer[n] = '\0';
 		return static_cast<int>(n);
 	};

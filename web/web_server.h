@@ -45,6 +45,9 @@ public:
 	bool Web_Server_Run();
 	void Web_Server_Join();
 	void Web_Server_Files_Preload();
+	// One accepted connection, after Web_Server_Start: request in, reply out, then the
+	// gentle close (the caller closes the descriptor). The fuzz harness feeds it a socket pair.
+	void Connection_Serve(int connection);
 	// The port actually bound (the given one, or the system's choice for 0).
 	int Bound_Port() const { return Bound; }
 
@@ -54,7 +57,6 @@ public:
 
 private:
 	void Web_Server_Thread();
-	void Connection_Serve(int connection);
 	// Bytes received, or -1 when the request fills the buffer.
 	int Receive(int connection);
 	const Web_Server_File_t *File_Get(const std::string &path);

@@ -197,6 +197,14 @@ TEST(Web_Server_Request_Store, Fills_The_Handler_Context)
 	EXPECT_STREQ(context->Content_Length.get(), "9");
 	EXPECT_STREQ(context->Cookie.get(), "Session_Token=ab");
 	EXPECT_STREQ(context->Client_Address.get(), "127.0.0.1");
+
+	// Absent headers and body (null views) empty the older texts.
+	Web_Server_Request_Store(*context, Web_Request_Read("POST / HTTP/1.1"), "");
+	EXPECT_STREQ(context->Request_Body.get(), "");
+	EXPECT_EQ(context->Request_Body_Length, 0);
+	EXPECT_STREQ(context->Content_Length.get(), "");
+	EXPECT_STREQ(context->Cookie.get(), "");
+	EXPECT_STREQ(context->Client_Address.get(), "");
 }
 
 } // namespace
