@@ -12,6 +12,7 @@
 #include "web/page_tables.h"
 #include "web/template_expand.h"
 #include "web/web_socket.h"
+#include "web/web_users.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ void Web_Page_Full(Context_t &c, bool full_refresh)
 	c.Output << HTML_Template_Expand(*c.Config, buffer.Data.get(), buffer.Length - 1);
 }
 
-bool Web_Page_Table(Context_t &c, Web_Table_Page_t page, std::string_view role)
+bool Web_Page_Table(Context_t &c, Web_Table_Page_t page, std::string_view role, std::string_view login)
 {
 	using P = Web_Table_Page_t;
 	c.Output.str("");
@@ -242,8 +243,13 @@ bool Web_Page_Table(Context_t &c, Web_Table_Page_t page, std::string_view role)
 		Table_Close(c);
 		return true;
 	}
+	case P::USERS:
+		Table_Open(c);
+		Web_Users_Table(c.Paths.Users_File, login, role == "admin", c.Output);
+		Table_Close(c);
+		return true;
 	default:
-		return false; // the users page is drawn by the forms handler
+		return false; // the simple pages are all served above
 	}
 }
 

@@ -38,9 +38,10 @@ bool Web_Table_Page_Of_Action(int action, Web_Table_Page_t &page);
 void Web_Page_Full(ZEM_Web_Page_Context_t &context, bool full_refresh);
 
 // Output reset, the page's reads, then its tables. role is the session's ("admin" or "user"):
-// the SNMP communities show only to admin. False for the users page, which the users table
-// of the forms handler draws.
-bool Web_Page_Table(ZEM_Web_Page_Context_t &context, Web_Table_Page_t page, std::string_view role);
+// the SNMP communities show only to admin, and the users table lists every user to admin but
+// only the session's own login to a user.
+bool Web_Page_Table(ZEM_Web_Page_Context_t &context, Web_Table_Page_t page, std::string_view role,
+		    std::string_view login = {});
 
 // The syslog rows from the agent's message files, newest file first.
 void Web_Syslog_Table(ZEM_Web_Page_Context_t &context);

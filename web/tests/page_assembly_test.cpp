@@ -33,6 +33,7 @@ protected:
 		paths.Switch_Text = Dir.Path("sw.cfg");
 		paths.Syslog_Work = Dir.Path("syslog_tmp2");
 		paths.Template = Dir.Path("index_template.html");
+		paths.Users_File = Dir.Path("access.txt");
 		Context = ZEM_Web_Page_Context_Make(2, paths);
 		Context->Message_Files = {Dir.Path("zem_messages"), Dir.Path("zem_messages.0")};
 		Previous_Clock = Web_Clock_Set({[] { return int64_t{1765740000}; }, [] { return int64_t{90061}; }});
@@ -137,8 +138,14 @@ TEST_F(Page_Assembly, Reads_Of_Every_Page_In_Order)
 			EXPECT_EQ(Context->Output.str(), text);
 		}
 	}
+	// The users page: a user sees only his own line, written escaped.
 	Context->Output << "x";
-	EXPECT_FALSE(Web_Page_Table(*Context, P::USERS, "admin")) << "the forms handler draws the users";
+	Dir.Write("access.txt", "admin,0123,admin\nbob<i>,4567,user\n");
+	EXPECT_TRUE(Web_Page_Table(*Context, P::USERS, "user", "bob<i>"));
+	EXPECT_EQ(Context->Output.str(),
+		  "<table>\n<tr><th class=\"channel_table_header\">User</th><th class=\"channel_table_header\">"
+		  "Access</th></tr>\n<tr><td class=\"parameter_value\">bob&lt;i&gt;</td><td class=\"parameter_value\">"
+		  "user</td></tr>\n</table>\n");
 }
 
 TEST_F(Page_Assembly, Full_Page_Reads_And_Template)

@@ -1,0 +1,510 @@
+#include "web/request_handler.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/version_record.h"
+#include "switch/switch_text.h"
+#include "web/form_apply.h"
+#include "web/page_assembly.h"
+#include "web/page_context.h"
+#include "web/web_session.h"
+#include "web/web_socket.h"
+#include "web/web_server.h"
+#include "web/web_users.h"
+
+namespace {
+
+using Context_t = ZEM_Web_Page_Context_t;
+
+// Daemon commands of the actions.
+enum Command_t : int32_t {
+	Reboot = 4,
+	Settings_Default = 7,
+	Settings_Apply = 8,
+	Settings_Apply_And_Save = 10,
+	Settings_Reload = 11,
+	Packets_Statistic_Clear_Channel = 34,
+	Errors_Clear_All = 39,
+	Errors_Clear_Channel = 40,
+	Drv_Packet_Statistics_Clear_Channel = 56,
+	Switch_Config_Set = 58,
+	Switch_Config_Get = 60,
+	Reload_Time_Set = 69,
+};
+
+constexpr int Submit_Count = ZEM_Submit_UNDEFINED + 1;
+constexpr int All_Channels = 32;
+
+// The short names, by value; the channel actions are filled in by number.
+const std::array<std::string, Submit_Count> &Submit_Names()
+{
+	static const std::array<std::string, Submit_Count> names = [] {
+		std::array<std::string, Submit_Count> n;
+		const char *fixed[] = {
+			"NO", "Login", "Logout", "Save", "Save_Device", "Update_Device", "Save_To_Flash",
+			"Load_From_Flash", "Set_To_Defaults", "Reboot", "Events_All_Enable", "Events_All_Disable",
+			"Syslog_Clear", "Config_Channels_Get", "Config_Channels_Save", "Config_VLAN_Get",
+			"Config_VLAN_Save", "Config_SNMP_Get", "Config_SNMP_Save", "Config_Table_Events_Get",
+			"Config_Table_Events_Save", "Config_Syslog_Get", "Config_Syslog_Save", "Config_NTP_Get",
+			"Config_NTP_Save", "Config_Table_Intervals_Get", "Config_Table_Intervals_Save",
+			"Config_Table_Time_Get", "Config_Table_Time_Save", "Config_Table_Switch_L2_Get",
+			"Config_Table_Switch_L2_Save", "Get_Table_Device", "Get_Table_Channels", "Get_Table_Errors",
+			"Get_Table_Packet_Statistics", "Get_Table_VLAN", "Get_Table_Syslog", "Get_Table_Users",
+			"Get_Table_Switch_L2"};
+		for (int i = 0; i < static_cast<int>(std::size(fixed)); i++)
+			n[i] = fixed[i];
+		for (int channel = 1; channel <= All_Channels; channel++) {
+			n[ZEM_Submit_Channel1_Errors_Clear + channel - 1] =
+				"Channel" + std::to_string(channel) + "_Errors_Clear";
+			n[ZEM_Submit_Channel1_Statistics_Clear + channel - 1] =
+				"Channel" + std::to_string(channel) + "_Statistics_Clear";
+		}
+		const char *tail[] = {"Channel_Statistics_Clear_All", "Admin_Add", "User_Add",
+				      "User_Change_Password", "User_Delete", "Auto_Reload_Counter_Set",
+				      "Auto_Reload_Counter_Get", "Changes_Apply_Auto_Set", "Changes_Apply_Auto_Get",
+				      "Changes_Apply_Force", "Set_To_Defaults_With_Users", "Get_Table_Version", "LAST",
+				      "UNDEFINED"};
+		n[ZEM_Submit_Channel_Errors_Clear_All] = "Channel_Errors_Clear_All";
+		for (int i = 0; i < static_cast<int>(std::size(tail)); i++)
+			n[ZEM_Submit_Channel_Statistics_Clear_All + i] = tail[i];
+		return n;
+	}();
+	return names;
+}
+
+bool Name_Char(char c)
+{
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A decimal number as strtol reads it; 0 for no digits.
+long Decimal(const std::string &text)
+{
+	return std::strtol(text.c_str(), nullptr, 10);
+}
+
+void Access_Denied(Context_t &c)
+{
+	Web_Page_Go_Index(c.Output, "Access Denied");
+}
+
+void Ok_Or_Failed(Context_t &c, const std::string &what, bool ok)
+{
+	Web_Page_Message(c.Output, what + (ok ? " - Ok" : " - Failed"));
+}
+
+bool Command(Context_t &c, int32_t code)
+{
+	return Web_Socket_Command(c, c.Paths.Daemon_Socket, code);
+}
+
+bool Command_Int(Context_t &c, int32_t code, int32_t value)
+{
+	return Web_Socket_Command_Int(c, c.Paths.Daemon_Socket, code, value);
+}
+
+// One request's values.
+struct Request_t {
+	int Action = ZEM_Submit_NO;
+	std::string Name;
+	ZEM_Form_t Form;
+	bool Form_Parsed = false;
+	std::string Token;
+	ZEM_Web_Session_t Session;
+	std::string User_Name;
+};
+
+// The save of a configuration form; action 10 also turns on the events of channel 1.
+void Form_Save(Context_t &c, Request_t &r)
+{
+	if (!r.Form_Parsed || !Form_Names_Decode(r.Form))
+		return;
+	if (c.Changes_Apply_Auto && !Web_Socket_Config_Get(c))
+		return;
+	if (!Form_Config_Apply(c, r.Form, *c.Config))
+		return;
+	if (r.Action == ZEM_Submit_Events_All_Enable) {
+		ZEM_Config_Channel_Struct_t &channel = c.Config->Config.Channels[0];
+		std::memset(&channel.Event_Link_UP_Enable, 1,
+			    offsetof(ZEM_Config_Channel_Struct_t, Event_Slip_Error_Count_Level_Enable) -
+				    offsetof(ZEM_Config_Channel_Struct_t, Event_Link_UP_Enable) + 1);
+	}
+	if (c.Changes_Apply_Auto)
+		Changes_Apply(c);
+}
+
+void Switch_Save(Context_t &c, Request_t &r)
+{
+	if (!r.Form_Parsed || !Form_Names_Decode(r.Form))
+		return;
+	const char *path = c.Paths.Switch_Text.c_str();
+	if (c.Changes_Apply_Auto && !(Command(c, Switch_Config_Get) && Switch_Config_Exchange_Load(c.Switch, path)))
+		return;
+	if (Form_Switch_Apply(c, r.Form, c.Switch) && c.Changes_Apply_Auto &&
+	    Switch_Config_Text_Save(*c.Switch.Switch_Running_Config_Get(), path))
+		Command(c, Switch_Config_Set);
+}
+
+void Time_Save(Context_t &c, Request_t &r)
+{
+	char text[ZEM_Form_Time_Size] = {};
+	if (r.Form_Parsed && Form_Names_Decode(r.Form) && Form_Time_Get(c, r.Form, text))
+		Web_Socket_Time_Send(c, text, sizeof(text));
+}
+
+// A password change keeps the user's role; a user changes only his own.
+void Password_Change(Context_t &c, Request_t &r)
+{
+	const std::string &file = c.Paths.Users_File;
+	if (!r.Session.Admin && r.User_Name != r.Session.Login) {
+		Web_Page_Message(c.Output, "Change Password - Failed");
+		return;
+	}
+	std::vector<Web_User_t> users;
+	Web_Users_Read(file, users);
+	const Web_User_t *user = nullptr;
+	for (const Web_User_t &entry : users)
+		if (!r.User_Name.empty() && entry.Login == r.User_Name) {
+			user = &entry;
+			break;
+		}
+	if (!user) {
+		Web_Page_Message(c.Output, r.Session.Admin ? "Change Password - Failed (User is not found)"
+							   : "Change Password - Failed");
+		return;
+	}
+	Ok_Or_Failed(c, "Change Password", Web_User_Add(file, r.Form, user->Role));
+}
+
+void Counter_Set(Context_t &c, Request_t &r)
+{
+	const ZEM_Form_Item_t *item = Form_Item_Find(r.Form, "Submit_Auto_Reload_Counter_Set");
+	long value = item ? Decimal(item->Value) : 0;
+	if (value == 0 || value < INT32_MIN || value > INT32_MAX)
+		value = -1;
+	c.Auto_Reload_Counter_Init_Value = static_cast<int>(value);
+	Ok_Or_Failed(c, "Auto Reload Counter Set", Command_Int(c, Reload_Time_Set, static_cast<int32_t>(value)));
+}
+
+void Counter_Get(Context_t &c)
+{
+	int32_t value = -1;
+	const bool ok = Web_Socket_Reload_Time_Get(c, value);
+	if (value == -1)
+		c.Auto_Reload_Counter_Init_Value = 0;
+	if (!ok) {
+		Web_Page_Message(c.Output, "Auto Reload Counter Get - Failed");
+		return;
+	}
+	c.Output << "{" << " \"Submit_Auto_Reload_Counter_Get\": \"" << value << "\","
+		 << " \"Auto_Reload_Counter_Init_Value\": \"" << c.Auto_Reload_Counter_Init_Value << "\""
+		 << "}";
+}
+
+void Apply_Auto_Set(Context_t &c, Request_t &r)
+{
+	const ZEM_Form_Item_t *item = Form_Item_Find(r.Form, "Submit_Changes_Apply_Auto_Set");
+	c.Changes_Apply_Auto = !item || Decimal(item->Value) != 0;
+	Web_Page_Message(c.Output, "Changes Apply Auto Set - Ok");
+}
+
+void Apply_Auto_Get(Context_t &c)
+{
+	char flag[4];
+	std::snprintf(flag, sizeof(flag), "%d", c.Changes_Apply_Auto ? 1 : 0);
+	c.Output << "{ \"Submit_Changes_Apply_Auto_Get\": \"" << flag << "\"}";
+}
+
+void Table_Page(Context_t &c, Request_t &r)
+{
+	Web_Table_Page_t page;
+	if (Web_Table_Page_Of_Action(r.Action, page))
+		Web_Page_Table(c, page, r.Session.Admin ? "admin" : "user", r.Session.Login);
+}
+
+bool Needs_Admin(int action)
+{
+	switch (action) {
+	case ZEM_Submit_NO:
+	case ZEM_Submit_Login:
+	case ZEM_Submit_Update_Device:
+	case ZEM_Submit_Config_Table_Time_Get:
+	case ZEM_Submit_Config_Table_Switch_L2_Get:
+	case ZEM_Submit_User_Change_Password:
+	case ZEM_Submit_Auto_Reload_Counter_Get:
+	case ZEM_Submit_Changes_Apply_Auto_Get:
+	case ZEM_Submit_Set_To_Defaults_With_Users:
+	case ZEM_Submit_Get_Table_Version:
+	case ZEM_Submit_LAST:
+	case ZEM_Submit_UNDEFINED:
+		return false;
+	default:
+		if (action >= ZEM_Submit_Config_Channels_Get && action < ZEM_Submit_Config_Table_Time_Get)
+			return action % 2 == 0; // the ..._Save of each pair
+		if (action >= ZEM_Submit_Get_Table_Device && action <= ZEM_Submit_Get_Table_Switch_L2)
+			return false;
+		return true;
+	}
+}
+
+// The action of a request that has its session.
+void Action_Run(Context_t &c, Request_t &r)
+{
+	const int a = r.Action;
+	if (Needs_Admin(a) && !r.Session.Admin) {
+		Access_Denied(c);
+		return;
+	}
+	const std::string &users = c.Paths.Users_File;
+	if (a >= ZEM_Submit_Channel1_Errors_Clear && a <= ZEM_Submit_Channel32_Errors_Clear) {
+		const int channel = a - ZEM_Submit_Channel1_Errors_Clear;
+		Command_Int(c, Errors_Clear_Channel, channel);
+		Command_Int(c, Packets_Statistic_Clear_Channel, channel);
+		Table_Page(c, r);
+		return;
+	}
+	if (a >= ZEM_Submit_Channel1_Statistics_Clear && a <= ZEM_Submit_Channel32_Statistics_Clear) {
+		Command_Int(c, Drv_Packet_Statistics_Clear_Channel, a - ZEM_Submit_Channel1_Statistics_Clear);
+		Table_Page(c, r);
+		return;
+	}
+	if (a >= ZEM_Submit_Config_Channels_Get && a <= ZEM_Submit_Get_Table_Switch_L2) {
+		if (a == ZEM_Submit_Config_Table_Time_Save)
+			Time_Save(c, r);
+		else if (a == ZEM_Submit_Config_Table_Switch_L2_Save)
+			Switch_Save(c, r);
+		else if (a < ZEM_Submit_Config_Table_Time_Get && a % 2 == 0)
+			Form_Save(c, r);
+		Table_Page(c, r);
+		return;
+	}
+	switch (a) {
+	case ZEM_Submit_NO:
+	case ZEM_Submit_Login:
+		Web_Page_Full(c, true);
+		return;
+	case ZEM_Submit_Save:
+	case ZEM_Submit_Events_All_Enable:
+	case ZEM_Submit_Events_All_Disable:
+		Form_Save(c, r);
+		Web_Page_Full(c, false);
+		return;
+	case ZEM_Submit_Save_Device:
+		Form_Save(c, r);
+		Table_Page(c, r);
+		return;
+	case ZEM_Submit_Update_Device:
+	case ZEM_Submit_Syslog_Clear:
+	case ZEM_Submit_Get_Table_Version:
+		Table_Page(c, r);
+		return;
+	case ZEM_Submit_Save_To_Flash:
+		Ok_Or_Failed(c, "Save To Flash", Command(c, Settings_Apply_And_Save));
+		return;
+	case ZEM_Submit_Load_From_Flash:
+		Ok_Or_Failed(c, "Load From Flash", Command(c, Settings_Reload) && Command(c, Settings_Apply));
+		return;
+	case ZEM_Submit_Set_To_Defaults:
+		Ok_Or_Failed(c, "Default", Command(c, Settings_Default) && Command(c, Settings_Apply));
+		return;
+	case ZEM_Submit_Reboot:
+		Ok_Or_Failed(c, "Reboot", Command(c, Reboot));
+		return;
+	case ZEM_Submit_Channel_Errors_Clear_All:
+		Command(c, Errors_Clear_All);
+		for (int channel = 0; channel < All_Channels; channel++)
+			Command_Int(c, Packets_Statistic_Clear_Channel, channel);
+		Table_Page(c, r);
+		return;
+	case ZEM_Submit_Channel_Statistics_Clear_All:
+		for (int channel = 0; channel < All_Channels; channel++)
+			Command_Int(c, Drv_Packet_Statistics_Clear_Channel, channel);
+		Table_Page(c, r);
+		return;
+	case ZEM_Submit_Admin_Add:
+		Ok_Or_Failed(c, "Admin Add", Web_User_Add(users, r.Form, "admin"));
+		return;
+	case ZEM_Submit_User_Add:
+		Ok_Or_Failed(c, "User Add", r.User_Name != r.Session.Login && Web_User_Add(users, r.Form, "user"));
+		return;
+	case ZEM_Submit_User_Change_Password:
+		Password_Change(c, r);
+		return;
+	case ZEM_Submit_User_Delete:
+		Ok_Or_Failed(c, "User Delete", r.User_Name != r.Session.Login && Web_User_Delete(users, r.User_Name));
+		return;
+	case ZEM_Submit_Auto_Reload_Counter_Set:
+		Counter_Set(c, r);
+		return;
+	case ZEM_Submit_Auto_Reload_Counter_Get:
+		Counter_Get(c);
+		return;
+	case ZEM_Submit_Changes_Apply_Auto_Set:
+		Apply_Auto_Set(c, r);
+		return;
+	case ZEM_Submit_Changes_Apply_Auto_Get:
+		Apply_Auto_Get(c);
+		return;
+	case ZEM_Submit_Changes_Apply_Force:
+		Ok_Or_Failed(c, "Changes Apply Force", Changes_Apply(c));
+		return;
+	default:
+		Web_Page_Not_Supported(c.Output, r.Name, a);
+		return;
+	}
+}
+
+} // namespace
+
+int ZEM_Submit_From_Name(std::string_view name)
+{
+	if (name.empty())
+		return ZEM_Submit_UNDEFINED;
+	const auto &names = Submit_Names();
+	for (int value = 0; value < ZEM_Submit_UNDEFINED; value++)
+		if (names[value] == name)
+			return value;
+	return ZEM_Submit_UNDEFINED;
+}
+
+const char *ZEM_Submit_Short_Name(int action)
+{
+	if (action < 0 || action >= Submit_Count)
+		return "UNDEFINED";
+	return Submit_Names()[action].c_str();
+}
+
+int Submit_Action_Find(std::string_view body, std::string &name)
+{
+	constexpr std::string_view Prefix = "Submit_";
+	body = body.substr(0, body.find('\0'));
+	std::size_t at = 0;
+	while ((at = body.find(Prefix, at)) != body.npos) {
+		std::size_t end = at;
+		while (end < body.size() && Name_Char(body[end]))
+			end++;
+		if (end < body.size() && body[end] == '=') {
+			const std::string_view found = body.substr(at + Prefix.size(), end - at - Prefix.size());
+			const int action = ZEM_Submit_From_Name(found);
+			name = found;
+			if (action != ZEM_Submit_NO)
+				return action;
+		}
+		at += Prefix.size();
+	}
+	return ZEM_Submit_NO;
+}
+
+std::string Form_Value_Get(const ZEM_Form_t &form, std::string_view name)
+{
+	const ZEM_Form_Item_t *item = Form_Item_Find(form, name);
+	return item ? item->Value : std::string();
+}
+
+void Web_Page_Go_Index(std::ostream &out, std::string_view text)
+{
+	out << "<html>\n" << "<head>\n" << "<title>Brisa ZEM - " << text << "</title>\n" << "</head>\n"
+	    << "<script>\n" << "function goIndex() {\n"
+	    << " setTimeout(\"location.href='../index.html'\", 2000);\n" << "}\n" << "</script>\n"
+	    << "<body onload='goIndex();'>\n" << "<p>" << text << "...</p>\n" << "</body>\n" << "</html>\n";
+}
+
+void Web_Page_Message(std::ostream &out, std::string_view text)
+{
+	out << "<html>\n" << "<body>\n" << "<p>" << text << "</p>\n" << "</body>\n" << "</html>\n";
+}
+
+void Web_Page_Error(std::ostream &out)
+{
+	Web_Page_Go_Index(out, "Error");
+}
+
+std::string Web_Page_Error_Text()
+{
+	std::ostringstream out;
+	Web_Page_Error(out);
+	return out.str();
+}
+
+void Web_Page_Not_Supported(std::ostream &out, std::string_view posted_name, int action)
+{
+	out << "<html>\n" << "<body>\n" << "<p>" << posted_name << " - Not Supported (\""
+	    << ZEM_Submit_Short_Name(action) << "\")\n" << "</body>\n" << "</html>\n";
+}
+
+int Web_Request_Process(ZEM_Web_Page_Context_t &c)
+{
+	Request_t r;
+	const std::string_view body(c.Request_Body.get(), c.Request_Body_Length > 0 ? c.Request_Body_Length : 0);
+	if (!body.empty())
+		r.Action = Submit_Action_Find(body, r.Name);
+	r.Form_Parsed = Form_Parse(c.Request_Body.get(), c.Request_Body_Length, r.Form);
+	const std::string address(c.Client_Address.get());
+	r.Token = Web_Cookie_Session_Token(c.Cookie.get());
+
+	if (r.Action == ZEM_Submit_UNDEFINED && r.Name == ZEM_Submit_Login_Challenge_Name) {
+		const std::string nonce = c.Sessions.Nonce_Issue(address);
+		if (nonce.empty())
+			Web_Page_Message(c.Output, "Login Challenge - Failed");
+		else
+			c.Output << "{ \"Submit_Login_Challenge\": \"" << nonce << "\"}";
+		return 0;
+	}
+	if (r.Action == ZEM_Submit_Login) {
+		// The challenge is spent by any try, right or wrong.
+		const Web_Login_Fields_t login = Web_Login_Fields(r.Form);
+		bool admin = false;
+		const bool taken = c.Sessions.Nonce_Take(address, login.Challenge);
+		if (!taken || !Web_Login_Check(c.Paths.Users_File, login, admin)) {
+			Access_Denied(c);
+			return 0;
+		}
+		c.Sessions.Session_Add(login.Login, address, admin, login.Challenge);
+		r.Token = login.Challenge;
+	}
+	if (r.Action == ZEM_Submit_Logout) {
+		c.Sessions.Session_Remove(address, r.Token);
+		Web_Page_Go_Index(c.Output, "Logout");
+		return 0;
+	}
+	if (!c.Sessions.Session_Find(address, r.Token, r.Session)) {
+		Access_Denied(c);
+		return 0;
+	}
+	if ((r.Action == ZEM_Submit_Events_All_Enable || r.Action == ZEM_Submit_Events_All_Disable ||
+	     r.Action == ZEM_Submit_Syslog_Clear) &&
+	    !r.Session.Admin) {
+		Access_Denied(c);
+		return 0;
+	}
+	if (r.Action == ZEM_Submit_Syslog_Clear)
+		Web_Socket_Syslog_Clear(c);
+	r.User_Name = Form_Value_Get(r.Form, "User_Name");
+	Action_Run(c, r);
+	return 0;
+}
+
+std::string Web_Request_Serve(ZEM_Web_Page_Context_t &context, const ZEM_Web_Request_t &request,
+			      std::string_view client_address)
+{
+	context.Output.str("");
+	context.Output.clear();
+	if (!Web_Request_Same_Origin(request)) {
+		Access_Denied(context);
+	} else {
+		Web_Server_Request_Store(context, request, client_address);
+		Web_Request_Process(context);
+	}
+	std::string reply = context.Output.str();
+	context.Output.str("");
+	context.Output.clear();
+	return reply;
+}

@@ -1,0 +1,187 @@
+// Login challenges, session tokens and the session file.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/testing/temp_dir.h"
+#include "common/web_users_file.h"
+#include "web/web_session.h"
+
+namespace {
+
+const std::string Token_A = "0123456789abcdef0123456789abcdef";
+
+TEST(Web_Cookie, Session_Token_Is_Taken_Only_When_Well_Formed)
+{
+	struct Case_t {
+		std::string Cookie;
+		std::string Token;
+	};
+	const std::string t = Token_A;
+	for (const Case_t &c : std::vector<Case_t>{
+		     {"Session_Token=" + t, t},
+		     {"theme=dark; Session_Token=" + t + "; lang=en", t},
+		     {"  Session_Token = " + t + " ", t},
+		     {"Session_Token=\"" + t + "\"", t},
+		     {"Session_Token=" + t + ";Session_Token=ffffffffffffffffffffffffffffffff", t},
+		     {"", ""},
+		     {"Session_Token", ""},
+		     {"Session_Token=", ""},
+		     {"XSession_Token=" + t, ""},
+		     {"Session_Tokens=" + t, ""},
+		     {"Session_Token=" + t.substr(1), ""},          // 31 digits
+		     {"Session_Token=" + t + "0", ""},              // 33 digits
+		     {"Session_Token=0123456789ABCDEF0123456789ABCDEF", ""},
+		     {"Session_Token=" + t.substr(0, 31) + "g", ""},
+		     {"Session_Token=\"" + t, ""},
+		     {";;;=;", ""},
+		     {std::string("Session_Token=\0", 15) + t, ""},
+	     }) {
+		EXPECT_EQ(Web_Cookie_Session_Token(c.Cookie), c.Token) << c.Cookie;
+	}
+}
+
+class Web_Sessions : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		Sessions.Clock = [this] { return Now; };
+	}
+	std::string Nonce(const std::string &address) { return Sessions.Nonce_Issue(address); }
+
+	Temp_Dir_t Dir;
+	int64_t Now = 1000;
+	ZEM_Web_Sessions_t Sessions{Dir.Path("session.txt")};
+};
+
+TEST_F(Web_Sessions, A_Nonce_Serves_One_Login_From_Its_Address_Within_A_Minute)
+{
+	const std::string a = Nonce("10.0.0.1");
+	EXPECT_TRUE(Web_Token_Valid(a)) << a;
+	EXPECT_NE(Nonce("10.0.0.1"), a) << "every challenge is new";
+	EXPECT_FALSE(Sessions.Nonce_Take("10.0.0.2", a)) << "another address";
+	EXPECT_TRUE(Sessions.Nonce_Take("10.0.0.1", a));
+	EXPECT_FALSE(Sessions.Nonce_Take("10.0.0.1", a)) << "used once";
+	EXPECT_FALSE(Sessions.Nonce_Take("10.0.0.1", "ffffffffffffffffffffffffffffffff")) << "never issued";
+	EXPECT_FALSE(Sessions.Nonce_Take("10.0.0.1", "")) << "none";
+
+	const std::string b = Nonce("10.0.0.1");
+	Now += ZEM_Web_Nonce_Valid_S - 1;
+	const std::string c = Nonce("10.0.0.1");
+	EXPECT_TRUE(Sessions.Nonce_Take("10.0.0.1", b)) << "59 s old";
+	Now += ZEM_Web_Nonce_Valid_S;
+	EXPECT_FALSE(Sessions.Nonce_Take("10.0.0.1", c)) << "60 s old";
+}
+
+TEST_F(Web_Sessions, Few_Nonces_Are_Outstanding_Per_Address_And_In_All)
+{
+	std::vector<std::string> own;
+	for (std::size_t i = 0; i <= ZEM_Web_Nonces_Per_Address; i++)
+		own.push_back(Nonce("10.0.0.1"));
+	EXPECT_FALSE(Sessions.Nonce_Take("10.0.0.1", own[0])) << "the oldest gave way";
+	EXPECT_TRUE(Sessions.Nonce_Take("10.0.0.1", own.back()));
+
+	// A crowd of addresses pushes out the oldest nonces, not the newest.
+	const std::string early = Nonce("10.0.0.2");
+	std::string last;
+	for (std::size_t i = 0; i < ZEM_Web_Nonces_Max; i++)
+		last = Nonce("10.1.0." + std::to_string(i));
+	EXPECT_FALSE(Sessions.Nonce_Take("10.0.0.2", early));
+	EXPECT_TRUE(Sessions.Nonce_Take("10.1.0." + std::to_string(ZEM_Web_Nonces_Max - 1), last));
+}
+
+TEST_F(Web_Sessions, No_Random_Source_Gives_No_Nonce)
+{
+	Sessions.Random = [](uint8_t *, std::size_t) { return false; };
+	EXPECT_EQ(Nonce("10.0.0.1"), "");
+}
+
+TEST_F(Web_Sessions, A_Session_Holds_Only_For_Its_Token_From_Its_Address)
+{
+	const std::string b = "fedcba9876543210fedcba9876543210";
+	ASSERT_TRUE(Sessions.Session_Add("admin", "10.0.0.1", true, Token_A));
+	ASSERT_TRUE(Sessions.Session_Add("user", "10.0.0.1", false, b));
+	ZEM_Web_Session_t s;
+	ASSERT_TRUE(Sessions.Session_Find("10.0.0.1", Token_A, s));
+	EXPECT_EQ(s.Login, "admin");
+	EXPECT_TRUE(s.Admin);
+	ASSERT_TRUE(Sessions.Session_Find("10.0.0.1", b, s));
+	EXPECT_EQ(s.Login, "user");
+	EXPECT_FALSE(s.Admin) << "the right comes from the token's own line";
+	EXPECT_FALSE(Sessions.Session_Find("10.0.0.2", Token_A, s)) << "another address";
+	EXPECT_EQ(s.Login, "");
+	EXPECT_FALSE(Sessions.Session_Find("10.0.0.1", "", s)) << "no cookie";
+	EXPECT_FALSE(Sessions.Session_Find("10.0.0.1", "00000000000000000000000000000000", s)) << "forged";
+
+	// The file: the three fields the older readers know, then the token's digest, mode 0600.
+	const std::string path = Dir.Path("session.txt");
+	const std::string text = Temp_Dir_t::Read(path);
+	EXPECT_EQ(text, "admin,10.0.0.1,admin," + Web_Session_Token_Digest(Token_A) + "\nuser,10.0.0.1,user," +
+				Web_Session_Token_Digest(b) + "\n");
+	EXPECT_EQ(text.find(Token_A), std::string::npos) << "the token itself is not stored";
+	const auto lines = Web_Users_Fields_Read(text);
+	ASSERT_EQ(lines.size(), 2u);
+	EXPECT_EQ(lines[0].Third, "admin");
+	struct stat st {};
+	ASSERT_EQ(::stat(path.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+	// Logout ends that session only.
+	EXPECT_TRUE(Sessions.Session_Remove("10.0.0.1", b));
+	EXPECT_FALSE(Sessions.Session_Find("10.0.0.1", b, s));
+	EXPECT_TRUE(Sessions.Session_Find("10.0.0.1", Token_A, s));
+	EXPECT_FALSE(Sessions.Session_Remove("10.0.0.2", Token_A)) << "not from another address";
+	EXPECT_FALSE(Sessions.Session_Remove("10.0.0.1", b)) << "already ended";
+}
+
+TEST_F(Web_Sessions, A_Session_Ends_After_Thirty_Idle_Minutes)
+{
+	const std::string b = "fedcba9876543210fedcba9876543210";
+	ASSERT_TRUE(Sessions.Session_Add("admin", "10.0.0.1", true, Token_A));
+	ASSERT_TRUE(Sessions.Session_Add("user", "10.0.0.2", false, b));
+	ZEM_Web_Session_t s;
+	Now += ZEM_Web_Session_Idle_S - 1;
+	EXPECT_TRUE(Sessions.Session_Find("10.0.0.1", Token_A, s)) << "use keeps it alive";
+	Now += ZEM_Web_Session_Idle_S - 1;
+	EXPECT_TRUE(Sessions.Session_Find("10.0.0.1", Token_A, s));
+	EXPECT_FALSE(Sessions.Session_Find("10.0.0.2", b, s)) << "idle for an hour";
+	EXPECT_EQ(Temp_Dir_t::Read(Dir.Path("session.txt")).find("10.0.0.2"), std::string::npos)
+		<< "its line is gone";
+
+	// A login drops the lines of sessions that ended, and any without a token.
+	std::FILE *file = std::fopen(Dir.Path("session.txt").c_str(), "a");
+	std::fputs("\nold,10.0.0.9,admin\n", file);
+	std::fclose(file);
+	Now += ZEM_Web_Session_Idle_S;
+	ASSERT_TRUE(Sessions.Session_Add("user", "10.0.0.3", false, b));
+	EXPECT_EQ(Temp_Dir_t::Read(Dir.Path("session.txt")),
+		  "user,10.0.0.3,user," + Web_Session_Token_Digest(b) + "\n");
+}
+
+TEST_F(Web_Sessions, Sessions_Of_An_Earlier_Run_Count_From_This_Start)
+{
+	Dir.Write("session.txt", "\nadmin,10.0.0.1,admin," + Web_Session_Token_Digest(Token_A) + "\n");
+	ZEM_Web_Session_t s;
+	EXPECT_TRUE(Sessions.Session_Find("10.0.0.1", Token_A, s));
+	EXPECT_TRUE(s.Admin);
+	ZEM_Web_Sessions_t later(Dir.Path("session.txt"));
+	later.Clock = [this] { return Now; };
+	ZEM_Web_Session_t unused;
+	EXPECT_FALSE(later.Session_Find("10.0.0.9", Token_A, unused)); // starts its clock
+	Now += ZEM_Web_Session_Idle_S;
+	EXPECT_FALSE(later.Session_Find("10.0.0.1", Token_A, s));
+}
+
+TEST_F(Web_Sessions, A_Session_File_That_Cannot_Be_Written_Gives_No_Session)
+{
+	ZEM_Web_Sessions_t nowhere(Dir.Path("missing/session.txt"));
+	EXPECT_FALSE(nowhere.Session_Add("admin", "10.0.0.1", true, Token_A));
+	ZEM_Web_Session_t s;
+	EXPECT_FALSE(nowhere.Session_Find("10.0.0.1", Token_A, s));
+}
+
+} // namespace
