@@ -36,6 +36,7 @@ for arg in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disa
             "--no-first-run", "--disable-background-networking", "--window-size=1400,1000",
             f"--user-data-dir={work}/chromium-profile"):
     options.add_argument(arg)
+options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
 service = Service(executable_path="/usr/bin/chromedriver", log_path=f"{work}/chromedriver.log")
 driver = webdriver.Chrome(options=options, service=service)
 wait = WebDriverWait(driver, 20)
@@ -72,6 +73,25 @@ def message_is(text):
         return False
 
 
+def every_view():
+    """Opens every view of the menu; each must show its tables. The names of those that don't."""
+    missing = []
+    count = len(driver.find_elements(By.XPATH, "//div[@id='menu']/button"))
+    for i in range(count):
+        button = driver.find_elements(By.XPATH, "//div[@id='menu']/button")[i]
+        label = button.text
+        button.click()
+        try:
+            wait.until(expected_conditions.presence_of_element_located((By.CSS_SELECTOR, "#tables table")))
+        except TimeoutException:
+            missing.append(label)
+    return missing
+
+
+def script_errors():
+    return [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+
+
 def remote_port_field():
     return wait.until(expected_conditions.presence_of_element_located((By.ID, "Channel1_Remote_Port")))
 
@@ -80,6 +100,8 @@ try:
     if step(login(admin), "the administrator logs in and gets the full page"):
         host = driver.find_element(By.ID, "header").text
         step("Hostname:" in host and "HOST_TR" not in host, f"the header shows the host row ({host!r})")
+        missing = every_view()
+        step(not missing, f"every view of the menu shows its tables (not: {missing})")
         cookie = driver.get_cookie("Session_Token")
         step(cookie is not None and len(cookie["value"]) == 32 and cookie.get("sameSite") == "Strict",
              f"the session token is a SameSite=Strict cookie ({cookie})")
@@ -111,6 +133,8 @@ try:
     name = admin.split(":", 1)[0]
     step(not login(name + ":wrong-password"), "a wrong password does not log in")
     step("Access Denied" in driver.find_element(By.ID, "login_message").text, "the login page says Access Denied")
+    errors = script_errors()
+    step(not errors, f"the pages' scripts raised no error ({errors})")
 except Exception as error:  # a step that found no page element: the rest cannot run
     step(False, f"stopped: {type(error).__name__}: {str(error).splitlines()[0] if str(error) else ''}")
     driver.save_screenshot(f"{work}/web_failed.png")
