@@ -1,13 +1,9 @@
 // The web program's server on loopback: its files come from the context's web root, its POSTs
 // go through the request handler with the context, and a browser's login holds across requests.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 
@@ -16,17 +12,12 @@
 #include "common/md5.h"
 #include "web/page_context.h"
 #include "web/request_handler.h"
+#include "web/tests/loopback_client.h"
 #include "web/web_server2.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void Write(const fs::path &path, const std::string &text)
-{
-	fs::create_directories(path.parent_path());
-	std::ofstream(path, std::ios::binary) << text;
-}
 
 class Web_Server2 : public ::testing::Test {
 protected:
@@ -35,9 +26,9 @@ protected:
 		Base = fs::temp_directory_path() / ("zem_web_server2_" + std::to_string(::getpid()));
 		fs::remove_all(Base);
 		const fs::path root = Base / "pages";
-		Write(root / "index.html", "<html>login page</html>");
-		Write(root / "cgi-bin/Templates/index_template.html", "<html><tbody>HOST_TR</tbody></html>\n");
-		Write(root / "cgi-bin/data/access.txt", "tester," + MD5_Hex("secret") + ",admin\n");
+		Test_File_Write(root / "index.html", "<html>login page</html>");
+		Test_File_Write(root / "cgi-bin/Templates/index_template.html", "<html><tbody>HOST_TR</tbody></html>\n");
+		Test_File_Write(root / "cgi-bin/data/access.txt", "tester," + MD5_Hex("secret") + ",admin\n");
 		ZEM_Web_Paths_t paths;
 		paths.Web_Root = root.string();
 		paths.Template = (root / "cgi-bin/Templates/index_template.html").string();
@@ -62,23 +53,7 @@ protected:
 		fs::remove_all(Base);
 	}
 
-	std::string Ask(const std::string &request)
-	{
-		int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		sockaddr_in address{};
-		address.sin_family = AF_INET;
-		address.sin_port = htons(static_cast<uint16_t>(Server->Bound_Port()));
-		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
-		EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-		std::string reply;
-		char buf[65536];
-		ssize_t n;
-		while ((n = ::recv(fd, buf, sizeof(buf), 0)) > 0)
-			reply.append(buf, static_cast<size_t>(n));
-		::close(fd);
-		return reply;
-	}
+	std::string Ask(const std::string &request) { return Loopback_Ask(Server->Bound_Port(), request); }
 
 	std::string Post(const std::string &body, const std::string &token = "", const std::string &origin = "")
 	{
