@@ -102,6 +102,14 @@ try:
         step("Hostname:" in host and "HOST_TR" not in host, f"the header shows the host row ({host!r})")
         missing = every_view()
         step(not missing, f"every view of the menu shows its tables (not: {missing})")
+        driver.find_element(By.ID, "Auto_Reload_Seconds").send_keys("3600")
+        driver.find_element(By.XPATH, "//button[text()='Set']").click()
+        step(message_is("Auto Reload Counter Set - Ok") and
+             wait.until(lambda d: "reboot in 3" in d.find_element(By.ID, "Auto_Reload_Left").text),
+             "a reboot countdown is set and shown")
+        driver.find_element(By.XPATH, "//button[text()='Off']").click()
+        step(wait.until(lambda d: d.find_element(By.ID, "Auto_Reload_Left").text == "no reboot planned"),
+             "the countdown is turned off")
         cookie = driver.get_cookie("Session_Token")
         step(cookie is not None and len(cookie["value"]) == 32 and cookie.get("sameSite") == "Strict",
              f"the session token is a SameSite=Strict cookie ({cookie})")
