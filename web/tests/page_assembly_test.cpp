@@ -15,6 +15,7 @@
 #include "switch/switch_text.h"
 #include "web/page_assembly.h"
 #include "web/parameter_builders.h"
+#include "web/tests/web_test_paths.h"
 
 namespace {
 
@@ -24,25 +25,10 @@ class Page_Assembly : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
-		setup.Retry_Wait = [] {};
-		Previous = ZEM_Client_Setup_Set(setup);
-		ZEM_Web_Paths_t paths;
-		paths.Daemon_Socket = Sockets.Path("zem");
-		paths.Agent_Socket = Sockets.Path("zel");
-		paths.Switch_Text = Dir.Path("sw.cfg");
-		paths.Syslog_Work = Dir.Path("syslog_tmp2");
-		paths.Template = Dir.Path("index_template.html");
-		paths.Users_File = Dir.Path("access.txt");
-		Context = ZEM_Web_Page_Context_Make(2, paths);
-		Context->Message_Files = {Dir.Path("zem_messages"), Dir.Path("zem_messages.0")};
+		Context = ZEM_Web_Page_Context_Make(2, Web_Test_Paths(Sockets, Dir));
 		Previous_Clock = Web_Clock_Set({[] { return int64_t{1765740000}; }, [] { return int64_t{90061}; }});
 	}
-	void TearDown() override
-	{
-		ZEM_Client_Setup_Set(Previous);
-		Web_Clock_Set(Previous_Clock);
-	}
+	void TearDown() override { Web_Clock_Set(Previous_Clock); }
 
 	// The request code of each connection the daemon saw.
 	static std::vector<int32_t> Codes(const Fake_Daemon_t &daemon)
@@ -62,7 +48,7 @@ protected:
 	Recording_Runner_t Runner;
 	Command_Runner_Scope_t Scope{Runner};
 	std::unique_ptr<ZEM_Web_Page_Context_t> Context;
-	ZEM_Client_Setup_t Previous;
+	Web_Test_Retry_Now_t Retry_Now;
 	Web_Clock_t Previous_Clock;
 };
 

@@ -1,0 +1,500 @@
+// The request handler run in-process: the login challenge and sessions, the right each action
+// needs, the daemon codes each action sends and the exact reply texts, with a scripted daemon
+// and temporary files.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/md5.h"
+#include "common/testing/fake_daemon.h"
+#include "common/testing/temp_dir.h"
+#include "common/web_users_file.h"
+#include "web/page_context.h"
+#include "web/request_handler.h"
+#include "web/web_server.h"
+#include "web/tests/web_test_paths.h"
+
+namespace {
+
+std::string Message(const std::string &text)
+{
+	return "<html>\n<body>\n<p>" + text + "</p>\n</body>\n</html>\n";
+}
+
+std::string Go_Index(const std::string &text)
+{
+	return "<html>\n<head>\n<title>Brisa ZEM - " + text + "</title>\n</head>\n<script>\nfunction goIndex() {\n"
+	       " setTimeout(\"location.href='../index.html'\", 2000);\n}\n</script>\n<body onload='goIndex();'>\n<p>" +
+	       text + "...</p>\n</body>\n</html>\n";
+}
+
+const std::string Denied = Go_Index("Access Denied");
+const std::string Template = "<p>the full page</p>\n";
+
+class Request_Handler : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		Dir.Write("index_template.html", Template);
+		Dir.Write("access.txt", Web_Users_Line("admin", MD5_Hex("a1"), "admin") +
+						Web_Users_Line("boss", MD5_Hex("c1"), "admin") +
+						Web_Users_Line("bob", MD5_Hex("b1"), "user"));
+		Context = ZEM_Web_Page_Context_Make(4, Web_Test_Paths(Sockets, Dir));
+		Context->Sessions.Clock = [this] { return Now; };
+	}
+
+	// One POST from the address with the cookie text; the reply.
+	std::string Post(const std::string &body, const std::string &cookie, const std::string &address = "10.0.0.1")
+	{
+		ZEM_Web_Request_t request;
+		request.Method = ZEM_Web_Method::POST;
+		request.Body = body;
+		request.Cookie = cookie;
+		return Web_Request_Serve(*Context, request, address);
+	}
+
+	std::string Challenge(const std::string &address = "10.0.0.1")
+	{
+		const std::string reply = Post("Submit_Login_Challenge=1", "", address);
+		const std::string head = "{ \"Submit_Login_Challenge\": \"";
+		EXPECT_EQ(reply.substr(0, head.size()), head);
+		EXPECT_EQ(reply.size(), head.size() + 32 + 2);
+		EXPECT_EQ(reply.substr(reply.size() - 2), "\"}");
+		return reply.size() == head.size() + 34 ? reply.substr(head.size(), 32) : "";
+	}
+
+	static std::string Login_Body(const std::string &login, const std::string &password, const std::string &nonce)
+	{
+		return "Login=" + login + "&Password=&Password_MD5=&Password_Code=" + nonce +
+		       "&Password_MD5_Code=" + MD5_Hex(MD5_Hex(password) + nonce) + "&Submit_Login=1";
+	}
+
+	// The cookie of a logged-in session.
+	std::string Login(const std::string &login, const std::string &password, const std::string &address = "10.0.0.1")
+	{
+		const std::string nonce = Challenge(address);
+		EXPECT_EQ(Post(Login_Body(login, password, nonce), "", address), Template) << login;
+		return "Session_Token=" + nonce;
+	}
+
+	std::string Users() const { return Temp_Dir_t::Read(Context->Paths.Users_File); }
+
+	// The request code (and int argument, or None) of each daemon connection.
+	static constexpr int32_t None = -999;
+	static std::vector<std::pair<int32_t, int32_t>> Codes(const Fake_Daemon_t &daemon)
+	{
+		std::vector<std::pair<int32_t, int32_t>> codes;
+		for (const auto &connection : daemon.Requests()) {
+			int32_t code = -1, value = None;
+			if (!connection.empty() && connection[0].size() >= 4)
+				std::memcpy(&code, connection[0].data(), 4);
+			if (!connection.empty() && connection[0].size() >= 8)
+				std::memcpy(&value, connection[0].data() + 4, 4);
+			codes.emplace_back(code, value);
+		}
+		return codes;
+	}
+
+	Fake_Daemon_Dir_t Sockets;
+	Temp_Dir_t Dir;
+	int64_t Now = 5000;
+	std::unique_ptr<ZEM_Web_Page_Context_t> Context;
+	Web_Test_Retry_Now_t Retry_Now;
+};
+
+TEST_F(Request_Handler, Login_Takes_One_Fresh_Challenge_Of_The_Asking_Address)
+{
+	// Each row: a challenge handed out as the row says, then the login with the row's answer.
+	struct Case_t {
+		const char *Name;
+		std::string Nonce;           // sent as Password_Code
+		std::string Answer_Password; // the password the answer is built from
+		std::string Reply;
+	};
+	const std::string foreign = Challenge("10.0.0.2");
+	const std::string used = Challenge();
+	EXPECT_EQ(Post(Login_Body("admin", "a1", used), ""), Template);
+	const std::string old = Challenge();
+	Now += ZEM_Web_Nonce_Valid_S;
+	const std::string wrong_first = Challenge();
+	EXPECT_EQ(Post(Login_Body("admin", "nope", wrong_first), ""), Denied);
+	const std::string upper = Challenge();
+	std::string upper_body = Login_Body("admin", "a1", upper);
+	for (std::size_t at = upper_body.find("Code=", upper_body.find("MD5_Code")) + 5; at < upper_body.size() && upper_body[at] != '&'; at++)
+		upper_body[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper_body[at])));
+	EXPECT_EQ(Post(upper_body, ""), Denied) << "upper-case answer";
+	for (const Case_t &c : std::vector<Case_t>{
+		     {"never issued", "00112233445566778899aabbccddeeff", "a1", Denied},
+		     {"issued to another address", foreign, "a1", Denied},
+		     {"used before", used, "a1", Denied},
+		     {"older than a minute", old, "a1", Denied},
+		     {"spent by a wrong answer", wrong_first, "a1", Denied},
+		     {"spent by an upper-case answer", upper, "a1", Denied},
+		     {"no challenge", "", "a1", Denied},
+	     }) {
+		EXPECT_EQ(Post(Login_Body("admin", c.Answer_Password, c.Nonce), ""), c.Reply) << c.Name;
+	}
+	EXPECT_EQ(Post(Login_Body("admin", "a1", Challenge()), ""), Template);
+}
+
+TEST_F(Request_Handler, A_Request_Has_A_Session_Only_With_Its_Token_From_Its_Address)
+{
+	const std::string admin = Login("admin", "a1");
+	const std::string bob = Login("bob", "b1", "10.0.0.2");
+	const std::string stale = Login("boss", "c1", "10.0.0.3");
+	EXPECT_EQ(Post("Submit_Logout=1", stale, "10.0.0.3"), Go_Index("Logout"));
+	const std::string forged = "Session_Token=ffffffffffffffffffffffffffffffff";
+	struct Case_t {
+		const char *Name;
+		std::string Cookie;
+		std::string Address;
+		bool Session;
+	};
+	for (const Case_t &c : std::vector<Case_t>{
+		     {"own token", admin, "10.0.0.1", true},
+		     {"with other cookies", "a=b; " + admin + "; c=d", "10.0.0.1", true},
+		     {"no cookie", "", "10.0.0.1", false},
+		     {"forged token", forged, "10.0.0.1", false},
+		     {"token of another address", bob, "10.0.0.1", false},
+		     {"own token from elsewhere", admin, "10.0.0.9", false},
+		     {"logged out", stale, "10.0.0.3", false},
+	     }) {
+		EXPECT_EQ(Post("Submit_Get_Table_Users=1", c.Cookie, c.Address) != Denied, c.Session) << c.Name;
+		EXPECT_EQ(Post("", c.Cookie, c.Address) == Template, c.Session) << c.Name << ": no Submit_ field";
+	}
+	// Thirty idle minutes end it; a logout from the address ends only its own session.
+	Now += ZEM_Web_Session_Idle_S - 1;
+	EXPECT_NE(Post("Submit_Get_Table_Users=1", admin), Denied);
+	const std::string second = Login("admin", "a1");
+	EXPECT_EQ(Post("Submit_Logout=1", second), Go_Index("Logout"));
+	EXPECT_NE(Post("Submit_Get_Table_Users=1", admin), Denied) << "the other session of the address stays";
+	EXPECT_EQ(Post("Submit_Logout=1", ""), Go_Index("Logout")) << "logout without a session";
+	Now += ZEM_Web_Session_Idle_S;
+	EXPECT_EQ(Post("Submit_Get_Table_Users=1", admin), Denied);
+	EXPECT_EQ(Post("Submit_Get_Table_Users=1", bob, "10.0.0.2"), Denied);
+}
+
+TEST_F(Request_Handler, A_Post_From_Another_Origin_Is_Denied_Before_Any_Action)
+{
+	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
+	const std::string admin = Login("admin", "a1");
+	const int before = daemon.Connections();
+	ZEM_Web_Request_t request;
+	request.Method = ZEM_Web_Method::POST;
+	request.Body = "Submit_Reboot=1";
+	request.Cookie = admin;
+	request.Host = "10.0.0.5";
+	struct Case_t {
+		std::string Origin, Referer;
+		bool Same;
+	};
+	for (const Case_t &c : std::vector<Case_t>{{"http://evil.example", "", false},
+						   {"http://10.0.0.5:8080", "", false},
+						   {"", "http://evil.example/index.html", false},
+						   {"http://evil.example", "http://10.0.0.5/index.html", false},
+						   {"http://10.0.0.5", "", true}}) {
+		daemon.Script({{.Reply = Fake_Daemon_Int(1)}});
+		request.Origin = c.Origin;
+		request.Referer = c.Referer;
+		EXPECT_EQ(Web_Request_Serve(*Context, request, "10.0.0.1"), c.Same ? Message("Reboot - Ok") : Denied)
+			<< c.Origin << c.Referer;
+		EXPECT_EQ(daemon.Connections(), before + (c.Same ? 1 : 0));
+	}
+	// Nor is a challenge handed out to another origin's page.
+	request.Body = "Submit_Login_Challenge=1";
+	request.Origin = "http://evil.example";
+	EXPECT_EQ(Web_Request_Serve(*Context, request, "10.0.0.1"), Denied);
+	EXPECT_TRUE(Context->Output.str().empty());
+}
+
+TEST_F(Request_Handler, Actions_Send_Their_Codes_And_Answer_As_Acknowledged)
+{
+	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
+	const std::string admin = Login("admin", "a1");
+	const std::string bob = Login("bob", "b1");
+	using Codes_t = std::vector<std::pair<int32_t, int32_t>>;
+	const Fake_Daemon_Exchange_t ack{.Reply = Fake_Daemon_Int(1)};
+	const Fake_Daemon_Exchange_t nack{.Reply = Fake_Daemon_Int(2)};
+	struct Case_t {
+		std::string Cookie;
+		std::string Body;
+		std::vector<Fake_Daemon_Script_t> Scripts;
+		std::string Reply;
+		Codes_t Codes;
+	};
+	for (const Case_t &c : std::vector<Case_t>{
+		     {bob, "Submit_Reboot=1", {}, Denied, {}},
+		     {bob, "Submit_Save_To_Flash=1", {}, Denied, {}},
+		     {bob, "Submit_Syslog_Clear=1", {}, Denied, {}},
+		     {bob, "Submit_Events_All_Enable=1", {}, Denied, {}},
+		     {bob, "Submit_Channel_Errors_Clear_All=1", {}, Denied, {}},
+		     {bob, "Submit_Changes_Apply_Force=1", {}, Denied, {}},
+		     {bob, "Submit_Auto_Reload_Counter_Set=5", {}, Denied, {}},
+		     {bob, "Submit_Admin_Add=1&User_Name=bob&User_Password=x", {}, Denied, {}},
+		     {admin, "Submit_Reboot=1", {{ack}}, Message("Reboot - Ok"), {{4, None}}},
+		     {admin, "Submit_Reboot=1", {{nack}}, Message("Reboot - Failed"), {{4, None}}},
+		     {admin, "Submit_Reboot=1", {}, Message("Reboot - Failed"), {{4, None}}},
+		     {admin, "Submit_NO=1&Submit_Reboot=1", {{ack}}, Message("Reboot - Ok"), {{4, None}}},
+		     {admin, "Submit_Save_To_Flash=1", {{ack}}, Message("Save To Flash - Ok"), {{10, None}}},
+		     {admin, "Submit_Save_To_Flash=1", {{nack}}, Message("Save To Flash - Failed"), {{10, None}}},
+		     {admin, "Submit_Load_From_Flash=1", {{ack}, {ack}}, Message("Load From Flash - Ok"), {{11, None}, {8, None}}},
+		     {admin, "Submit_Load_From_Flash=1", {{nack}}, Message("Load From Flash - Failed"), {{11, None}}},
+		     {admin, "Submit_Load_From_Flash=1", {{ack}, {nack}}, Message("Load From Flash - Failed"), {{11, None}, {8, None}}},
+		     {admin, "Submit_Set_To_Defaults=1", {{ack}, {ack}}, Message("Default - Ok"), {{7, None}, {8, None}}},
+		     {admin, "Submit_Set_To_Defaults=1", {{nack}}, Message("Default - Failed"), {{7, None}}},
+		     {admin, "Submit_Set_To_Defaults_With_Users=1", {}, "<html>\n<body>\n<p>Set_To_Defaults_With_Users - Not Supported (\"Set_To_Defaults_With_Users\")\n</body>\n</html>\n", {}},
+		     {bob, "Submit_Bogus_1=1", {}, "<html>\n<body>\n<p>Bogus_1 - Not Supported (\"UNDEFINED\")\n</body>\n</html>\n", {}},
+		     {bob, "Submit_LAST=1", {}, "<html>\n<body>\n<p>LAST - Not Supported (\"LAST\")\n</body>\n</html>\n", {}},
+		     {admin, "Submit_Auto_Reload_Counter_Set=0", {{ack}}, Message("Auto Reload Counter Set - Ok"), {{69, -1}}},
+		     {admin, "Submit_Auto_Reload_Counter_Set=300", {{nack}}, Message("Auto Reload Counter Set - Failed"), {{69, 300}}},
+		     {bob, "Submit_Auto_Reload_Counter_Get=1", {{{.Reply = Fake_Daemon_Int(120)}}},
+		      "{ \"Submit_Auto_Reload_Counter_Get\": \"120\", \"Auto_Reload_Counter_Init_Value\": \"300\"}", {{70, None}}},
+		     {bob, "Submit_Auto_Reload_Counter_Get=1", {}, Message("Auto Reload Counter Get - Failed"), {{70, None}}},
+		     {bob, "Submit_Changes_Apply_Auto_Get=1", {}, "{ \"Submit_Changes_Apply_Auto_Get\": \"1\"}", {}},
+		     {admin, "Submit_Changes_Apply_Auto_Set=0", {}, Message("Changes Apply Auto Set - Ok"), {}},
+		     {bob, "Submit_Changes_Apply_Auto_Get=1", {}, "{ \"Submit_Changes_Apply_Auto_Get\": \"0\"}", {}},
+		     {admin, "Submit_Changes_Apply_Auto_Set=1", {}, Message("Changes Apply Auto Set - Ok"), {}},
+		     {admin, "Submit_Changes_Apply_Force=1", {}, Message("Changes Apply Force - Failed"), {{15, None}, {58, None}}},
+	     }) {
+		const std::size_t first = daemon.Requests().size();
+		for (const Fake_Daemon_Script_t &script : c.Scripts)
+			daemon.Script(script);
+		EXPECT_EQ(Post(c.Body, c.Cookie), c.Reply) << c.Body;
+		const Codes_t all = Codes(daemon);
+		EXPECT_EQ(Codes_t(all.begin() + static_cast<long>(first), all.end()), c.Codes) << c.Body;
+	}
+	EXPECT_EQ(Context->Auto_Reload_Counter_Init_Value, 0) << "a get without an answer starts it again";
+}
+
+TEST_F(Request_Handler, Clearing_All_Channels_Covers_32_Whatever_The_Count)
+{
+	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
+	const std::string admin = Login("admin", "a1");
+	const std::size_t first = daemon.Requests().size();
+	const std::string page = Post("Submit_Channel_Errors_Clear_All=1", admin);
+	EXPECT_EQ(page.rfind("<table>\n", 0), 0u);
+	const auto all = Codes(daemon);
+	ASSERT_GE(all.size(), first + 33);
+	EXPECT_EQ(all[first].first, 39);
+	for (int channel = 0; channel < 32; channel++)
+		EXPECT_EQ(all[first + 1 + channel], std::make_pair(34, channel));
+	// One channel: errors and packet counters of that channel, 0-based.
+	const std::size_t next = daemon.Requests().size();
+	Post("Submit_Channel5_Errors_Clear=1", admin);
+	Post("Submit_Channel3_Statistics_Clear=1", admin);
+	const auto after = Codes(daemon);
+	ASSERT_GE(after.size(), next + 2);
+	EXPECT_EQ(after[next], std::make_pair(40, 4));
+	EXPECT_EQ(after[next + 1], std::make_pair(34, 4));
+	EXPECT_NE(std::find(after.begin() + static_cast<long>(next), after.end(), std::make_pair(56, 2)), after.end());
+}
+
+TEST_F(Request_Handler, User_Actions_Check_The_Name_Before_Touching_The_File)
+{
+	const std::string admin = Login("admin", "a1");
+	const std::string bob = Login("bob", "b1", "10.0.0.2");
+	const std::string start = Users();
+	auto line = [](const std::string &name, const std::string &password, const std::string &role) {
+		return Web_Users_Line(name, MD5_Hex(password), role);
+	};
+	struct Case_t {
+		std::string Cookie, Address, Body, Reply;
+		std::string Users; // empty: unchanged
+	};
+	for (const Case_t &c : std::vector<Case_t>{
+		     {admin, "10.0.0.1", "Submit_Admin_Add=1&User_Name=&User_Password=x", Message("Admin Add - Failed"), ""},
+		     {admin, "10.0.0.1", "Submit_Admin_Add=1&User_Name=a%2Cb&User_Password=x", Message("Admin Add - Failed"), ""},
+		     {admin, "10.0.0.1", "Submit_Admin_Add=1&User_Name=bob&User_Password=", Message("Admin Add - Failed"), ""},
+		     {admin, "10.0.0.1", "Submit_User_Add=1&User_Name=admin&User_Password=x", Message("User Add - Failed"), ""},
+		     {admin, "10.0.0.1", "Submit_User_Delete=1&User_Name=", Message("User Delete - Failed"), ""},
+		     {admin, "10.0.0.1", "Submit_User_Delete=1", Message("User Delete - Failed"), ""},
+		     {admin, "10.0.0.1", "Submit_User_Delete=1&User_Name=admin", Message("User Delete - Failed"), ""},
+		     {admin, "10.0.0.1", "Submit_User_Delete=1&User_Name=carol", Message("User Delete - Failed"), ""},
+		     {admin, "10.0.0.1", "Submit_User_Change_Password=1&User_Name=carol&User_Password=x",
+		      Message("Change Password - Failed (User is not found)"), ""},
+		     {admin, "10.0.0.1", "Submit_User_Change_Password=1&User_Name=&User_Password=x",
+		      Message("Change Password - Failed (User is not found)"), ""},
+		     {bob, "10.0.0.2", "Submit_User_Change_Password=1&User_Name=admin&User_Password=x",
+		      Message("Change Password - Failed"), ""},
+		     {bob, "10.0.0.2", "Submit_User_Delete=1&User_Name=admin", Denied, ""},
+		     // An administrator's new password keeps the role; so does a user's.
+		     {admin, "10.0.0.1", "Submit_User_Change_Password=1&User_Name=boss&User_Password=c2",
+		      Message("Change Password - Ok"), line("admin", "a1", "admin") + line("bob", "b1", "user") + line("boss", "c2", "admin")},
+		     {bob, "10.0.0.2", "Submit_User_Change_Password=1&User_Name=bob&User_Password=b2",
+		      Message("Change Password - Ok"), line("admin", "a1", "admin") + line("boss", "c2", "admin") + line("bob", "b2", "user")},
+		     {admin, "10.0.0.1", "Submit_Admin_Add=1&User_Name=carol&User_Password=d1", Message("Admin Add - Ok"),
+		      line("admin", "a1", "admin") + line("boss", "c2", "admin") + line("bob", "b2", "user") + line("carol", "d1", "admin")},
+		     {admin, "10.0.0.1", "Submit_User_Add=1&User_Name=carol&User_Password=d2", Message("User Add - Ok"),
+		      line("admin", "a1", "admin") + line("boss", "c2", "admin") + line("bob", "b2", "user") + line("carol", "d2", "user")},
+		     {admin, "10.0.0.1", "Submit_User_Delete=1&User_Name=carol", Message("User Delete - Ok"),
+		      line("admin", "a1", "admin") + line("boss", "c2", "admin") + line("bob", "b2", "user")},
+	     }) {
+		const std::string before = Users();
+		EXPECT_EQ(Post(c.Body, c.Cookie, c.Address), c.Reply) << c.Body;
+		EXPECT_EQ(Users(), c.Users.empty() ? before : c.Users) << c.Body;
+	}
+	EXPECT_NE(Users(), start);
+	// The users page: a user sees only himself.
+	const std::string page = Post("Submit_Get_Table_Users=1", bob, "10.0.0.2");
+	EXPECT_NE(page.find(">bob<"), std::string::npos);
+	EXPECT_EQ(page.find(">admin<"), std::string::npos);
+}
+
+TEST_F(Request_Handler, Saves_Edit_The_Copy_And_Hand_It_Over_When_Asked)
+{
+	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
+	const std::string admin = Login("admin", "a1");
+	const std::string bob = Login("bob", "b1");
+	const Fake_Daemon_Exchange_t ack{.Reply = Fake_Daemon_Int(1)};
+	auto codes_since = [&](std::size_t first) {
+		std::vector<int32_t> codes;
+		const auto all = Codes(daemon);
+		for (std::size_t i = first; i < all.size(); i++)
+			codes.push_back(all[i].first);
+		return codes;
+	};
+	const std::vector<int32_t> status_reads{6, 62, 55, 47, 57, 29};
+
+	// With auto-apply off a save only edits the copy: the events of channel 1 all on, the rest
+	// of the form as posted.
+	EXPECT_EQ(Post("Submit_Changes_Apply_Auto_Set=0", admin), Message("Changes Apply Auto Set - Ok"));
+	ZEM_Config_Channel_Struct_t &second = Context->Config->Config.Channels[1];
+	std::memset(&second.Event_Link_UP_Enable, 0, 18);
+	std::size_t first = daemon.Requests().size();
+	EXPECT_EQ(Post("Submit_Events_All_Enable=1&Channel1_Enabled=0&Channel2_Event_LOS_UP_Enable=1", bob), Denied);
+	EXPECT_EQ(Post("Submit_Events_All_Enable=1&Channel1_Enabled=0&Channel2_Event_LOS_UP_Enable=1", admin), Template);
+	EXPECT_EQ(codes_since(first), status_reads);
+	const ZEM_Config_Channel_Struct_t &one = Context->Config->Config.Channels[0];
+	EXPECT_EQ(one.Enable, 0);
+	EXPECT_EQ(std::vector<uint8_t>(&one.Event_Link_UP_Enable, &one.Event_Link_UP_Enable + 18), std::vector<uint8_t>(18, 1));
+	std::vector<uint8_t> two(18, 0);
+	two[2] = 1;
+	EXPECT_EQ(std::vector<uint8_t>(&second.Event_Link_UP_Enable, &second.Event_Link_UP_Enable + 18), two);
+
+	// Changes_Apply_Force hands the copy over: the record, apply, the switch file, its load.
+	daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
+	daemon.Script({ack});
+	daemon.Script({ack});
+	first = daemon.Requests().size();
+	EXPECT_EQ(Post("Submit_Changes_Apply_Force=1", admin), Message("Changes Apply Force - Ok"));
+	EXPECT_EQ(codes_since(first), (std::vector<int32_t>{15, 8, 58}));
+	const auto sent = daemon.Requests()[first];
+	ASSERT_EQ(sent.size(), 2u);
+	ASSERT_EQ(sent[1].size(), sizeof(ZEM_Config_Record_t));
+	EXPECT_EQ(std::memcmp(sent[1].data(), Context->Config.get(), sizeof(ZEM_Config_Record_t)), 0);
+
+	// The device time goes to the daemon only in its one form.
+	first = daemon.Requests().size();
+	daemon.Script({ack, {.Expect = 20, .Reply = Fake_Daemon_Int(1)}});
+	Post("Submit_Config_Table_Time_Save=1&Config_Device_Time=2026-12-14+10%3A20%3A30", admin);
+	Post("Submit_Config_Table_Time_Save=1&Config_Device_Time=14.12.2026", admin);
+	const auto time_requests = daemon.Requests();
+	ASSERT_GT(time_requests.size(), first);
+	ASSERT_EQ(time_requests[first].size(), 2u);
+	EXPECT_EQ(std::string(reinterpret_cast<const char *>(time_requests[first][1].data()), 20),
+		  std::string("2026-12-14 10:20:30\0", 20));
+	const std::vector<int32_t> time_codes = codes_since(first);
+	EXPECT_EQ(std::count(time_codes.begin(), time_codes.end(), 67), 1);
+}
+
+// One request to the server on loopback, sent whole; the reply.
+std::string Http_Ask(int port, const std::string &request)
+{
+	const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_port = htons(static_cast<uint16_t>(port));
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	std::string reply;
+	if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0 &&
+	    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+		::shutdown(fd, SHUT_WR);
+		char buffer[65536];
+		ssize_t n;
+		while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
+			reply.append(buffer, static_cast<std::size_t>(n));
+	}
+	::close(fd);
+	return reply;
+}
+
+TEST_F(Request_Handler, Over_Http_The_Token_Comes_From_The_Cookie_Header_And_The_Origin_Is_Checked)
+{
+	ZEM_Web_Server_t server(0, Dir.Path("www"),
+				[this](const ZEM_Web_Request_t &request, const std::string &client) {
+					return Web_Request_Serve(*Context, request, client);
+				},
+				Web_Page_Error_Text);
+	ASSERT_TRUE(server.Web_Server_Start(true));
+	ASSERT_TRUE(server.Web_Server_Run());
+	const int port = server.Bound_Port();
+	const std::string host = "127.0.0.1:" + std::to_string(port);
+	auto post = [&](const std::string &headers, const std::string &body) {
+		return Http_Ask(port, "POST /cgi-bin/zem.cgi HTTP/1.1\r\nHost: " + host + "\r\n" + headers +
+					      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+	};
+	const std::string origin = "Origin: http://" + host + "\r\n";
+	const std::string reply = post(origin, "Submit_Login_Challenge=1");
+	ASSERT_EQ(reply.size(), 63u) << reply;
+	const std::string nonce = reply.substr(29, 32);
+	EXPECT_EQ(post(origin, Login_Body("bob", "b1", nonce)), Template);
+	const std::string cookie = "Cookie: theme=1; Session_Token=" + nonce + "\r\n";
+	const std::string users = post(origin + cookie, "Submit_Get_Table_Users=1");
+	EXPECT_NE(users.find(">bob<"), std::string::npos) << users;
+	EXPECT_EQ(post(origin, "Submit_Get_Table_Users=1"), Denied) << "no cookie";
+	EXPECT_EQ(post("Origin: http://127.0.0.1:1\r\n" + cookie, "Submit_Get_Table_Users=1"), Denied) << "another port";
+	EXPECT_EQ(post("Referer: http://evil.example/\r\n" + cookie, "Submit_Get_Table_Users=1"), Denied);
+	EXPECT_EQ(post(origin + cookie, "Submit_Logout=1"), Go_Index("Logout"));
+	EXPECT_EQ(post(origin + cookie, "Submit_Get_Table_Users=1"), Denied) << "logged out";
+	server.Web_Server_Stop();
+	server.Web_Server_Join();
+}
+
+TEST(Submit_Actions, Names_And_The_Scan_Of_The_Body)
+{
+	EXPECT_EQ(ZEM_Submit_From_Name("NO"), 0);
+	EXPECT_EQ(ZEM_Submit_From_Name("Channel1_Errors_Clear"), 39);
+	EXPECT_EQ(ZEM_Submit_From_Name("Channel32_Errors_Clear"), 70);
+	EXPECT_EQ(ZEM_Submit_From_Name("Channel32_Statistics_Clear"), 103);
+	EXPECT_EQ(ZEM_Submit_From_Name("Channel_Statistics_Clear_All"), 104);
+	EXPECT_EQ(ZEM_Submit_From_Name("Get_Table_Version"), 115);
+	EXPECT_EQ(ZEM_Submit_From_Name("LAST"), 116);
+	EXPECT_EQ(ZEM_Submit_From_Name("UNDEFINED"), 117);
+	EXPECT_EQ(ZEM_Submit_From_Name(""), 117);
+	EXPECT_EQ(ZEM_Submit_From_Name("reboot"), 117);
+	EXPECT_STREQ(ZEM_Submit_Short_Name(113), "Changes_Apply_Force");
+	EXPECT_STREQ(ZEM_Submit_Short_Name(118), "UNDEFINED");
+	EXPECT_STREQ(ZEM_Submit_Short_Name(-1), "UNDEFINED");
+	for (int value = 0; value <= 117; value++)
+		EXPECT_EQ(ZEM_Submit_From_Name(ZEM_Submit_Short_Name(value)), value) << value;
+
+	struct Case_t {
+		std::string Body;
+		int Action;
+		std::string Name;
+	};
+	for (const Case_t &c : std::vector<Case_t>{
+		     {"a=1&Submit_Save=1", 3, "Save"},
+		     {"Submit_NO=1&Submit_Reboot=1", 9, "Reboot"},
+		     {"Submit_Reboot&Submit_Save=", 3, "Save"},
+		     {"Submit_=1", 117, ""},
+		     {"Submit_Nope=1&Submit_Save=1", 117, "Nope"},
+		     {"x=1", 0, ""},
+		     {std::string("Submit_\0Save=1", 14), 0, ""},
+	     }) {
+		std::string name;
+		EXPECT_EQ(Submit_Action_Find(c.Body, name), c.Action) << c.Body;
+		EXPECT_EQ(name, c.Name) << c.Body;
+	}
+}
+
+} // namespace
