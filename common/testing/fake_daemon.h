@@ -95,6 +95,19 @@ public:
 
 	int Connections() const { return static_cast<int>(Requests().size()); }
 
+	// The first request int (the command code) of each connection; -1 where none came.
+	std::vector<int32_t> Codes() const
+	{
+		std::vector<int32_t> codes;
+		for (const auto &connection : Requests()) {
+			int32_t code = -1;
+			if (!connection.empty() && connection[0].size() >= 4)
+				std::memcpy(&code, connection[0].data(), 4);
+			codes.push_back(code);
+		}
+		return codes;
+	}
+
 private:
 	void Serve()
 	{

@@ -78,15 +78,5 @@ protected:
 	}
 
 	// The first request int of each connection.
-	static std::vector<int32_t> Codes(const Fake_Daemon_t &daemon)
-	{
-		std::vector<int32_t> codes;
-		for (const auto &connection : daemon.Requests()) {
-			int32_t code = -1;
-			if (!connection.empty() && connection[0].size() >= 4)
-				std::memcpy(&code, connection[0].data(), 4);
-			codes.push_back(code);
-		}
-		return codes;
-	}
+	static std::vector<int32_t> Codes(const Fake_Daemon_t &daemon) { return daemon.Codes(); }
 };

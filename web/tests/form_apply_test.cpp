@@ -14,8 +14,9 @@
 
 #include "common/config_record.h"
 #include "common/fixed_text.h"
+#include "common/testing/client_retry_scope.h"
 #include "common/testing/fake_daemon.h"
-#include "common/zem_client.h"
+#include "common/testing/temp_dir.h"
 #include "switch/switch_apply.h"
 #include "switch/switch_enums.h"
 #include "switch/switch_text.h"
@@ -308,40 +309,17 @@ TEST_F(Form_Switch_Apply_Test, Items_Out_Of_Range_Change_Nothing)
 
 class Changes_Apply_Test : public ::testing::Test {
 protected:
-	void SetUp() override
+	static ZEM_Web_Paths_t Paths(const Temp_Dir_t &dir)
 	{
-		char name[] = "/tmp/zem_apply_XXXXXX";
-		ASSERT_NE(::mkdtemp(name), nullptr);
-		Dir = name;
-		ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
-		setup.Retry_Wait = [] {};
-		Previous = ZEM_Client_Setup_Set(setup);
 		ZEM_Web_Paths_t paths;
-		paths.Daemon_Socket = Dir + "/zem";
-		paths.Switch_Text = Dir + "/sw.cfg";
-		Context = ZEM_Web_Page_Context_Make(4, paths);
-	}
-	void TearDown() override
-	{
-		ZEM_Client_Setup_Set(Previous);
-		std::filesystem::remove_all(Dir);
+		paths.Daemon_Socket = dir.Path("zem");
+		paths.Switch_Text = dir.Path("sw.cfg");
+		return paths;
 	}
 
-	static std::vector<int32_t> Codes(const Fake_Daemon_t &daemon)
-	{
-		std::vector<int32_t> codes;
-		for (const auto &connection : daemon.Requests()) {
-			int32_t code = -1;
-			if (!connection.empty() && connection[0].size() >= 4)
-				std::memcpy(&code, connection[0].data(), 4);
-			codes.push_back(code);
-		}
-		return codes;
-	}
-
-	std::string Dir;
-	ZEM_Client_Setup_t Previous;
-	std::unique_ptr<ZEM_Web_Page_Context_t> Context;
+	Client_Retry_Scope_t Retry;
+	Temp_Dir_t Dir;
+	std::unique_ptr<ZEM_Web_Page_Context_t> Context = ZEM_Web_Page_Context_Make(4, Paths(Dir));
 };
 
 const Fake_Daemon_Script_t Ack = {{.Reply = Fake_Daemon_Int(1)}};
@@ -378,7 +356,7 @@ TEST_F(Changes_Apply_Test, Every_Step_Must_Succeed)
 		for (const Fake_Daemon_Script_t &script : c.Scripts)
 			daemon.Script(script);
 		EXPECT_EQ(Changes_Apply(*Context), c.Result);
-		EXPECT_EQ(Codes(daemon), c.Codes);
+		EXPECT_EQ(daemon.Codes(), c.Codes);
 		EXPECT_EQ(std::filesystem::is_regular_file(Context->Paths.Switch_Text), !c.File_Blocked);
 	}
 }
@@ -410,7 +388,7 @@ TEST_F(Changes_Apply_Test, Sends_The_Working_Copies)
 	EXPECT_EQ(st.st_mode & 0777, 0644u);
 	// Nothing but the file is left in the folder: the temporary was renamed.
 	int files = 0;
-	for (const auto &entry : std::filesystem::directory_iterator(Dir))
+	for (const auto &entry : std::filesystem::directory_iterator(Dir.Root))
 		files += entry.is_regular_file() ? 1 : 0;
 	EXPECT_EQ(files, 1);
 }
