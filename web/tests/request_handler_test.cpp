@@ -315,6 +315,8 @@ TEST_F(Request_Handler, User_Actions_Check_The_Name_Before_Touching_The_File)
 		     {admin, "10.0.0.1", "Submit_Admin_Add=1&User_Name=a%2Cb&User_Password=x", Message("Admin Add - Failed"), ""},
 		     {admin, "10.0.0.1", "Submit_Admin_Add=1&User_Name=bob&User_Password=", Message("Admin Add - Failed"), ""},
 		     {admin, "10.0.0.1", "Submit_User_Add=1&User_Name=admin&User_Password=x", Message("User Add - Failed"), ""},
+		     {admin, "10.0.0.1", "Submit_User_Add=1&User_Name=&User_Password=x", Message("User Add - Failed"), ""},
+		     {bob, "10.0.0.2", "Submit_User_Change_Password=1&User_Name=&User_Password=x", Message("Change Password - Failed"), ""},
 		     {admin, "10.0.0.1", "Submit_User_Delete=1&User_Name=", Message("User Delete - Failed"), ""},
 		     {admin, "10.0.0.1", "Submit_User_Delete=1", Message("User Delete - Failed"), ""},
 		     {admin, "10.0.0.1", "Submit_User_Delete=1&User_Name=admin", Message("User Delete - Failed"), ""},
