@@ -144,7 +144,8 @@ bool ZEM_Web_Server_t::Web_Server_Start(bool loopback_only)
 	}
 	Bound = ntohs(address.sin_port);
 	std::printf("\n\nStart ZEM Web Server(port %d): Ok\n", Port);
-	Rx_Buf = std::make_unique<char[]>(ZEM_Web_Rx_Buf_Size);
+	// Not cleared: only what a request brings is ever read, so idle pages stay unmapped.
+	Rx_Buf = std::make_unique_for_overwrite<char[]>(ZEM_Web_Rx_Buf_Size);
 	Stopping = false;
 	Socket = s;
 	return true;

@@ -1,13 +1,7 @@
 // The HTTP server on loopback with a temporary web root: files, posts and hostile clients.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,17 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "web/page_context.h"
+#include "web/tests/loopback_client.h"
 #include "web/web_server.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void Write(const fs::path &path, const std::string &text)
-{
-	fs::create_directories(path.parent_path());
-	std::ofstream(path, std::ios::binary) << text;
-}
+void Write(const fs::path &path, const std::string &text) { Test_File_Write(path, text); }
 
 class Web_Server : public ::testing::Test {
 protected:
@@ -62,41 +53,9 @@ protected:
 		fs::remove_all(Base);
 	}
 
-	int Connect()
-	{
-		int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		sockaddr_in address{};
-		address.sin_family = AF_INET;
-		address.sin_port = htons(static_cast<uint16_t>(Server->Bound_Port()));
-		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
-		return fd;
-	}
-
-	static std::string Read_All(int fd)
-	{
-		std::string reply;
-		char buf[65536];
-		ssize_t n;
-		while ((n = ::recv(fd, buf, sizeof(buf), 0)) > 0)
-			reply.append(buf, static_cast<size_t>(n));
-		::close(fd);
-		return reply;
-	}
-
-	// Sends like a browser: the request, then waits for the reply without closing.
-	std::string Ask(const std::string &request)
-	{
-		int fd = Connect();
-		size_t sent = 0;
-		while (sent < request.size()) {
-			ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-			if (n <= 0)
-				break;
-			sent += static_cast<size_t>(n);
-		}
-		return Read_All(fd);
-	}
+	int Connect() { return Loopback_Connect(Server->Bound_Port()); }
+	static std::string Read_All(int fd) { return Loopback_Read_All(fd); }
+	std::string Ask(const std::string &request) { return Loopback_Ask(Server->Bound_Port(), request); }
 
 	fs::path Base, Root;
 	std::unique_ptr<ZEM_Web_Server_t> Server;

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Starts the web program zem.cgi in the background (port 80, pages under /mnt/www/pages) and
+# keeps its pid for web_server_stop.sh; a second start while it runs is a no-op.
+pidfile=/zem/web_server.pid
+cgi=/mnt/zem.cgi
+[ -x "$cgi" ] || cgi=$(command -v zem.cgi) || { echo "web_server_start.sh: no zem.cgi"; exit 1; }
+if [ -f "$pidfile" ]; then
+	pid=$(cat "$pidfile")
+	if [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = zem.cgi ]; then
+		exit 0
+	fi
+fi
+"$cgi" "$@" </dev/null >/dev/null 2>&1 &
+echo $! >"$pidfile"

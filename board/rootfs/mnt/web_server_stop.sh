@@ -1,0 +1,15 @@
+#!/bin/sh
+# Ends the web program started by web_server_start.sh, by its pid (only while that pid is still
+# zem.cgi), and waits until it is gone so that a new start finds the port free.
+pidfile=/zem/web_server.pid
+[ -f "$pidfile" ] || exit 0
+pid=$(cat "$pidfile")
+if [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = zem.cgi ]; then
+	kill -TERM "$pid"
+	i=0
+	while [ $i -lt 30 ] && [ -d /proc/"$pid" ]; do
+		sleep 0.1
+		i=$((i + 1))
+	done
+fi
+rm -f "$pidfile"

@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""Drives headless Chromium against a gateway's web program, as an operator would.
+
+  browser_check.py URL WORK ADMIN:PASSWORD USER:PASSWORD PORT
+
+Logs in as the administrator, sets channel 1's remote port to PORT on the Channels page and
+saves it, saves to flash; opens the start page again, logs in, finds PORT shown; logs out, logs
+in as the user and presses Reboot, which must answer "Access Denied". Prints one line per step
+("ok: ..." or "FAIL: ...") and keeps a screenshot in WORK; the status is the number of failures.
+"""
+import sys
+import time
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions
+from selenium.webdriver.support.ui import WebDriverWait
+
+url, work, admin, user, port = sys.argv[1:6]
+failures = 0
+
+
+def step(ok, text):
+    global failures
+    print(("ok: " if ok else "FAIL: ") + text, flush=True)
+    if not ok:
+        failures += 1
+    return ok
+
+
+options = webdriver.ChromeOptions()
+options.binary_location = "/usr/bin/chromium"
+for arg in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
+            "--no-first-run", "--disable-background-networking", "--window-size=1400,1000",
+            f"--user-data-dir={work}/chromium-profile"):
+    options.add_argument(arg)
+options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+service = Service(executable_path="/usr/bin/chromedriver", log_path=f"{work}/chromedriver.log")
+driver = webdriver.Chrome(options=options, service=service)
+wait = WebDriverWait(driver, 20)
+
+
+def login(credentials):
+    name, password = credentials.split(":", 1)
+    driver.get(url + "/index.html")
+    wait.until(expected_conditions.presence_of_element_located((By.ID, "Login")))
+    driver.find_element(By.ID, "Login").send_keys(name)
+    driver.find_element(By.ID, "Password").send_keys(password)
+    driver.find_element(By.ID, "Login_Button").click()
+
+    def settled(d):
+        if d.find_elements(By.ID, "tables"):
+            return "page"
+        said = d.find_elements(By.ID, "login_message")
+        return "refused" if said and said[0].text else False
+    try:
+        return wait.until(settled) == "page"
+    except TimeoutException:
+        return False
+
+
+def menu(label):
+    driver.find_element(By.XPATH, f"//div[@id='menu']/button[text()='{label}']").click()
+
+
+def message_is(text):
+    try:
+        wait.until(expected_conditions.text_to_be_present_in_element((By.ID, "message"), text))
+        return True
+    except TimeoutException:
+        return False
+
+
+def every_view():
+    """Opens every view of the menu; each must show its tables. The names of those that don't."""
+    missing = []
+    count = len(driver.find_elements(By.XPATH, "//div[@id='menu']/button"))
+    for i in range(count):
+        button = driver.find_elements(By.XPATH, "//div[@id='menu']/button")[i]
+        label = button.text
+        button.click()
+        try:
+            wait.until(expected_conditions.presence_of_element_located((By.CSS_SELECTOR, "#tables table")))
+        except TimeoutException:
+            missing.append(label)
+    return missing
+
+
+def script_errors():
+    return [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+
+
+def remote_port_field():
+    return wait.until(expected_conditions.presence_of_element_located((By.ID, "Channel1_Remote_Port")))
+
+
+try:
+    if step(login(admin), "the administrator logs in and gets the full page"):
+        host = driver.find_element(By.ID, "header").text
+        step("Hostname:" in host and "HOST_TR" not in host, f"the header shows the host row ({host!r})")
+        missing = every_view()
+        step(not missing, f"every view of the menu shows its tables (not: {missing})")
+        driver.find_element(By.ID, "Auto_Reload_Seconds").send_keys("3600")
+        driver.find_element(By.XPATH, "//button[text()='Set']").click()
+        step(message_is("Auto Reload Counter Set - Ok") and
+             wait.until(lambda d: "reboot in 3" in d.find_element(By.ID, "Auto_Reload_Left").text),
+             "a reboot countdown is set and shown")
+        driver.find_element(By.XPATH, "//button[text()='Off']").click()
+        step(wait.until(lambda d: d.find_element(By.ID, "Auto_Reload_Left").text == "no reboot planned"),
+             "the countdown is turned off")
+        cookie = driver.get_cookie("Session_Token")
+        step(cookie is not None and len(cookie["value"]) == 32 and cookie.get("sameSite") == "Strict",
+             f"the session token is a SameSite=Strict cookie ({cookie})")
+        menu("Channels")
+        field = remote_port_field()
+        field.clear()
+        field.send_keys(port)
+        driver.find_element(By.XPATH, "//div[@id='page_buttons']/button[text()='Save']").click()
+        step(message_is("Saved"), "the channels form is saved")
+        step(remote_port_field().get_attribute("value") == port, "the saved page shows the new port")
+        driver.find_element(By.ID, "Save_To_Flash").click()
+        wait.until(expected_conditions.alert_is_present()).accept()
+        step(message_is("Save To Flash - Ok"), "Save To Flash answers Ok")
+
+    if step(login(admin), "the start page again: the administrator logs in"):
+        menu("Channels")
+        shown = remote_port_field().get_attribute("value")
+        step(shown == port, f"channel 1's remote port shows {port} ({shown})")
+        driver.save_screenshot(f"{work}/web_channels.png")
+        driver.find_element(By.ID, "Logout").click()
+        wait.until(expected_conditions.presence_of_element_located((By.ID, "Login_Button")))
+        step(True, "logout returns to the start page")
+
+    if step(login(user), "the user logs in"):
+        driver.find_element(By.ID, "Reboot").click()
+        wait.until(expected_conditions.alert_is_present()).accept()
+        step(message_is("Access Denied"), "Reboot as user answers Access Denied")
+        driver.save_screenshot(f"{work}/web_reboot_denied.png")
+    name = admin.split(":", 1)[0]
+    step(not login(name + ":wrong-password"), "a wrong password does not log in")
+    step("Access Denied" in driver.find_element(By.ID, "login_message").text, "the login page says Access Denied")
+    errors = script_errors()
+    step(not errors, f"the pages' scripts raised no error ({errors})")
+except Exception as error:  # a step that found no page element: the rest cannot run
+    step(False, f"stopped: {type(error).__name__}: {str(error).splitlines()[0] if str(error) else ''}")
+    driver.save_screenshot(f"{work}/web_failed.png")
+finally:
+    driver.quit()
+sys.exit(failures)

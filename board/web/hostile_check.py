@@ -1,0 +1,150 @@
+#!/usr/bin/python3
+"""Hostile requests against a running zem.cgi, one table, raw sockets.
+
+  hostile_check.py HOST LOGIN:PASSWORD login
+      logs in (challenge and answer, as the login page does) and prints the session token
+  hostile_check.py HOST LOGIN:PASSWORD table TOKEN FOREIGN_TOKEN
+      sends every row of the table; each must be refused. TOKEN is this address's session,
+      FOREIGN_TOKEN one that another address logged in with. Prints "ok: ..."/"FAIL: ..." per row; the
+      status is the number of failures.
+"""
+import hashlib
+import os
+import re
+import socket
+import sys
+import time
+
+host, credentials, mode = sys.argv[1:4]
+login_name, password = credentials.split(":", 1)
+
+
+def exchange(raw, trickle=0.0, timeout=10.0):
+    """Sends raw bytes (a byte every `trickle` seconds when set) and reads until the close."""
+    s = socket.create_connection((host, 80), timeout=timeout)
+    reply = b""
+    try:
+        if trickle:
+            for i in range(len(raw)):
+                try:
+                    s.sendall(raw[i:i + 1])
+                except OSError:
+                    break
+                time.sleep(trickle)
+                if i > 200:
+                    break
+        else:
+            try:
+                s.sendall(raw)
+            except OSError:
+                pass
+        while True:
+            try:
+                piece = s.recv(65536)
+            except (ConnectionResetError, socket.timeout):
+                break
+            if not piece:
+                break
+            reply += piece
+    finally:
+        s.close()
+    return reply.decode("latin-1")
+
+
+def post(body, token=None, origin=f"http://{host}", extra=""):
+    head = f"POST / HTTP/1.1\r\nHost: {host}\r\n"
+    if origin:
+        head += f"Origin: {origin}\r\n"
+    if token:
+        head += f"Cookie: Session_Token={token}\r\n"
+    head += f"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: {len(body)}\r\n{extra}\r\n"
+    return head.encode() + body.encode()
+
+
+def get(path):
+    return f"GET {path} HTTP/1.1\r\nHost: {host}\r\n\r\n".encode()
+
+
+def md5(text):
+    return hashlib.md5(text.encode()).hexdigest()
+
+
+def login():
+    reply = exchange(post("Submit_Login_Challenge=1"))
+    nonce = re.search(r'"Submit_Login_Challenge"\s*:\s*"([0-9a-f]{32})"', reply)
+    if not nonce:
+        return None
+    nonce = nonce.group(1)
+    page = exchange(post(f"Login={login_name}&Password_Code={nonce}"
+                         f"&Password_MD5_Code={md5(md5(password) + nonce)}&Submit_Login=1"))
+    return nonce if "<tbody>" in page else None
+
+
+if mode == "login":
+    token = login()
+    if not token:
+        print("login failed")
+        sys.exit(1)
+    print(token)
+    sys.exit(0)
+
+token, foreign = sys.argv[4:6]
+failures = 0
+
+
+def row(name, ok, reply):
+    global failures
+    shown = reply[:60].replace("\n", " ")
+    print(("ok: " if ok else "FAIL: ") + f"{name} ({shown!r})", flush=True)
+    failures += 0 if ok else 1
+
+
+def error_page(reply):
+    return "<title>Brisa ZEM - Error</title>" in reply
+
+
+def denied(reply):
+    return "Access Denied" in reply
+
+
+# The calibration: the same session's ordinary requests are served.
+row("a GET of the start page is served", "Login_Button" in exchange(get("/")), exchange(get("/")))
+reply = exchange(post("Submit_Get_Table_Device=1", token))
+row("the session's table request is served", "<table" in reply, reply)
+
+forged = os.urandom(16).hex()
+table = [
+    ("GET with a .. segment", get("/../../mnt/zem.cfg"), error_page),
+    ("GET of a .. segment inside the root", get("/cgi-bin/../index.html"), error_page),
+    ("GET without a leading /", get("index.html"), error_page),
+    ("GET /cgi-bin/", get("/cgi-bin/"), error_page),
+    ("GET of the users file", get("/cgi-bin/data/access.txt"), error_page),
+    ("GET of the users file's temporary name", get("/cgi-bin/data/access.txt.new"), error_page),
+    ("GET of the session file by a path outside the root", get("/../../zem/session.txt"), error_page),
+    ("a 2 MB body", post("Device_IP=10.77.0.9&Submit_Save_Device=1&" + "x" * 2_000_000, token), error_page),
+    ("no token", post("Device_IP=10.77.0.9&Submit_Save_Device=1"), denied),
+    ("a forged token", post("Device_IP=10.77.0.9&Submit_Save_Device=1", forged), denied),
+    ("another address's token", post("Device_IP=10.77.0.9&Submit_Save_Device=1", foreign), denied),
+    ("a foreign Origin", post("Device_IP=10.77.0.9&Submit_Save_Device=1", token,
+                              origin="http://10.66.0.1"), denied),
+    ("a foreign Referer without Origin", post("Device_IP=10.77.0.9&Submit_Save_Device=1", token, origin=None,
+                                              extra="Referer: http://10.66.0.1/index.html\r\n"), denied),
+    ("Reboot with a forged token", post("Submit_Reboot=1", forged), denied),
+    ("Device_IP=1.2.3.999", post("Device_IP=1.2.3.999&Submit_Save_Device=1", token),
+     lambda r: "<table" in r and "1.2.3.999" not in r and "value='10.77.0.1'" in r),
+    ("Channel99999999999_Enabled=1", post("Channel99999999999_Enabled=1&Submit_Config_Channels_Save=1", token),
+     lambda r: "<table" in r),
+]
+for name, raw, check in table:
+    reply = exchange(raw)
+    row(name, check(reply), reply)
+
+# A client that sends a byte every 50 ms (never idle for the server's 100 ms) is cut off at
+# the server's deadline; the server then serves the next client at once.
+start = time.monotonic()
+reply = exchange(post("Device_IP=10.77.0.9&Submit_Save_Device=1", token), trickle=0.05)
+seconds = time.monotonic() - start
+row(f"a trickling client is cut off after {seconds:.1f} s", seconds < 6 and "<table" not in reply, reply)
+reply = exchange(get("/index.html"), timeout=3)
+row("the next client is served", "Login_Button" in reply, reply)
+sys.exit(failures)
