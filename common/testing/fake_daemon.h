@@ -95,6 +95,16 @@ public:
 
 	int Connections() const { return static_cast<int>(Requests().size()); }
 
+	// The connections served once at least `count` came (or 5 s passed): a client that gave up
+	// may have left before this side accepted it.
+	int Connections_Wait(std::size_t count) const
+	{
+		std::unique_lock lock(Mutex);
+		Done.wait_for(lock, std::chrono::seconds(5),
+			      [&] { return Received.size() >= count && Finished == Received.size(); });
+		return static_cast<int>(Received.size());
+	}
+
 	// The first request int (the command code) of each connection; -1 where none came.
 	std::vector<int32_t> Codes() const
 	{

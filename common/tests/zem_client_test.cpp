@@ -243,7 +243,7 @@ TEST_F(ZEM_Client, SilentDaemonTimesOut)
 		Fake_Daemon_t daemon(Daemon_Path);
 		daemon.Script(c.Script);
 		EXPECT_FALSE(c.Call());
-		EXPECT_EQ(daemon.Connections(), 1);
+		EXPECT_EQ(daemon.Connections_Wait(1), 1);
 	}
 	EXPECT_EQ(reinterpret_cast<uint8_t *>(&state)[0], 0x33);
 	EXPECT_EQ(Waits, 0); // a time-out is not retried
