@@ -225,6 +225,17 @@ private:
 	{
 		return Switch_Prompt_Port_Range(In, Out, "Ports Range", Switch_Ports_Range_Text, ports, 0, SW_PORTS - 1);
 	}
+	// Ports_Ask that also refuses an empty range, saying so.
+	bool Ports_Ask_Some(std::vector<int> &ports)
+	{
+		if (!Ports_Ask(ports))
+			return false;
+		if (ports.empty()) {
+			std::fprintf(Out, "Range is empty\n");
+			return false;
+		}
+		return true;
+	}
 	// The common items of both top menus; false when the key is not one of them.
 	bool Common_Item(char key);
 	void VLANs_Set();
@@ -290,12 +301,8 @@ bool Switch_Menu_t::Menu_Line(std::string &line, uint8_t *force_exit)
 template <typename F> void Switch_Menu_t::Ports_Edit(F &&edit)
 {
 	std::vector<int> ports;
-	if (!Ports_Ask(ports))
+	if (!Ports_Ask_Some(ports))
 		return;
-	if (ports.empty()) {
-		std::fprintf(Out, "Range is empty\n");
-		return;
-	}
 	edit(ports);
 }
 
@@ -828,12 +835,8 @@ void Switch_Menu_t::VLANs_Remove()
 bool Switch_Menu_t::Access_Mode()
 {
 	std::vector<int> ports;
-	if (!Ports_Ask(ports))
+	if (!Ports_Ask_Some(ports))
 		return false;
-	if (ports.empty()) {
-		std::fprintf(Out, "Range is empty\n");
-		return false;
-	}
 	uint16_t vid = R.Port[ports.front()].VID;
 	if (!Switch_Prompt_VID(In, Out, "Port VID", vid))
 		return true;
@@ -849,12 +852,8 @@ bool Switch_Menu_t::Access_Mode()
 bool Switch_Menu_t::Trunk_Mode()
 {
 	std::vector<int> ports;
-	if (!Ports_Ask(ports))
+	if (!Ports_Ask_Some(ports))
 		return false;
-	if (ports.empty()) {
-		std::fprintf(Out, "Range is empty\n");
-		return false;
-	}
 	const int first = ports.front();
 	uint16_t vid = R.Port[first].VID;
 	if (!Switch_Prompt_VID(In, Out, "Port VID", vid))
@@ -882,12 +881,8 @@ bool Switch_Menu_t::Trunk_Mode()
 void Switch_Menu_t::Default_Mode()
 {
 	std::vector<int> ports;
-	if (!Ports_Ask(ports))
+	if (!Ports_Ask_Some(ports))
 		return;
-	if (ports.empty()) {
-		std::fprintf(Out, "Range is empty\n");
-		return;
-	}
 	for (const int n : ports) {
 		R.VLAN_Port_Type[n] = SW_VLAN_Port_Type_DEFAULT;
 		Switch_VLAN_Port_Update(C, n);
