@@ -26,7 +26,7 @@ public:
 		     const Console_User_t &user)
 		: P(program), In(program.In), Out(program.Out), Edit(edit), Running(running), Request(request),
 		  File(file), Switch_File(switch_file), User(user),
-		  Channels(program.Main_Arg ? program.Main_Arg->Channels_Get() : 32), Config_Path(Menu_Config_Path(program))
+		  Channels(program.Channels_Count()), Config_Path(Menu_Config_Path(program))
 	{
 	}
 

@@ -23,7 +23,7 @@ constexpr const char *Console_Menu_Text =
 
 int Channel_Count(const AT91_IRQ_Test_Processor_Cli_t &program)
 {
-	return program.Main_Arg ? program.Main_Arg->Channels_Get() : 32;
+	return program.Channels_Count();
 }
 
 void Device_Settings(AT91_IRQ_Test_Processor_Cli_t &program)

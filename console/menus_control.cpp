@@ -345,7 +345,7 @@ class Control_Menu_t {
 public:
 	explicit Control_Menu_t(AT91_IRQ_Test_Processor_Cli_t &program)
 		: P(program), In(program.In), Out(program.Out),
-		  Channels(program.Main_Arg ? program.Main_Arg->Channels_Get() : 32),
+		  Channels(program.Channels_Count()),
 		  Switch_File(std::make_unique<SW_Config_Struct_t>())
 	{
 	}

@@ -34,7 +34,7 @@ class Debug_Menu_t {
 public:
 	Debug_Menu_t(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit, ZEM_Config_Record_t &running)
 		: P(program), In(program.In), Out(program.Out), Edit(edit), Running(running),
-		  Channels(program.Main_Arg ? program.Main_Arg->Channels_Get() : 32)
+		  Channels(program.Channels_Count())
 	{
 		if (Channels < 1 || Channels > ZEM_CHANNELS_MAX)
 			Channels = ZEM_CHANNELS_MAX;
@@ -318,7 +318,7 @@ void Console_Unix_Socket_Debug_Menu(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_
 
 void Console_Debug_Menu_Open(AT91_IRQ_Test_Processor_Cli_t &program)
 {
-	const int channels = program.Main_Arg ? program.Main_Arg->Channels_Get() : 32;
+	const int channels = program.Channels_Count();
 	if (!program.Config_Edit)
 		program.Config_Edit = std::make_unique<ZEM_Config_Record_t>(ZEM_Config_Record_Make(channels));
 	if (!program.Config_Running)

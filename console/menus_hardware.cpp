@@ -49,13 +49,6 @@ bool Number_Parse(const std::string &text, long &value)
 	return *end == '\0';
 }
 
-std::string Line_Cut(std::string line)
-{
-	while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-		line.pop_back();
-	return line;
-}
-
 class Hardware_Menu_t {
 public:
 	Hardware_Menu_t(AT91_IRQ_Test_Processor_Cli_t &program, uint8_t *force_exit)
@@ -86,12 +79,11 @@ private:
 		Flush();
 		if (!Console_Line_Read(In, 999, line))
 			return false;
-		line = Line_Cut(line);
 		return true;
 	}
 	int Channels() const
 	{
-		const int count = P.Main_Arg ? P.Main_Arg->Channels_Get() : ZEM_CHANNELS_MAX;
+		const int count = P.Channels_Count();
 		return count < 1 || count > ZEM_CHANNELS_MAX ? ZEM_CHANNELS_MAX : count;
 	}
 
@@ -159,7 +151,6 @@ void Hardware_Menu_t::Run(const std::function<std::string()> &title, const std::
 		Flush();
 		if (!Console_Line_Read(In, 999, Line))
 			Line = "00";
-		Line = Line_Cut(Line);
 		if (Line == "00") {
 			*Force_Exit = 1;
 			break;

@@ -130,7 +130,7 @@ std::string Update_Hours_Text(const Settings_Menu_t &menu, const Settings_Menu_R
 
 bool Local_Time_Action(Settings_Menu_t &menu, const Settings_Menu_Row_t &, const std::string &)
 {
-	// The calendar text ends in its own line end.
+	// The blank line after the time is the menu's own.
 	std::fprintf(menu.Out, "Local Time: %s\n\n", Menu_Calendar_Text(menu.Program).c_str());
 	return false;
 }

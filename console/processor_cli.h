@@ -176,9 +176,10 @@ public:
 	// The channel outputs of Config_Edit (id 45), printed like the status output view.
 	virtual int Command_Config_Get_Channel_Output(const Cli_Command_Abstract_t &command, bool check);
 
-private:
 	// The channel count of -channels (32 when not given).
 	int Channels_Count() const;
+
+private:
 	// Whether the switch edit copy holds a configuration that was read (from the daemon or a
 	// file) or set to the defaults: only then does it travel to the daemon or the start-up file.
 	bool Switch_Loaded = false;

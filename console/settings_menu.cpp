@@ -69,7 +69,7 @@ void Report_Print(std::FILE *out, const char *format, const std::string &first, 
 Settings_Menu_t::Settings_Menu_t(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit,
 				 const Console_User_t &user, Settings_Menu_Table_t table)
 	: Program(program), Edit(edit), User(user), In(program.In), Out(program.Out),
-	  Channels(program.Main_Arg ? program.Main_Arg->Channels_Get() : ZEM_CHANNELS_MAX), Table(table)
+	  Channels(program.Channels_Count()), Table(table)
 {
 }
 
