@@ -35,7 +35,6 @@ void Test_Socket_Select_t::Sockets_Close()
 			::close(fd);
 		fd = -1;
 	}
-	Buffers.reset();
 }
 
 bool Test_Socket_Select_t::Init()
@@ -46,7 +45,6 @@ bool Test_Socket_Select_t::Init()
 		return false;
 	}
 	Sockets_Close();
-	Buffers = std::make_unique<std::array<std::array<uint8_t, Buffer_Size>, Sockets>>();
 	bool failed = false;
 	for (int i = 0; i < Sockets; i++) {
 		const int port = Port_First + i;
@@ -143,6 +141,8 @@ void *Test_Socket_Select_t::Thread_Func(void *self)
 
 void Test_Socket_Select_t::Thread_Run()
 {
+	// What arrives is only counted, never read: one buffer serves every socket.
+	uint8_t buffer[Buffer_Size];
 	static constexpr const char *name = "Test_Socket_Select_Thread_Func";
 	std::fprintf(Out, "%s: - Begin\n", name);
 	std::fflush(Out);
@@ -169,7 +169,7 @@ void Test_Socket_Select_t::Thread_Run()
 			std::fprintf(Out, "%s: Socket[%d] Event\n", name, i);
 			sockaddr_in from{};
 			socklen_t from_size = sizeof(from);
-			const ssize_t got = ::recvfrom(RX_Socket[i], (*Buffers)[i].data(), Buffer_Size, 0,
+			const ssize_t got = ::recvfrom(RX_Socket[i], buffer, Buffer_Size, 0,
 						       reinterpret_cast<sockaddr *>(&from), &from_size);
 			std::fprintf(Out, "%s: Socket[%d]: recvfrom(...)=%d\n", name, i, static_cast<int>(got));
 		}

@@ -28,7 +28,7 @@ public:
 	bool Init();
 	// Stops and joins the thread and closes the sockets; refused without a thread.
 	bool Close();
-	// One datagram of zero bytes to each port of Test_Address.
+	// One datagram of Datagram_Size zero bytes to each port of Test_Address.
 	void Test();
 	bool Running() const { return Thread_Started; }
 
@@ -45,5 +45,4 @@ private:
 	bool Thread_Started = false;
 	std::atomic<int> Stop{0};
 	std::array<int, Sockets> RX_Socket{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-	std::unique_ptr<std::array<std::array<uint8_t, Buffer_Size>, Sockets>> Buffers;
 };
