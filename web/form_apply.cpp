@@ -61,14 +61,9 @@ void Address(Common_t &c, const std::string &v)
 	IP_Str_To_Value(v.c_str(), c.*Member);
 }
 
+// A box posts "1" or "0"; bytes and ints alike store 1 or 0.
 template <auto Member>
-void Byte_Flag(Common_t &c, const std::string &v)
-{
-	c.*Member = Flag(v) ? 1 : 0;
-}
-
-template <auto Member>
-void Int_Flag(Common_t &c, const std::string &v)
+void Flag_Field(Common_t &c, const std::string &v)
 {
 	c.*Member = Flag(v) ? 1 : 0;
 }
@@ -139,25 +134,25 @@ constexpr Common_Rule_t Common_Rules[] = {
 	{ZEM_Parameter_TDM_VLAN_Gateway, Address<&Common_t::TDM_VLAN_Gateway>},
 	{ZEM_Parameter_SNMP_Trap_Destination_IP, Address<&Common_t::SNMP_Trap_Destination_IP>},
 	{ZEM_Parameter_SYSLOG_Remote_IP, Address<&Common_t::SYSLOG_Remote_IP>},
-	{ZEM_Parameter_Device_Gateway_Force, Byte_Flag<&Common_t::Device_Gateway_Force>},
-	{ZEM_Parameter_Device_MAC_Force, Byte_Flag<&Common_t::Device_MAC_Force>},
-	{ZEM_Parameter_FTP_Server_Enable, Byte_Flag<&Common_t::FTP_Server_Enable>},
-	{ZEM_Parameter_Telnet_Server_Enable, Byte_Flag<&Common_t::Telnet_Server_Enable>},
-	{ZEM_Parameter_SSH_Enable, Byte_Flag<&Common_t::SSH_Enable>},
-	{ZEM_Parameter_VLAN_Enable, Byte_Flag<&Common_t::VLAN_Enable>},
-	{ZEM_Parameter_Control_VLAN_IP_Force, Byte_Flag<&Common_t::Control_VLAN_IP_Force>},
-	{ZEM_Parameter_Control_VLAN_Mask_Force, Byte_Flag<&Common_t::Control_VLAN_Mask_Force>},
-	{ZEM_Parameter_Control_VLAN_Gateway_Force, Byte_Flag<&Common_t::Control_VLAN_Gateway_Force>},
-	{ZEM_Parameter_Control_VLAN_MAC_Force, Byte_Flag<&Common_t::Control_VLAN_MAC_Force>},
-	{ZEM_Parameter_TDM_VLAN_IP_Force, Byte_Flag<&Common_t::TDM_VLAN_IP_Force>},
-	{ZEM_Parameter_TDM_VLAN_Mask_Force, Byte_Flag<&Common_t::TDM_VLAN_Mask_Force>},
-	{ZEM_Parameter_TDM_VLAN_Gateway_Force, Byte_Flag<&Common_t::TDM_VLAN_Gateway_Force>},
-	{ZEM_Parameter_TDM_VLAN_MAC_Force, Byte_Flag<&Common_t::TDM_VLAN_MAC_Force>},
-	{ZEM_Parameter_SYSLOG_Enable, Byte_Flag<&Common_t::SYSLOG_Enable>},
-	{ZEM_Parameter_NTP_Enable, Byte_Flag<&Common_t::NTP_Enable>},
-	{ZEM_Parameter_SNMP_Enable, Int_Flag<&Common_t::SNMP_Enable>},
-	{ZEM_Parameter_SNMP_Trap_Enable, Int_Flag<&Common_t::SNMP_Trap_Enable>},
-	{ZEM_Parameter_SNMP_Trap_Inform_Mode_Enable, Int_Flag<&Common_t::SNMP_Trap_Inform_Mode_Enable>},
+	{ZEM_Parameter_Device_Gateway_Force, Flag_Field<&Common_t::Device_Gateway_Force>},
+	{ZEM_Parameter_Device_MAC_Force, Flag_Field<&Common_t::Device_MAC_Force>},
+	{ZEM_Parameter_FTP_Server_Enable, Flag_Field<&Common_t::FTP_Server_Enable>},
+	{ZEM_Parameter_Telnet_Server_Enable, Flag_Field<&Common_t::Telnet_Server_Enable>},
+	{ZEM_Parameter_SSH_Enable, Flag_Field<&Common_t::SSH_Enable>},
+	{ZEM_Parameter_VLAN_Enable, Flag_Field<&Common_t::VLAN_Enable>},
+	{ZEM_Parameter_Control_VLAN_IP_Force, Flag_Field<&Common_t::Control_VLAN_IP_Force>},
+	{ZEM_Parameter_Control_VLAN_Mask_Force, Flag_Field<&Common_t::Control_VLAN_Mask_Force>},
+	{ZEM_Parameter_Control_VLAN_Gateway_Force, Flag_Field<&Common_t::Control_VLAN_Gateway_Force>},
+	{ZEM_Parameter_Control_VLAN_MAC_Force, Flag_Field<&Common_t::Control_VLAN_MAC_Force>},
+	{ZEM_Parameter_TDM_VLAN_IP_Force, Flag_Field<&Common_t::TDM_VLAN_IP_Force>},
+	{ZEM_Parameter_TDM_VLAN_Mask_Force, Flag_Field<&Common_t::TDM_VLAN_Mask_Force>},
+	{ZEM_Parameter_TDM_VLAN_Gateway_Force, Flag_Field<&Common_t::TDM_VLAN_Gateway_Force>},
+	{ZEM_Parameter_TDM_VLAN_MAC_Force, Flag_Field<&Common_t::TDM_VLAN_MAC_Force>},
+	{ZEM_Parameter_SYSLOG_Enable, Flag_Field<&Common_t::SYSLOG_Enable>},
+	{ZEM_Parameter_NTP_Enable, Flag_Field<&Common_t::NTP_Enable>},
+	{ZEM_Parameter_SNMP_Enable, Flag_Field<&Common_t::SNMP_Enable>},
+	{ZEM_Parameter_SNMP_Trap_Enable, Flag_Field<&Common_t::SNMP_Trap_Enable>},
+	{ZEM_Parameter_SNMP_Trap_Inform_Mode_Enable, Flag_Field<&Common_t::SNMP_Trap_Inform_Mode_Enable>},
 	{ZEM_Parameter_Device_Description, Quoted_Text<&Common_t::Device_Description>},
 	{ZEM_Parameter_SNMP_Read_Community, Quoted_Text<&Common_t::SNMP_Read_Community>},
 	{ZEM_Parameter_SNMP_Write_Community, Quoted_Text<&Common_t::SNMP_Write_Community>},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/socket_cmd.h"
 #include "common/version_record.h"
 #include "switch/switch_text.h"
 #include "web/form_apply.h"
@@ -24,21 +25,6 @@ namespace {
 
 using Context_t = ZEM_Web_Page_Context_t;
 
-// Daemon commands of the actions.
-enum Command_t : int32_t {
-	Reboot = 4,
-	Settings_Default = 7,
-	Settings_Apply = 8,
-	Settings_Apply_And_Save = 10,
-	Settings_Reload = 11,
-	Packets_Statistic_Clear_Channel = 34,
-	Errors_Clear_All = 39,
-	Errors_Clear_Channel = 40,
-	Drv_Packet_Statistics_Clear_Channel = 56,
-	Switch_Config_Set = 58,
-	Switch_Config_Get = 60,
-	Reload_Time_Set = 69,
-};
 
 constexpr int Submit_Count = ZEM_Submit_UNDEFINED + 1;
 constexpr int All_Channels = 32;
@@ -146,11 +132,12 @@ void Switch_Save(Context_t &c, Request_t &r)
 	if (!r.Form_Parsed || !Form_Names_Decode(r.Form))
 		return;
 	const char *path = c.Paths.Switch_Text.c_str();
-	if (c.Changes_Apply_Auto && !(Command(c, Switch_Config_Get) && Switch_Config_Exchange_Load(c.Switch, path)))
+	if (c.Changes_Apply_Auto &&
+	    !(Command(c, ZEM_SOCKET_CMD_ENUM_zem_switch_config_get) && Switch_Config_Exchange_Load(c.Switch, path)))
 		return;
 	if (Form_Switch_Apply(c, r.Form, c.Switch) && c.Changes_Apply_Auto &&
 	    Switch_Config_Text_Save(*c.Switch.Switch_Running_Config_Get(), path))
-		Command(c, Switch_Config_Set);
+		Command(c, ZEM_SOCKET_CMD_ENUM_zem_switch_config_set);
 }
 
 void Time_Save(Context_t &c, Request_t &r)
@@ -199,7 +186,8 @@ void Counter_Set(Context_t &c, Request_t &r)
 	if (value == 0 || value < INT32_MIN || value > INT32_MAX)
 		value = -1;
 	c.Auto_Reload_Counter_Init_Value = static_cast<int>(value);
-	Ok_Or_Failed(c, "Auto Reload Counter Set", Command_Int(c, Reload_Time_Set, static_cast<int32_t>(value)));
+	Ok_Or_Failed(c, "Auto Reload Counter Set",
+		     Command_Int(c, ZEM_SOCKET_CMD_ENUM_zem_reload_time_set, static_cast<int32_t>(value)));
 }
 
 void Counter_Get(Context_t &c)
@@ -274,13 +262,13 @@ void Action_Run(Context_t &c, Request_t &r)
 	const std::string &users = c.Paths.Users_File;
 	if (a >= ZEM_Submit_Channel1_Errors_Clear && a <= ZEM_Submit_Channel32_Errors_Clear) {
 		const int channel = a - ZEM_Submit_Channel1_Errors_Clear;
-		Command_Int(c, Errors_Clear_Channel, channel);
-		Command_Int(c, Packets_Statistic_Clear_Channel, channel);
+		Command_Int(c, ZEM_SOCKET_CMD_ENUM_zem_errors_clear_channel, channel);
+		Command_Int(c, ZEM_SOCKET_CMD_ENUM_zem_packets_statistic_clear_channel, channel);
 		Table_Page(c, r);
 		return;
 	}
 	if (a >= ZEM_Submit_Channel1_Statistics_Clear && a <= ZEM_Submit_Channel32_Statistics_Clear) {
-		Command_Int(c, Drv_Packet_Statistics_Clear_Channel, a - ZEM_Submit_Channel1_Statistics_Clear);
+		Command_Int(c, ZEM_SOCKET_CMD_ENUM_zem_drv_packet_statistics_clear_channel, a - ZEM_Submit_Channel1_Statistics_Clear);
 		Table_Page(c, r);
 		return;
 	}
@@ -315,26 +303,30 @@ void Action_Run(Context_t &c, Request_t &r)
 		Table_Page(c, r);
 		return;
 	case ZEM_Submit_Save_To_Flash:
-		Ok_Or_Failed(c, "Save To Flash", Command(c, Settings_Apply_And_Save));
+		Ok_Or_Failed(c, "Save To Flash", Command(c, ZEM_SOCKET_CMD_ENUM_zem_settings_apply_and_save));
 		return;
 	case ZEM_Submit_Load_From_Flash:
-		Ok_Or_Failed(c, "Load From Flash", Command(c, Settings_Reload) && Command(c, Settings_Apply));
+		Ok_Or_Failed(c, "Load From Flash",
+			     Command(c, ZEM_SOCKET_CMD_ENUM_zem_settings_reload) &&
+				     Command(c, ZEM_SOCKET_CMD_ENUM_zem_settings_apply));
 		return;
 	case ZEM_Submit_Set_To_Defaults:
-		Ok_Or_Failed(c, "Default", Command(c, Settings_Default) && Command(c, Settings_Apply));
+		Ok_Or_Failed(c, "Default",
+			     Command(c, ZEM_SOCKET_CMD_ENUM_zem_settings_default) &&
+				     Command(c, ZEM_SOCKET_CMD_ENUM_zem_settings_apply));
 		return;
 	case ZEM_Submit_Reboot:
-		Ok_Or_Failed(c, "Reboot", Command(c, Reboot));
+		Ok_Or_Failed(c, "Reboot", Command(c, ZEM_SOCKET_CMD_ENUM_zem_reboot));
 		return;
 	case ZEM_Submit_Channel_Errors_Clear_All:
-		Command(c, Errors_Clear_All);
+		Command(c, ZEM_SOCKET_CMD_ENUM_zem_errors_clear_all);
 		for (int channel = 0; channel < All_Channels; channel++)
-			Command_Int(c, Packets_Statistic_Clear_Channel, channel);
+			Command_Int(c, ZEM_SOCKET_CMD_ENUM_zem_packets_statistic_clear_channel, channel);
 		Table_Page(c, r);
 		return;
 	case ZEM_Submit_Channel_Statistics_Clear_All:
 		for (int channel = 0; channel < All_Channels; channel++)
-			Command_Int(c, Drv_Packet_Statistics_Clear_Channel, channel);
+			Command_Int(c, ZEM_SOCKET_CMD_ENUM_zem_drv_packet_statistics_clear_channel, channel);
 		Table_Page(c, r);
 		return;
 	case ZEM_Submit_Admin_Add:

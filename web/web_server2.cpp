@@ -16,7 +16,7 @@ ZEM_Web_Server2_t::ZEM_Web_Server2_t(int port, ZEM_Web_Page_Context_t *page_cont
 		  [page_context](const ZEM_Web_Request_t &request, const std::string &client_address) {
 			  return Web_Request_Serve(*page_context, request, client_address);
 		  },
-		  [] { return Web_Page_Error_Text(); }),
+		  Web_Page_Error_Text),
 	  Page_Context(page_context)
 {
 }
