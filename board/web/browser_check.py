@@ -130,8 +130,11 @@ try:
         step(shown == port, f"channel 1's remote port shows {port} ({shown})")
         driver.save_screenshot(f"{work}/web_channels.png")
         driver.find_element(By.ID, "Logout").click()
-        wait.until(expected_conditions.presence_of_element_located((By.ID, "Login_Button")))
-        step(True, "logout returns to the start page")
+        try:
+            wait.until(expected_conditions.presence_of_element_located((By.ID, "Login_Button")))
+        except Exception:
+            pass
+        step(bool(driver.find_elements(By.ID, "Login_Button")), "logout returns to the start page")
 
     if step(login(user), "the user logs in"):
         driver.find_element(By.ID, "Reboot").click()

@@ -108,7 +108,8 @@ def denied(reply):
 
 
 # The calibration: the same session's ordinary requests are served.
-row("a GET of the start page is served", "Login_Button" in exchange(get("/")), exchange(get("/")))
+start = exchange(get("/"))
+row("a GET of the start page is served", "Login_Button" in start, start)
 reply = exchange(post("Submit_Get_Table_Device=1", token))
 row("the session's table request is served", "<table" in reply, reply)
 

@@ -243,17 +243,6 @@ protected:
 		Daemon->Script({{.Reply = Bytes(&F.State, sizeof(F.State))}});
 		Daemon->Script({{.Reply = Bytes(&F.Packets, sizeof(F.Packets))}});
 	}
-	std::vector<int32_t> Codes()
-	{
-		std::vector<int32_t> codes;
-		for (const auto &connection : Daemon->Requests()) {
-			int32_t code;
-			std::memcpy(&code, connection.at(0).data(), 4);
-			codes.push_back(code);
-		}
-		return codes;
-	}
-
 	Fake_Daemon_Dir_t Dir;
 	std::string Socket = Dir.Path("zem");
 	std::unique_ptr<Fake_Daemon_t> Daemon;
@@ -290,7 +279,7 @@ TEST_F(E1_View_Loop, Statistics_And_Monitor_Once_Fall_Back_To_No)
 	Program.Console_Log_Mode = Log_Mode_MONITOR_ONCE;
 	view.Cycle();
 	EXPECT_EQ(Program.Console_Log_Mode.load(), Log_Mode_NO);
-	EXPECT_EQ(Codes(), (std::vector<int32_t>{47, 6, 32, 47, 6, 32}));
+	EXPECT_EQ(Daemon->Codes(), (std::vector<int32_t>{47, 6, 32, 47, 6, 32}));
 }
 
 TEST_F(E1_View_Loop, Packets_View_And_Skip_Test)
