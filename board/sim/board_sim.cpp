@@ -1,4 +1,6 @@
 #include "board/sim/board_sim.h"
+#include "board/sim/seqpacket_listen.h"
+#include "common/unix_address.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -31,34 +33,35 @@ namespace {
 
 constexpr int kModuleChannels = 32;
 // A late wake-up is caught up in order, in steps of at most this much board time
-// so that queued requests are not held up; a stall longer than kMaxStallNs (a
-// stopped process) is not: the board's time jumps, as a board that was held in
-// reset would.
+// so that queued requests are not held up.
 constexpr uint64_t kCatchUpStepNs = 100000000;
-constexpr uint64_t kMaxStallNs = 2000000000;
-// A peer streams while its frames follow each other this closely in its board
-// time (twice the wire's delay at least, so that the two boards, each waiting
-// for the other, always move on); one silent this long in real time is not
-// waited for.
-constexpr uint64_t kStreamGapNs = 3500000;
-constexpr uint64_t kPeerSilenceNs = 200000000;
+// A board without its peer asks for it this often (real time).
+constexpr uint64_t kPeerRetryNs = 100000000;
 
-// A frame a board sends carries the monotonic time it was sent at its end, after
-// the IP datagram where no receiver of IP looks: the far board's simulator takes
-// it off and hands the frame on at that time plus the wire's delay.
-constexpr uint8_t kStampMagic[4] = {'k', 'b', 's', 't'};
-constexpr size_t kStampBytes = sizeof(kStampMagic) + 8;
+// The link between two simulated boards carries messages of records: a lab time
+// (8 bytes), a length (2 bytes), then that many bytes of a frame the sender's board
+// sent at that time. A record without bytes is a report: the sender's board has run
+// to that time and sends nothing stamped earlier. Every message ends with one.
+constexpr size_t kRecordHead = 10;
+constexpr size_t kMessageMax = 60000;
 
-// Where the IP datagram of an IPv4 frame ends (0: not IPv4).
-size_t Ip_End(const uint8_t *frame, size_t length)
+void Record_Put(std::vector<uint8_t> &out, uint64_t time, const uint8_t *bytes, size_t length)
 {
-	size_t at = 12;
-	if (length >= at + 2 && frame[at] == 0x81 && frame[at + 1] == 0x00)
-		at += 4;
-	if (length < at + 2 + 20 || frame[at] != 0x08 || frame[at + 1] != 0x00)
-		return 0;
-	at += 2;
-	return at + static_cast<size_t>(frame[at + 2] << 8 | frame[at + 3]);
+	uint8_t head[kRecordHead];
+	std::memcpy(head, &time, 8);
+	const uint16_t l = static_cast<uint16_t>(length);
+	std::memcpy(head + 8, &l, 2);
+	out.insert(out.end(), head, head + kRecordHead);
+	out.insert(out.end(), bytes, bytes + length);
+}
+
+// Which frame on the interface is the copy of one that came over the link.
+uint64_t Frame_Hash(const uint8_t *frame, size_t length)
+{
+	uint64_t h = 1469598103934665603ull;
+	for (size_t i = 0; i < length; i++)
+		h = (h ^ frame[i]) * 1099511628211ull;
+	return h;
 }
 
 int64_t Ppb(double ppm) { return static_cast<int64_t>(ppm * 1000.0); }
@@ -129,6 +132,20 @@ bool Board_Sim_t::Start()
 		setsockopt(Packet_Socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
 	}
 	Wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+	if (!Options.Peer_Path.empty()) {
+		// Without a delay on the wire neither board could run before the other.
+		if (Wire_Delay_Ns == 0) {
+			Error = "a peer needs a wire delay";
+			return false;
+		}
+		if (Options.Peer_Listen) {
+			Peer_Listener = Seqpacket_Listen(Options.Peer_Path, 1);
+			if (Peer_Listener < 0) {
+				Error = "cannot listen for the peer on " + Options.Peer_Path;
+				return false;
+			}
+		}
+	}
 
 	B = hk_board_create(Options.Name.c_str());
 	hk_board *previous = hk_board_enter(B);
@@ -151,7 +168,7 @@ bool Board_Sim_t::Start()
 		PRBS[ch] = Options.PRBS;
 	}
 	hk_net_dev_add(B, "eth0", mac);
-	if (Packet_Socket >= 0)
+	if (Packet_Socket >= 0 || !Options.Peer_Path.empty())
 		hk_net_set_tx(B, Send_Frame_Thunk, this);
 	const int rc = hk_module_load(B, Options.Module_Path.c_str());
 	hk_board_enter(previous);
@@ -189,7 +206,14 @@ void Board_Sim_t::Stop()
 		close(Packet_Socket);
 	if (Wake >= 0)
 		close(Wake);
-	Packet_Socket = Wake = -1;
+	if (Peer >= 0)
+		close(Peer);
+	if (Peer_Listener >= 0) {
+		close(Peer_Listener);
+		unlink(Options.Peer_Path.c_str());
+	}
+	Packet_Socket = Wake = Peer = Peer_Listener = -1;
+	Peer_Known = false;
 }
 
 void Board_Sim_t::Call(const std::function<void()> &fn)
@@ -236,12 +260,18 @@ void Board_Sim_t::Loop()
 	Start_Ns = Monotonic_Ns() - hk_board_time_ns(B);
 	Realtime_Minus_Monotonic = static_cast<int64_t>(Realtime_Ns()) - static_cast<int64_t>(Monotonic_Ns());
 	while (!Stopping) {
-		pollfd fds[2] = {{Wake, POLLIN, 0}, {Packet_Socket, POLLIN, 0}};
-		poll(fds, Packet_Socket >= 0 ? 2 : 1, 1);
+		pollfd fds[4] = {{Wake, POLLIN, 0}, {Packet_Socket, POLLIN, 0}, {Peer, POLLIN, 0},
+				 {Peer_Listener, POLLIN, 0}};
+		poll(fds, 4, 1);
 		uint64_t count;
 		if (read(Wake, &count, sizeof(count)) < 0) {
 			// nothing was queued
 		}
+		if (Peer_Listener >= 0 && (fds[3].revents & POLLIN))
+			Peer_Accept();
+		if (Peer < 0 && !Options.Peer_Path.empty() && !Options.Peer_Listen)
+			Peer_Connect();
+		Peer_Read();
 		Receive_Frames();
 		for (;;) {
 			std::function<void()> work;
@@ -269,27 +299,18 @@ void Board_Sim_t::Loop()
 }
 
 // Runs the board up to until, or up to now when that is earlier, handing on the
-// frames of the wire as they fall due; returns now. While a simulated peer
-// streams frames, the board runs no further than the wire's delay ahead of the
-// peer's last frame, so that no frame of the peer can come too late, however
-// late the peer's thread sent it: the two boards keep one time between them. Of
-// a stall longer than kMaxStallNs the excess is skipped: board time 0 moves on.
+// frames of the wire as they fall due; returns now. While a peer is linked, the
+// board runs no further than the peer's last told time plus the wire's delay: no
+// frame of the peer can come too late, however late either thread runs. A peer
+// held up holds this board up; only its end (the link closes) lets it go on alone.
 uint64_t Board_Sim_t::Catch_Up(uint64_t until)
 {
-	const uint64_t monotonic = Monotonic_Ns();
-	uint64_t now = monotonic - Start_Ns;
+	const uint64_t now = Monotonic_Ns() - Start_Ns;
 	uint64_t board = hk_board_time_ns(B);
-	if (now > board + kMaxStallNs) {
-		const uint64_t skipped = now - board - kMaxStallNs;
-		Start_Ns += skipped;
-		now = board + kMaxStallNs;
-		std::fprintf(stderr, "kelto_board %s: stalled, %llu ms of board time skipped\n",
-			     Options.Name.c_str(), static_cast<unsigned long long>(skipped / 1000000));
-	}
 	if (until > now)
 		until = now;
-	if (Wire_Delay_Ns && Peer_Streams && monotonic - Peer_Heard_Ns < kPeerSilenceNs) {
-		const uint64_t peer = Peer_Sent_Ns + Wire_Delay_Ns;
+	if (Peer >= 0) {
+		const uint64_t peer = Peer_Known ? Peer_Time_Ns + Wire_Delay_Ns : 0;
 		const uint64_t limit = peer > Start_Ns ? peer - Start_Ns : 0;
 		if (until > limit)
 			until = limit;
@@ -310,6 +331,8 @@ uint64_t Board_Sim_t::Catch_Up(uint64_t until)
 		hk_board_advance(B, to - board);
 		board = hk_board_time_ns(B);
 	}
+	// the peer waits for this board's time
+	Peer_Flush();
 	return now;
 }
 
@@ -384,11 +407,11 @@ void Board_Sim_t::Receive_Frames()
 	if (Packet_Socket < 0)
 		return;
 	for (int n = 0; n < 4096; n++) {
-		uint8_t buffer[2048 + 4 + kStampBytes];
+		uint8_t buffer[2048 + 4];
 		uint8_t *frame = buffer + 4;	// room for a tag put back in front
 		alignas(cmsghdr) char control[CMSG_SPACE(sizeof(tpacket_auxdata)) + CMSG_SPACE(sizeof(timespec))];
 		sockaddr_ll from{};
-		iovec io{frame, 2048 + kStampBytes};
+		iovec io{frame, 2048};
 		msghdr message{};
 		message.msg_name = &from;
 		message.msg_namelen = sizeof(from);
@@ -427,42 +450,31 @@ void Board_Sim_t::Receive_Frames()
 				length += 4;
 			}
 		}
-		const size_t ip_end = Ip_End(frame, length);
-		uint64_t sent = 0;
-		if (ip_end && length >= ip_end + kStampBytes &&
-		    std::memcmp(frame + length - kStampBytes, kStampMagic, sizeof(kStampMagic)) == 0) {
-			for (size_t i = length - 8; i < length; i++)
-				sent = sent << 8 | frame[i];
-			length -= kStampBytes;
-			Peer_Streams = sent >= Peer_Sent_Ns && sent - Peer_Sent_Ns <= kStreamGapNs;
-			if (sent > Peer_Sent_Ns)
-				Peer_Sent_Ns = sent;
-			Peer_Heard_Ns = Monotonic_Ns();
-		}
-		if (Is_TDM_Frame(frame, length)) {
-			Received++;
-			if (Loss > 0 && std::uniform_real_distribution<double>(0, 1)(Loss_Random) < Loss) {
-				Dropped++;
-				continue;
-			}
-		}
-		if (sent && Wire_Delay_Ns) {
-			const uint64_t due = sent + Wire_Delay_Ns;
-			if (due > Start_Ns + hk_board_time_ns(B)) {
-				auto at = Wire.end();
-				while (at != Wire.begin() && std::prev(at)->Due_Ns > due)
-					--at;
-				Wire.insert(at, Wire_Frame_t{due, std::vector<uint8_t>(frame, frame + length)});
-				continue;
-			}
-			Late++;
-		} else if (arrival > hk_board_time_ns(B)) {
-			// A frame reaches the board when it reached the interface, however
-			// late this thread got to it.
+		// The peer board's frames came over the link already, at their time.
+		if (Peer_Duplicate(frame, length))
+			continue;
+		if (!Take_Frame(frame, length))
+			continue;
+		// Another sender's frame (this machine's kernel, or a board without the
+		// link) reaches the board when it reached the interface, however late
+		// this thread got to it.
+		if (arrival > hk_board_time_ns(B))
 			Catch_Up(arrival);
-		}
 		hk_net_inject(B, frame, length);
 	}
+}
+
+// Counts a received TDM frame and drops the share the loss setting asks for; false: dropped.
+bool Board_Sim_t::Take_Frame(const uint8_t *frame, size_t length)
+{
+	if (!Is_TDM_Frame(frame, length))
+		return true;
+	Received++;
+	if (Loss > 0 && std::uniform_real_distribution<double>(0, 1)(Loss_Random) < Loss) {
+		Dropped++;
+		return false;
+	}
+	return true;
 }
 
 void Board_Sim_t::Send_Frame_Thunk(void *ctx, const uint8_t *frame, size_t length)
@@ -470,26 +482,198 @@ void Board_Sim_t::Send_Frame_Thunk(void *ctx, const uint8_t *frame, size_t lengt
 	static_cast<Board_Sim_t *>(ctx)->Send_Frame(frame, length);
 }
 
+// While the peer is linked a frame goes to it over the link first, stamped with the
+// board time it was sent at, and to the interface after that (in Peer_Flush), as
+// the board put it out: the peer's copy is there before the interface's.
 void Board_Sim_t::Send_Frame(const uint8_t *frame, size_t length)
 {
+	if (Peer < 0 || length > 0xFFFF) {
+		Wire_Send(frame, length);
+		return;
+	}
+	if (Peer_Out.size() + kRecordHead + length > kMessageMax)
+		Peer_Flush();
+	Record_Put(Peer_Out, Start_Ns + hk_board_time_ns(B), frame, length);
+	if (Packet_Socket >= 0)
+		Peer_Wire_Out.emplace_back(frame, frame + length);
+}
+
+void Board_Sim_t::Wire_Send(const uint8_t *frame, size_t length)
+{
+	if (Packet_Socket < 0 || length < 6)
+		return;
 	sockaddr_ll to{};
 	to.sll_family = AF_PACKET;
 	to.sll_ifindex = Interface_Index;
 	to.sll_halen = 6;
 	std::memcpy(to.sll_addr, frame, 6);
-	uint8_t stamped[2048 + kStampBytes];
-	const size_t ip_end = Ip_End(frame, length);
-	if (Wire_Delay_Ns && ip_end && ip_end <= length && length <= 2048) {
-		std::memcpy(stamped, frame, length);
-		std::memcpy(stamped + length, kStampMagic, sizeof(kStampMagic));
-		uint64_t sent = Start_Ns + hk_board_time_ns(B);
-		for (int i = 7; i >= 0; i--, sent >>= 8)
-			stamped[length + sizeof(kStampMagic) + i] = static_cast<uint8_t>(sent);
-		frame = stamped;
-		length += kStampBytes;
-	}
 	// A full queue drops the frame, as a busy MAC would.
 	sendto(Packet_Socket, frame, length, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&to), sizeof(to));
+}
+
+void Board_Sim_t::Peer_Connect()
+{
+	const uint64_t now = Monotonic_Ns();
+	if (now - Peer_Tried_Ns < kPeerRetryNs)
+		return;
+	Peer_Tried_Ns = now;
+	sockaddr_un address{};
+	socklen_t length = 0;
+	if (!Unix_Address_Make(Options.Peer_Path, address, length))
+		return;
+	const int s = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+	if (s < 0)
+		return;
+	// a listener's backlog takes the connection at once, or refuses it
+	if (connect(s, reinterpret_cast<sockaddr *>(&address), length) != 0) {
+		close(s);
+		return;
+	}
+	Peer = s;
+	Peer_Flush();
+}
+
+void Board_Sim_t::Peer_Accept()
+{
+	const int s = accept4(Peer_Listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+	if (s < 0)
+		return;
+	// a new peer: the old one ended, whether or not its end was seen yet
+	if (Peer >= 0)
+		Peer_Lost();
+	Peer = s;
+	Peer_Flush();
+}
+
+// The peer ended: this board runs on alone, in real time.
+void Board_Sim_t::Peer_Lost()
+{
+	close(Peer);
+	Peer = -1;
+	Peer_Known = false;
+	Peer_Copies.clear();
+	// frames held for the link go out on the interface
+	Peer_Out.clear();
+	for (const auto &f : Peer_Wire_Out)
+		Wire_Send(f.data(), f.size());
+	Peer_Wire_Out.clear();
+	Peer_Told_Ns = 0;
+}
+
+void Board_Sim_t::Peer_Read()
+{
+	while (Peer >= 0) {
+		static thread_local std::vector<uint8_t> message(kMessageMax + 4096);
+		const ssize_t got = recv(Peer, message.data(), message.size(), MSG_DONTWAIT);
+		if (got < 0 && (errno == EAGAIN || errno == EINTR))
+			return;
+		if (got <= 0) {
+			Peer_Lost();
+			return;
+		}
+		size_t at = 0;
+		const size_t end = static_cast<size_t>(got);
+		while (at + kRecordHead <= end) {
+			uint64_t time;
+			uint16_t length;
+			std::memcpy(&time, &message[at], 8);
+			std::memcpy(&length, &message[at + 8], 2);
+			at += kRecordHead;
+			if (at + length > end)
+				break;
+			const uint8_t *frame = &message[at];
+			at += length;
+			if (length == 0) {
+				if (!Peer_Known) {
+					// The two boards meet: the one behind moves its lab time up
+					// to the other's, its board time goes on as it was.
+					const uint64_t mine = Start_Ns + hk_board_time_ns(B);
+					if (time > mine)
+						Start_Ns += time - mine;
+					Peer_Time_Ns = time;
+					Peer_Known = true;
+				} else if (time > Peer_Time_Ns) {
+					Peer_Time_Ns = time;
+				}
+				continue;
+			}
+			// its copy on the interface is not for the board
+			if (Packet_Socket >= 0) {
+				Peer_Copies.emplace_back(length, Frame_Hash(frame, length));
+				if (Peer_Copies.size() > 8192)
+					Peer_Copies.pop_front();
+			}
+			if (!Take_Frame(frame, length))
+				continue;
+			const uint64_t due = time + Wire_Delay_Ns;
+			if (due < Start_Ns + hk_board_time_ns(B))
+				Late++;
+			auto to = Wire.end();
+			while (to != Wire.begin() && std::prev(to)->Due_Ns > due)
+				--to;
+			Wire.insert(to, Wire_Frame_t{due, std::vector<uint8_t>(frame, frame + length)});
+		}
+	}
+}
+
+// Tells the peer the frames sent since the last report and the time this board has
+// run to, then puts the frames on the interface.
+void Board_Sim_t::Peer_Flush()
+{
+	if (Peer < 0)
+		return;
+	const uint64_t now = Start_Ns + hk_board_time_ns(B);
+	if (Peer_Out.empty() && now == Peer_Told_Ns)
+		return;
+	Record_Put(Peer_Out, now, nullptr, 0);
+	const bool sent = Peer_Send(Peer_Out.data(), Peer_Out.size());
+	Peer_Out.clear();
+	if (sent)
+		Peer_Told_Ns = now;
+	for (const auto &f : Peer_Wire_Out)
+		Wire_Send(f.data(), f.size());
+	Peer_Wire_Out.clear();
+}
+
+// Sends one message to the peer, waiting while its queue is full (it holds this
+// board up anyway); false when the peer ended.
+bool Board_Sim_t::Peer_Send(const uint8_t *bytes, size_t length)
+{
+	while (Peer >= 0) {
+		if (send(Peer, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(length))
+			return true;
+		if (errno == EINTR)
+			continue;
+		if (errno != EAGAIN) {
+			Peer_Lost();
+			return false;
+		}
+		pollfd p{Peer, POLLOUT, 0};
+		poll(&p, 1, 100);
+		if (Stopping)
+			return false;
+	}
+	return false;
+}
+
+// Whether a frame on the interface is the copy of one the peer sent over the link
+// (the copies come in the order the link gave their frames; those before it were lost).
+bool Board_Sim_t::Peer_Duplicate(const uint8_t *frame, size_t length)
+{
+	if (Peer < 0)
+		return false;
+	const uint64_t hash = Frame_Hash(frame, length);
+	for (int pass = 0; pass < 2; pass++) {
+		for (auto it = Peer_Copies.begin(); it != Peer_Copies.end(); ++it) {
+			if (it->first == length && it->second == hash) {
+				Peer_Copies.erase(Peer_Copies.begin(), it + 1);
+				return true;
+			}
+		}
+		// the link's message goes before the interface's copy: it may be unread yet
+		Peer_Read();
+	}
+	return false;
 }
 
 bool Board_Sim_t::Source_PRBS_Set(int channel, bool on)
@@ -566,10 +750,12 @@ bool Board_Sim_t::Framer_FPGA_Alarm_Set(int channel, framer_fpga_alarm alarm, bo
 	return true;
 }
 
-std::vector<Channel_Figures_t> Board_Sim_t::Figures()
+std::vector<Channel_Figures_t> Board_Sim_t::Figures(uint64_t *board_ns)
 {
 	std::vector<Channel_Figures_t> out;
 	Call([&] {
+		if (board_ns)
+			*board_ns = hk_board_time_ns(B);
 		auto *channels = Module_Symbol<KELTO_E1_Channel_t>(B, "E1_Channels");
 		auto *stats = Module_Symbol<Drv_Packet_Statistics_t>(B, "Drv_Packet_Statistics");
 		for (int ch = 0; ch < Options.Channels; ch++) {

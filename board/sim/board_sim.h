@@ -39,8 +39,14 @@ struct Board_Options_t {
 	bool Echo_Log = false;
 	// The wire between two simulated boards: a frame that one board sends reaches the
 	// other this long after the sender's board time of sending, however late the
-	// sender's thread got to it; 0: when the interface got it.
+	// sender's thread got to it.
 	double Wire_Delay_Ms = 2;
+	// The lab's link to the other simulated board (a Unix socket: one board listens, the
+	// other connects): each board's frames with their send times, and the time each board
+	// has run to. While it is open neither board runs past what the other could still
+	// send; empty: no peer, frames reach the board when the interface got them.
+	std::string Peer_Path;
+	bool Peer_Listen = false;
 	int Switch_Family = SW_G1_ID_FAMILY_6320;	// the switch chip's family code
 };
 
@@ -82,17 +88,20 @@ public:
 	bool Framer_LOS_Set(int channel, bool on);
 	bool Framer_AIS_Set(int channel, bool on);
 	bool Framer_FPGA_Alarm_Set(int channel, framer_fpga_alarm alarm, bool on);
-	std::vector<Channel_Figures_t> Figures();
+	// The figures, and the board time they were taken at.
+	std::vector<Channel_Figures_t> Figures(uint64_t *board_ns = nullptr);
+	// The peer is linked and has told its time.
+	bool Peer_Linked() const { return Peer_Known; }
 	uint64_t Frames_Received() const { return Received; }
 	uint64_t Frames_Dropped() const { return Dropped; }
-	// Frames that came later than the wire's delay after they were sent.
+	// Frames of the peer that came later than the wire's delay after they were sent.
 	uint64_t Frames_Late() const { return Late; }
 
 	hk_board *Board() { return B; }
 	// The switch chip on the module's MDIO bus; thread-safe on its own.
 	struct switch_chip &Switch() { return *Switch_Chip; }
-	// The register file's count, shown with the figures when there is one.
-	const std::atomic<uint64_t> *Watchdog_Restarts = nullptr;
+	// The register file's count of watchdog kicks, shown with the figures when there is one.
+	const std::atomic<uint64_t> *Watchdog_Kicks = nullptr;
 	// The "sfp" control commands, when the registers are served.
 	std::function<std::string(const std::vector<std::string> &words)> SFP_Command;
 	std::string Error;
@@ -104,6 +113,16 @@ private:
 	bool Is_TDM_Frame(const uint8_t *frame, size_t length) const;
 	void Send_Frame(const uint8_t *frame, size_t length);
 	static void Send_Frame_Thunk(void *ctx, const uint8_t *frame, size_t length);
+	void Wire_Send(const uint8_t *frame, size_t length);
+	bool Take_Frame(const uint8_t *frame, size_t length);
+	// The link to the peer board.
+	void Peer_Connect();
+	void Peer_Accept();
+	void Peer_Read();
+	void Peer_Lost();
+	void Peer_Flush();
+	bool Peer_Send(const uint8_t *bytes, size_t length);
+	bool Peer_Duplicate(const uint8_t *frame, size_t length);
 
 	Board_Options_t Options;
 	hk_board *B = nullptr;
@@ -123,20 +142,29 @@ private:
 	std::mt19937 Loss_Random;
 	double Loss = 0;
 	std::atomic<uint64_t> Received{0}, Dropped{0}, Late{0};
-	// Frames on the wire, in the order of the monotonic time they are due.
+	// Frames of the peer, in the order of the lab time they are due.
 	struct Wire_Frame_t {
 		uint64_t Due_Ns;
 		std::vector<uint8_t> Bytes;
 	};
 	std::deque<Wire_Frame_t> Wire;
 	uint64_t Wire_Delay_Ns = 0;
-	uint64_t Peer_Sent_Ns = 0;	// monotonic time the peer sent its last frame
-	uint64_t Peer_Heard_Ns = 0;	// monotonic time that frame came
-	bool Peer_Streams = false;
+	int Peer_Listener = -1;
+	int Peer = -1;
+	std::atomic<bool> Peer_Known{false};	// the peer told its time since it linked
+	uint64_t Peer_Time_Ns = 0;		// lab time the peer has run to
+	uint64_t Peer_Told_Ns = 0;		// lab time this board last told the peer
+	uint64_t Peer_Tried_Ns = 0;		// monotonic time of the last connect
+	std::vector<uint8_t> Peer_Out;		// frames for the peer since the last report
+	std::vector<std::vector<uint8_t>> Peer_Wire_Out;	// the same frames, for the interface
+	// Frames the peer sent over the link whose copy on the interface has not come yet.
+	std::deque<std::pair<size_t, uint64_t>> Peer_Copies;
 	bool PRBS[FPGA_E1_CHANNELS] = {};
 	std::map<unsigned, int> Held_Ports;	// port -> socket of this machine's kernel
 	uint64_t Ports_Checked_Ns = 0;
 	uint64_t Catch_Up(uint64_t until);
-	uint64_t Start_Ns = 0;			// monotonic time of board time 0
-	int64_t Realtime_Minus_Monotonic = 0;	// frames are stamped in real time
+	// Lab time: the monotonic clock's time at board time 0 plus board time; both boards
+	// of a pair run on it.
+	uint64_t Start_Ns = 0;
+	int64_t Realtime_Minus_Monotonic = 0;	// the interface stamps frames in real time
 };

@@ -114,13 +114,17 @@ std::string Control_Command(Board_Sim_t &board, const std::string &line)
 		return "error: empty command\n";
 	const int count = static_cast<int>(board.Figures().size());
 	if (words[0] == "status" && words.size() == 1) {
-		char tail[160];
-		std::snprintf(tail, sizeof(tail), "rx_tdm=%llu dropped=%llu late=%llu watchdog_restarts=%llu\n",
+		uint64_t board_ns = 0;
+		const std::vector<Channel_Figures_t> figures = board.Figures(&board_ns);
+		char tail[200];
+		std::snprintf(tail, sizeof(tail),
+			      "rx_tdm=%llu dropped=%llu late=%llu watchdog_kicks=%llu board_ns=%llu peer=%s\n",
 			      static_cast<unsigned long long>(board.Frames_Received()),
 			      static_cast<unsigned long long>(board.Frames_Dropped()),
 			      static_cast<unsigned long long>(board.Frames_Late()),
-			      static_cast<unsigned long long>(board.Watchdog_Restarts ? board.Watchdog_Restarts->load() : 0));
-		return "ok\n" + Figures_Text(board.Figures()) + tail;
+			      static_cast<unsigned long long>(board.Watchdog_Kicks ? board.Watchdog_Kicks->load() : 0),
+			      static_cast<unsigned long long>(board_ns), board.Peer_Linked() ? "linked" : "none");
+		return "ok\n" + Figures_Text(figures) + tail;
 	}
 	if ((words[0] == "source" || words[0] == "sink") && words.size() == 4) {
 		std::vector<int> channels;

@@ -1,7 +1,8 @@
 #pragma once
 // The simulator's control socket: one text command per message, one text answer.
-//   status                        a figures line per channel, then the receive and
-//                                 watchdog line
+//   status                        a figures line per channel, then a line of the received
+//                                 frames, the watchdog's kicks, the board time the figures
+//                                 were taken at (board_ns) and whether the peer is linked
 //   source <ch|all> prbs on|off   the line source sends the test pattern or idle
 //   source <ch|all> ppm <x>       the source's clock offset
 //   sink <ch|all> ppm <x>         the sink's clock offset

@@ -28,7 +28,7 @@ namespace {
 const char kUsage[] =
 	"usage: kelto_board [--name N] [--module SO] [--interface IF] [--channels N]\n"
 	"                   [--ppm X | --source-ppm X --sink-ppm X] [--no-prbs] [--loss F] [--seed S]\n"
-	"                   [--wire-delay MS]\n"
+	"                   [--wire-delay MS] [--peer PATH | --peer-listen PATH]\n"
 	"                   [--device PATH] [--control PATH] [--proc DIR] [--spi PATH --spi-master PATH]\n"
 	"                   [--mem SOCKET [--sfp1 A0:A2] [--sfp2 A0:A2]] [--log] [--switch-family CODE]\n"
 	"       kelto_board --control PATH --send COMMAND\n";
@@ -89,6 +89,9 @@ int main(int argc, char **argv)
 		} else if (a == "--wire-delay" && Number(argv[i + 1], v) && v >= 0 && v <= 1000) {
 			options.Wire_Delay_Ms = v;
 			i++;
+		} else if (a == "--peer" || a == "--peer-listen") {
+			options.Peer_Listen = a == "--peer-listen";
+			options.Peer_Path = value();
 		} else if (a == "--seed" && Number(argv[i + 1], v)) {
 			options.Loss_Seed = static_cast<uint32_t>(v);
 			i++;
@@ -146,7 +149,7 @@ int main(int argc, char **argv)
 	Device_Server_t device_server(*board);
 	Control_Server_t control_server(*board);
 	Register_File_t registers;
-	board->Watchdog_Restarts = &registers.Watchdog_Restarts;
+	board->Watchdog_Kicks = &registers.Watchdog_Kicks;
 	board->SFP_Command = [&registers](const std::vector<std::string> &words) {
 		return SFP_Control_Command(registers, words);
 	};

@@ -110,7 +110,7 @@ bool Register_File_t::Frame(const Register_Wire_Frame_t &frame, Register_Wire_Re
 			sfp_pio_write(&Pio, frame.Address, frame.Value);
 		else if (Watchdog_Page(frame.Address) && (frame.Address & kPageMask) == WDT_Restart_Offset &&
 			 frame.Value == WDT_Restart_Value)
-			Watchdog_Restarts++;
+			Watchdog_Kicks++;
 		return false;
 	default:
 		reply.Result = -1;

@@ -47,7 +47,8 @@ public:
 	std::mutex &Models_Lock() { return Lock; }
 	sfp_pio *Models() { return &Pio; }
 
-	std::atomic<uint64_t> Watchdog_Restarts{0};
+	// Writes of the restart value to a watchdog's counter-restart register: kicks.
+	std::atomic<uint64_t> Watchdog_Kicks{0};
 	std::atomic<uint64_t> Frames{0};
 
 private:

@@ -39,7 +39,8 @@ for arg in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disa
 options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
 service = Service(executable_path="/usr/bin/chromedriver", log_path=f"{work}/chromedriver.log")
 driver = webdriver.Chrome(options=options, service=service)
-wait = WebDriverWait(driver, 20)
+# Generous: a busy machine makes the pages slow, not wrong.
+wait = WebDriverWait(driver, 120)
 
 
 def login(credentials):

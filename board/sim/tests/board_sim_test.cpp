@@ -2,6 +2,10 @@
 // driver class over the /dev/kelto socket, the control commands, the SPI link, and
 // /proc through FUSE (where this machine lets a test mount).
 #include <cerrno>
+#include <csignal>
+#include <functional>
+#include <iterator>
+#include <sys/wait.h>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -236,7 +240,7 @@ TEST_F(Board_Sim_Test, ControlCommandsSetTheLinesAndRefuseWhatTheyCannotTake)
 	EXPECT_TRUE(figures[1].PRBS);
 	const std::string status = Control_Command(*Board, "status");
 	EXPECT_NE(status.find("ch=1 link=0 "), std::string::npos) << status;
-	EXPECT_NE(status.find("rx_tdm=0 dropped=0 late=0 watchdog_restarts=0\n"), std::string::npos) << status;
+	EXPECT_NE(status.find("rx_tdm=0 dropped=0 late=0 watchdog_kicks=0 board_ns="), std::string::npos) << status;
 }
 
 TEST_F(Board_Sim_Test, TheControlSocketAnswersAClient)
@@ -247,6 +251,81 @@ TEST_F(Board_Sim_Test, TheControlSocketAnswersAClient)
 	EXPECT_EQ(Control_Send(Dir + "/control", "nonsense").rfind("error:", 0), 0u);
 	EXPECT_DOUBLE_EQ(Board->Figures()[0].Source_PPM, 7);
 	EXPECT_EQ(Control_Send(Dir + "/nowhere", "status"), "");
+}
+
+// A simulator process of the pair, answering on its control socket.
+pid_t Board_Spawn(const std::string &dir, const char *name, const char *peer_option)
+{
+	const pid_t pid = fork();
+	if (pid == 0) {
+		const std::string out = dir + "/" + name + ".log";
+		const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		dup2(fd, 1);
+		dup2(fd, 2);
+		const std::string control = dir + "/" + name, peer = dir + "/time";
+		execl(KELTO_BOARD_PATH, KELTO_BOARD_PATH, "--name", name, "--channels", "1", "--control",
+		      control.c_str(), peer_option, peer.c_str(), static_cast<char *>(nullptr));
+		_exit(127);
+	}
+	return pid;
+}
+
+// Two simulators on the lab's link: each runs no further than the other's told time
+// plus the wire's delay, so a stopped one holds the other; only its end lets the other
+// go on alone.
+TEST(Board_Pair_Test, AStoppedBoardHoldsItsPeerUntilThePeerEnds)
+{
+	const std::string dir = Temp_Dir();
+	ASSERT_FALSE(dir.empty());
+	const pid_t a = Board_Spawn(dir, "a", "--peer-listen");
+	const pid_t b = Board_Spawn(dir, "b", "--peer");
+	ASSERT_GT(a, 0);
+	ASSERT_GT(b, 0);
+	auto status = [&](const char *name) { return Control_Send(dir + "/" + name, "status"); };
+	auto time_of = [&](const char *name) -> uint64_t {
+		const std::string text = status(name);
+		const size_t at = text.find(" board_ns=");
+		return at == std::string::npos ? 0 : std::stoull(text.substr(at + 10));
+	};
+	// Waits (up to a generous limit) until done() holds.
+	auto wait_until = [](const std::function<bool()> &done) {
+		for (int i = 0; i < 6000 && !done(); i++)
+			usleep(10000);
+		return done();
+	};
+	auto linked = [&](const char *name) { return status(name).find(" peer=linked\n") != std::string::npos; };
+	EXPECT_TRUE(wait_until([&] { return linked("a") && linked("b"); }));
+	const uint64_t start = time_of("a");
+	EXPECT_TRUE(wait_until([&] { return time_of("a") > start + 100000000; })) << "the pair does not run";
+
+	// b stopped: a stops at most two wire delays after its own time then (b may have
+	// told a time up to one delay ahead of a), however long b stands.
+	ASSERT_EQ(kill(b, SIGSTOP), 0);
+	EXPECT_TRUE(wait_until([&] {
+		std::ifstream stat("/proc/" + std::to_string(b) + "/stat");
+		std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+		const size_t at = text.rfind(") ");
+		return at != std::string::npos && text.compare(at + 2, 1, "T") == 0;
+	}));
+	const uint64_t held = time_of("a");
+	usleep(500000);	// real time that a board alone would run through many times over
+	const uint64_t after_hold = time_of("a");
+	EXPECT_LE(after_hold, held + 2 * 2000000) << "a ran on while b stood";
+	kill(b, SIGCONT);
+	EXPECT_TRUE(wait_until([&] { return time_of("a") > after_hold + 100000000; })) << "a stays held after b went on";
+	for (const char *name : {"a", "b"})
+		EXPECT_NE(status(name).find(" late=0 "), std::string::npos) << name << ": " << status(name);
+
+	// b ends without a word: its end of the link closes, and a runs on alone
+	kill(b, SIGKILL);
+	waitpid(b, nullptr, 0);
+	EXPECT_TRUE(wait_until([&] { return status("a").find(" peer=none\n") != std::string::npos; }));
+	const uint64_t alone = time_of("a");
+	EXPECT_TRUE(wait_until([&] { return time_of("a") > alone + 100000000; })) << "a is held by a peer that ended";
+	kill(a, SIGTERM);
+	waitpid(a, nullptr, 0);
+	std::string command = "rm -rf '" + dir + "'";
+	EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 TEST(Spi_Link_Test, FramesCrossBothWaysAndAreDroppedWithoutAPeer)
@@ -304,7 +383,7 @@ TEST(Register_File_Test, TheProgramsAccessesArriveInOrderAndReadsSeeTheWritesBef
 		map.WDT1_Mem->Write(WDT_Restart_Offset, 0x12); // not a restart
 		map.WDT1_Mem->Write(WDT_Restart_Offset, WDT_Restart_Value);
 		map.WDT1_Mem->Read(0); // answered after the writes before it
-		EXPECT_EQ(file.Watchdog_Restarts, 2u);
+		EXPECT_EQ(file.Watchdog_Kicks, 2u);
 		// a page the board has nothing at cannot be mapped
 		std::unique_ptr<Register_Mem_t> mem = Register_Mem_Open(path);
 		ASSERT_NE(mem, nullptr);
