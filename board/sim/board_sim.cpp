@@ -600,7 +600,8 @@ void Board_Sim_t::Peer_Read()
 			// its copy on the interface is not for the board
 			if (Packet_Socket >= 0) {
 				Peer_Copies.emplace_back(length, Frame_Hash(frame, length));
-				if (Peer_Copies.size() > 8192)
+				// (a peer catching up after a stall sends seconds of frames at once)
+				if (Peer_Copies.size() > 262144)
 					Peer_Copies.pop_front();
 			}
 			if (!Take_Frame(frame, length))
