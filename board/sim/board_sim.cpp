@@ -552,6 +552,7 @@ void Board_Sim_t::Peer_Lost()
 	Peer = -1;
 	Peer_Known = false;
 	Peer_Copies.clear();
+	Peer_Copies_Order.clear();
 	// frames held for the link go out on the interface
 	Peer_Out.clear();
 	for (const auto &f : Peer_Wire_Out)
@@ -599,10 +600,16 @@ void Board_Sim_t::Peer_Read()
 			}
 			// its copy on the interface is not for the board
 			if (Packet_Socket >= 0) {
-				Peer_Copies.emplace_back(length, Frame_Hash(frame, length));
+				const uint64_t hash = Frame_Hash(frame, length);
+				Peer_Copies[hash]++;
+				Peer_Copies_Order.push_back(hash);
 				// (a peer catching up after a stall sends seconds of frames at once)
-				if (Peer_Copies.size() > 262144)
-					Peer_Copies.pop_front();
+				if (Peer_Copies_Order.size() > 262144) {
+					auto old = Peer_Copies.find(Peer_Copies_Order.front());
+					if (old != Peer_Copies.end() && --old->second == 0)
+						Peer_Copies.erase(old);
+					Peer_Copies_Order.pop_front();
+				}
 			}
 			if (!Take_Frame(frame, length))
 				continue;
@@ -657,24 +664,27 @@ bool Board_Sim_t::Peer_Send(const uint8_t *bytes, size_t length)
 	return false;
 }
 
-// Whether a frame on the interface is the copy of one the peer sent over the link
-// (the copies come in the order the link gave their frames; those before it were lost).
+// Whether a frame on the interface is the copy of one the peer sent over the link.
+// The copies may come in another order than the link gave their frames (a sender
+// moved between CPUs), or never (a full queue).
 bool Board_Sim_t::Peer_Duplicate(const uint8_t *frame, size_t length)
 {
 	if (Peer < 0)
 		return false;
 	const uint64_t hash = Frame_Hash(frame, length);
 	for (int pass = 0; pass < 2; pass++) {
-		for (auto it = Peer_Copies.begin(); it != Peer_Copies.end(); ++it) {
-			if (it->first == length && it->second == hash) {
-				Peer_Copies.erase(Peer_Copies.begin(), it + 1);
-				return true;
-			}
+		auto it = Peer_Copies.find(hash);
+		if (it != Peer_Copies.end()) {
+			if (--it->second == 0)
+				Peer_Copies.erase(it);
+			return true;
 		}
 		// the link's message goes before the interface's copy: it may be unread yet
 		Peer_Read();
 	}
-	return false;
+	// While the peer is linked its E1 frames come over the link only: a copy of one
+	// forgotten here must not reach the board twice.
+	return Is_TDM_Frame(frame, length);
 }
 
 bool Board_Sim_t::Source_PRBS_Set(int channel, bool on)

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 extern "C" {
@@ -157,8 +158,10 @@ private:
 	uint64_t Peer_Tried_Ns = 0;		// monotonic time of the last connect
 	std::vector<uint8_t> Peer_Out;		// frames for the peer since the last report
 	std::vector<std::vector<uint8_t>> Peer_Wire_Out;	// the same frames, for the interface
-	// Frames the peer sent over the link whose copy on the interface has not come yet.
-	std::deque<std::pair<size_t, uint64_t>> Peer_Copies;
+	// Frames the peer sent over the link whose copy on the interface has not come yet
+	// (by hash, with their count; the oldest are forgotten first, as lost).
+	std::unordered_map<uint64_t, uint32_t> Peer_Copies;
+	std::deque<uint64_t> Peer_Copies_Order;
 	bool PRBS[FPGA_E1_CHANNELS] = {};
 	std::map<unsigned, int> Held_Ports;	// port -> socket of this machine's kernel
 	uint64_t Ports_Checked_Ns = 0;
