@@ -507,8 +507,16 @@ void Board_Sim_t::Wire_Send(const uint8_t *frame, size_t length)
 	to.sll_ifindex = Interface_Index;
 	to.sll_halen = 6;
 	std::memcpy(to.sll_addr, frame, 6);
-	// A full queue drops the frame, as a busy MAC would.
-	sendto(Packet_Socket, frame, length, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&to), sizeof(to));
+	// A full queue drops the frame, as a busy MAC would; while the peer is linked the
+	// frame crossed the link already, and its copy waits a little for room, so that a
+	// capture shows what the board sent even after a catch-up.
+	for (int tries = 0;; tries++) {
+		if (sendto(Packet_Socket, frame, length, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&to),
+			   sizeof(to)) >= 0 || Peer < 0 || tries == 20 || (errno != EAGAIN && errno != ENOBUFS))
+			return;
+		pollfd room{Packet_Socket, POLLOUT, 0};
+		poll(&room, 1, 1);
+	}
 }
 
 void Board_Sim_t::Peer_Connect()
