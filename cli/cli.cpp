@@ -225,7 +225,7 @@ void Cli_t::Welcome_Print()
 
 void Cli_t::Exit_Print()
 {
-	std::fprintf(Out, "\n\n<<Test Cli: Console: Exit>>\n");
+	std::fprintf(Out, "\n\n<<Test Cli: Console: Exit>>\n\n");
 }
 
 void Cli_t::Command_Exit(bool check)

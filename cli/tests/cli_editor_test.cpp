@@ -145,7 +145,7 @@ struct Session_Case_t {
 TEST(Cli_Session, Loop_Ends_On_Exit_Quit_And_End_Of_Input)
 {
 	const std::string welcome = "\n<<Test Cli: Console: Tab to Help>>\n\n>";
-	const std::string bye = "\n\n<<Test Cli: Console: Exit>>\n";
+	const std::string bye = "\n\n<<Test Cli: Console: Exit>>\n\n";
 	const std::vector<Session_Case_t> cases = {
 		{"end of input", "ab", 0, welcome + "ab" + bye},
 		{"exit y logs out", "exit\ny", 1, welcome + "exit\nExit(with Logout)?(y/n):" + bye},
@@ -183,7 +183,7 @@ TEST(Cli_Session, Piped_Help_Then_End_Of_Input_Lists_The_Builtins)
 			      "exit  - exit from configuration program\n"
 			      "quit  - exit from configuration program\n"
 			      "debug - debug cli\n"
-			      "\n>\n\n<<Test Cli: Console: Exit>>\n");
+			      "\n>\n\n<<Test Cli: Console: Exit>>\n\n");
 	EXPECT_EQ(cli.History, std::vector<std::string>{"help   "});
 }
 
