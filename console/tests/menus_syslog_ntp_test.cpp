@@ -107,8 +107,11 @@ TEST_F(Message_Viewers, Syslog_Commands_Show_Through_The_Viewers)
 	};
 	for (const Case &c : cases) {
 		std::remove(Dir.Path("syslog_tmp").c_str());
+		const std::size_t before = Out.Text().size();
 		Program->Execute(c.line, static_cast<int>(std::strlen(c.line)), tree, true, false);
 		EXPECT_EQ(Shown(), c.shown) << c.line;
+		// The viewer's lines start on a row of their own, not behind the typed command.
+		EXPECT_EQ(Out.Text().substr(before), "\n") << c.line;
 	}
 }
 
