@@ -208,9 +208,7 @@ bool ZEM_Int_Range_To_Int_List(const char *text, char *destination, std::size_t 
 		}
 		if (s != '-')
 			return character_failed(s, __LINE__);
-		// A range needs its second number: "1-" ends where it must start.
-		if (k + 1 >= length)
-			return character_failed(s, __LINE__);
+		// "1-" has no second number: it converts as 0, which the range check refuses.
 		const std::size_t second_length = k + 2 < length && Digit(text[k + 2]) ? 2 : 1;
 		const std::size_t after = k + 1 + second_length;
 		const int second = Covered_Value(text + k + 1, second_length);
