@@ -104,6 +104,49 @@ TEST_F(Console_Login, Exit_Kills_The_Login_Shell_And_Quit_Does_Not)
 	}
 }
 
+// Input from a pipe, as in printf '...' | kelto_test -ctrl: the keys and the menu's answers come
+// from one stream, so the lines after the menu still reach the command line.
+TEST_F(Console_Login, A_Piped_Session_Goes_On_After_A_Menu)
+{
+	int pipe_fds[2];
+	ASSERT_EQ(pipe(pipe_fds), 0);
+	const std::string keys = "menu main\n00\ne\nhelp\nquit force\n";
+	ASSERT_EQ(write(pipe_fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+	close(pipe_fds[1]);
+	// The program's own standard input is the pipe while the session runs.
+	const int saved_input = dup(0);
+	ASSERT_GE(saved_input, 0);
+	ASSERT_EQ(dup2(pipe_fds[0], 0), 0);
+	close(pipe_fds[0]);
+	std::clearerr(stdin);
+
+	const std::string config = Dir.Path("zem.cfg");
+	const char *argv[] = {"kelto_test", "-ctrl", "-config", config.c_str()};
+	AT91_IRQ_Test_Main_Arg arg;
+	EXPECT_TRUE(arg.Parse(4, argv, stderr));
+	arg.Defaults_Fill();
+	Captured_t out;
+	{
+		AT91_IRQ_Test_Processor_Cli_t program(nullptr, out.File);
+		program.Main_Arg = &arg;
+		program.Current_User = [] { return Console_User_t{"alice", 1}; };
+		Paths_Set(program);
+		program.Paths.Session_Count = Dir.Write("i", "1\n");
+		EXPECT_EQ(program.Run(), 1);
+	}
+	dup2(saved_input, 0);
+	close(saved_input);
+	std::clearerr(stdin);
+
+	const std::string screen = out.Text();
+	const std::size_t menu = screen.find("Brisa ZEM Control V4.8b39: Main Menu:");
+	const std::size_t help = screen.find("lswitch  - low level switch config/status");
+	ASSERT_NE(menu, std::string::npos) << screen;
+	EXPECT_NE(help, std::string::npos) << screen;
+	EXPECT_LT(menu, help);
+	EXPECT_EQ(screen.find("\"e\" - Not Valid"), std::string::npos) << screen;
+}
+
 TEST_F(Console_Login, Role_Chooses_The_Commands_Offered)
 {
 	const std::string lines = "debug cli\nconfig save\nconfig get\n";
