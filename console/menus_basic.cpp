@@ -198,6 +198,7 @@ void Basic_Menu_t::Run(uint8_t *force_exit)
 {
 	Menu_Time_Zone_Set(Edit);
 	P.KELTO_Handle_Open();
+	const ZEM_Config_Record_t entered = Edit;
 	bool keep = false;
 	std::string line;
 	while (true) {
@@ -212,7 +213,7 @@ void Basic_Menu_t::Run(uint8_t *force_exit)
 		if (*force_exit)
 			break;
 	}
-	Settings_Menu_Leave(Edit, User, In, Out);
+	Settings_Menu_Leave(entered, Edit, User, In, Out);
 }
 
 } // namespace

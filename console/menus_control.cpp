@@ -400,7 +400,12 @@ void Control_Menu_t::Start()
 		Switch_Config_Text_Load(*P.Switch_Control, P.Paths.Switch_Startup.c_str(), Switch_Running());
 		std::memcpy(&Switch_Applied(), &Switch_Running(), sizeof(SW_Config_Struct_t));
 	}
+	// The daemon's running configuration, which holds what was applied and not saved; the
+	// start-up file only when the daemon does not answer. Leaving a submenu hands the record
+	// back, so it must never carry older values than the daemon's.
 	ZEM_Config_File_Read(Edit, Config_Path);
+	if (ZEM_Client_Settings_Get(&Request))
+		Edit = Request;
 	ZEM_Config_Channels_Disable_From(Edit, Channels);
 	Menu_Time_Zone_Set(Edit);
 	Running = Edit;

@@ -284,9 +284,11 @@ bool Settings_Menu_Choice_Read(std::FILE *in, std::string &line, uint8_t *force_
 	return false;
 }
 
-void Settings_Menu_Leave(const ZEM_Config_Record_t &edit, const Console_User_t &user, std::FILE *in, std::FILE *out)
+void Settings_Menu_Leave(const ZEM_Config_Record_t &entered, const ZEM_Config_Record_t &edit, const Console_User_t &user,
+			 std::FILE *in, std::FILE *out)
 {
-	if (Menu_Admin(user))
+	// An untouched record is not sent: it would undo whatever the daemon took meanwhile.
+	if (Menu_Admin(user) && std::memcmp(&entered, &edit, sizeof(edit)) != 0)
 		ZEM_Client_Settings_From_Socket(edit);
 	std::fflush(out);
 	std::clearerr(in);
@@ -295,6 +297,7 @@ void Settings_Menu_Leave(const ZEM_Config_Record_t &edit, const Console_User_t &
 void Settings_Menu_t::Run(uint8_t *force_exit)
 {
 	Force_Exit = force_exit;
+	const ZEM_Config_Record_t entered = Edit;
 	bool title = true;
 	std::string line;
 	while (true) {
@@ -308,5 +311,5 @@ void Settings_Menu_t::Run(uint8_t *force_exit)
 		if (*force_exit)
 			break;
 	}
-	Settings_Menu_Leave(Edit, User, In, Out);
+	Settings_Menu_Leave(entered, Edit, User, In, Out);
 }

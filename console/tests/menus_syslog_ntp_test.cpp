@@ -155,9 +155,10 @@ protected:
 	ZEM_Config_Common_Struct_t &Common() { return Edit.Config.Common; }
 
 	// A transcript: the menu prints the line, and the record the daemon holds afterwards is the
-	// one before with the expected change and nothing else.
+	// one before with the expected change and nothing else, or its own when nothing changed.
 	std::string Transcript(Menu_Function_t menu, const Field_Case &c)
 	{
+		const ZEM_Config_Record_t start = Edit;
 		ZEM_Config_Record_t expected = Edit;
 		if (c.Expect)
 			c.Expect(expected.Config.Common);
@@ -165,7 +166,9 @@ protected:
 		const std::string screen = Run(menu, c.Answers, force_exit);
 		EXPECT_NE(screen.find(c.Printed), std::string::npos) << screen;
 		EXPECT_EQ(Record_Diff(expected, Edit), "");
-		EXPECT_EQ(Record_Diff(expected, Daemon_Record()), "");
+		// An untouched record is not sent: the daemon keeps its own.
+		const bool changed = !Record_Diff(start, expected).empty();
+		EXPECT_EQ(Record_Diff(changed ? expected : Untouched, Daemon_Record()), "");
 		EXPECT_EQ(force_exit, 0);
 		return screen;
 	}
