@@ -206,9 +206,13 @@ void Basic_Menu_t::Run(uint8_t *force_exit)
 		if (!keep)
 			Title_Print();
 		std::fflush(Out);
+		Console_Input_Interrupted_Take();
 		if (!Settings_Menu_Choice_Read(In, line, force_exit))
 			break;
 		keep = Choice(line);
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			keep = false;
 		std::fflush(Out);
 		if (*force_exit)
 			break;

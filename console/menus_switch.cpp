@@ -291,6 +291,7 @@ private:
 bool Switch_Menu_t::Menu_Line(std::string &line, uint8_t *force_exit)
 {
 	std::fflush(Out);
+	Console_Input_Interrupted_Take();
 	if (!Console_Line_Read(In, 998, line))
 		line = "00";
 	if (line == "00")
@@ -327,6 +328,9 @@ void Switch_Menu_t::Ports_Menu(uint8_t *force_exit)
 	bool show = true;
 	std::string line;
 	while (true) {
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			show = true;
 		if (show) {
 			std::fprintf(Out, "\nPorts Setting Menu:\n (Ports range: %s)\n1. Get port Auto Mode *CFG*\n2. Set port Auto Mode *CFG* (",
 				     Switch_Ports_Range_Text);
@@ -375,6 +379,9 @@ void Switch_Menu_t::VLAN_Tab_Menu(uint8_t *force_exit)
 	bool show = true;
 	std::string line;
 	while (true) {
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			show = true;
 		if (show) {
 			std::fprintf(Out, "\nVLAN Tab Setting Menu:\n (Ports range: %s)\n1. VLAN Tab Config Print *CFG*\n2. Port VID (",
 				     Switch_Ports_Range_Text);
@@ -465,6 +472,9 @@ void Switch_Menu_t::QOS_Tab_Menu(uint8_t *force_exit)
 	bool show = true;
 	std::string line;
 	while (true) {
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			show = true;
 		if (show)
 			std::fprintf(Out, "\nQOS Tab Setting Menu:\n1. QOS Tab Config Print *CFG*\n2. COS Tab Config Print *CFG*\n"
 					  "3. Set QOS Pri0Rate *CFG*\n4. Set QOS Pri1Rate *CFG*\n5. Set QOS Pri2Rate *CFG*\n"
@@ -617,6 +627,9 @@ void Switch_Menu_t::VTU_Tab_Menu(uint8_t *force_exit)
 	bool show = true;
 	std::string line;
 	while (true) {
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			show = true;
 		if (show)
 			std::fprintf(Out, "\nVTU Tab Setting Menu:\n1. VTU Entries Config Print *CFG*\n2. Add/Replace VTU Entry *CFG*\n"
 					  "3. Remove all VTU entries *CFG*\n4. Remove VTU entries range *CFG*\n"
@@ -665,6 +678,9 @@ void Switch_Menu_t::Control_Menu(uint8_t *force_exit)
 	bool show = true;
 	std::string line;
 	while (true) {
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			show = true;
 		if (show) {
 			char text[1200];
 			std::snprintf(text, sizeof(text),
@@ -917,10 +933,14 @@ void Switch_Menu_t::VLAN_Menu(uint8_t *force_exit)
 	bool show = true;
 	std::string line;
 	while (true) {
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			show = true;
 		if (show)
 			Header_Print(VLAN_Menu_Text);
 		std::fflush(Out);
 		show = false;
+		Console_Input_Interrupted_Take();
 		// The end of input leaves as "00" does.
 		if (!Console_Line_Read(In, 998, line))
 			line = "00";

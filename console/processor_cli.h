@@ -152,6 +152,8 @@ public:
 	std::function<long()> Uptime_Get;
 	// The time the time commands show.
 	std::function<time_t()> Clock_Get;
+	// The second that the main menu waits under -e before it leaves (tests count it instead).
+	std::function<void()> Exit_Wait;
 	// How the NTP menu asks its server; tests give a server port of their own and a clock
 	// setter, so that no test sets the machine's clock.
 	NTP_Query_Setup_t NTP_Query;

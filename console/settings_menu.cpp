@@ -221,6 +221,9 @@ struct Field_Prompt_t {
 void Settings_Menu_t::Field_Edit(const Settings_Menu_Row_t &row)
 {
 	Field_Prompt_t{row, In, Out}.On(Edit, 0);
+	// An answer abandoned with Ctrl-C reports nothing: the title block follows.
+	if (Console_Input_Interrupted())
+		return;
 	const std::string value = Value_Text(row);
 	Report_Print(Out, row.Report, value);
 }
@@ -249,6 +252,8 @@ bool Settings_Menu_t::Channel_Field_Edit(const Settings_Menu_Row_t &row)
 				}
 			},
 			row.Field);
+	if (Console_Input_Interrupted())
+		return true;
 	const std::string range = Console_Range_Channels.Text(), value = Value_Text(row, first);
 	Report_Print(Out, row.Report, range, &value);
 	return true;
@@ -304,9 +309,13 @@ void Settings_Menu_t::Run(uint8_t *force_exit)
 		if (title)
 			Title_Print();
 		std::fflush(Out);
+		Console_Input_Interrupted_Take();
 		if (!Settings_Menu_Choice_Read(In, line, force_exit))
 			break;
 		title = Choice(line);
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			title = true;
 		std::fflush(Out);
 		if (*force_exit)
 			break;

@@ -201,4 +201,25 @@ TEST(Cli_Session, Ctrl_C_Clears_The_Line_At_The_Next_Step_And_Never_Ends_The_Ses
 	EXPECT_EQ(cli.Logout, 0);
 }
 
+// Ctrl-C at the exit or quit question is its answer "no": the prompt comes again (and not the
+// handler's bare "\n>"), and the next key is typed into the line instead of answering.
+TEST(Cli_Session, Ctrl_C_At_The_Exit_And_Quit_Questions_Answers_No)
+{
+	for (const std::string question : {"exit", "quit"}) {
+		SCOPED_TRACE(question);
+		Captured_t out;
+		Script_Terminal_t terminal(question + "\n");
+		Cli_t cli(&terminal, out.File);
+		terminal.On_Interrupt = [&] { cli.Line_Clear_Request(); };
+		terminal.Interrupt_Add();
+		terminal.Keys_Add("y");
+		cli.Console_Loop(false, 0);
+		EXPECT_EQ(cli.Logout, 0);
+		EXPECT_EQ(std::string(cli.Line), "y");
+		const std::string asked = question == "exit" ? "Exit(with Logout)?(y/n):" : "Quit?(y/n):";
+		EXPECT_EQ(out.Text(), "\n<<Test Cli: Console: Tab to Help>>\n\n>" + question + "\n" + asked + "\n>\n>y" +
+					      "\n\n<<Test Cli: Console: Exit>>\n\n");
+	}
+}
+
 } // namespace

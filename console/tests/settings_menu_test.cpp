@@ -183,3 +183,37 @@ TEST_F(Settings_Engine, Leaving_Sends_An_Edited_Record_For_Editors_Only_And_Forc
 }
 
 } // namespace
+
+namespace {
+
+// Ctrl-C abandons the answer in progress: nothing changes, no result is printed, and the menu
+// shows its title block again and goes on reading.
+TEST_F(Settings_Engine, Ctrl_C_Abandons_The_Answer_And_Shows_The_Menu_Again)
+{
+	const std::string c = std::string(1, Ctrl_C);
+	struct Case {
+		std::string answers;
+		const char *not_printed;
+	} cases[] = {
+		{c + "0\n", "IP("},                      // at the choice
+		{"2\n" + c + "0\n", "Port: "},            // at a number
+		{"4\n" + c + "0\n", "Trap: "},            // at a yes/no question
+		{"5\n" + c + "0\n", "Empty?"},            // at a text, which Enter would empty
+		{"e\n" + c + "0\n", "Event("},            // at the channel range
+		{"e\n1\n" + c + "0\n", "Event[1]"},       // at the channel field
+	};
+	ZEM_Config_Current = Edit;
+	const ZEM_Config_Record_t start = Edit;
+	for (const Case &k : cases) {
+		uint8_t force_exit = 0;
+		const std::string screen = Run(Test_Menu, k.answers, force_exit);
+		EXPECT_EQ(Count(screen, "Test Menu:"), 2) << k.answers << screen;
+		EXPECT_EQ(screen.find(k.not_printed), std::string::npos) << k.answers << screen;
+		EXPECT_EQ(Record_Diff(start, Edit), "") << k.answers;
+		EXPECT_EQ(force_exit, 0) << k.answers;
+		EXPECT_FALSE(Console_Input_Interrupted()) << k.answers;
+	}
+	EXPECT_EQ(Record_Diff(start, Daemon_Record()), "");
+}
+
+} // namespace
