@@ -79,8 +79,9 @@ const Transcript_t Transcripts[] = {
 	 [](ZEM_Config_Record_t &r) { Co(r).Telnet_Server_Enable = 1; }},
 	{"ssh_upper_key", Device_Settings_Menu, "H\ny\n\n0\n", "h. SSH Enable (yes)\n",
 	 [](ZEM_Config_Record_t &r) { Co(r).SSH_Enable = 1; }},
-	{"dscp", Device_Settings_Menu, "d\n34\n0\n", "DSCP(0-63)(", [](ZEM_Config_Record_t &r) { Co(r).DSCP = 34; }},
-	{"web_server", Device_Settings_Menu, "w\nn\n0\n", "Web Server Enable(y/n)(",
+	// Answered directly to the daemon: the menu shows itself again.
+	{"dscp", Device_Settings_Menu, "d\n34\n0\n", "DSCP(0-63)(0):\n[tester] Brisa ZEM Control: Device Settings Menu:\n", [](ZEM_Config_Record_t &r) { Co(r).DSCP = 34; }},
+	{"web_server", Device_Settings_Menu, "w\nn\n0\n", "):\n[tester] Brisa ZEM Control: Device Settings Menu:\n",
 	 [](ZEM_Config_Record_t &r) { r.Ex.WEB_Enable = 0; }},
 	{"vlan_in_device", Device_Settings_Menu, "v\nq\n9\n0\n0\n", "VLAN Settings Menu:",
 	 [](ZEM_Config_Record_t &r) { Co(r).TDM_VLAN_QOS = 1; }},
