@@ -201,6 +201,34 @@ TEST(Cli_Session, Ctrl_C_Clears_The_Line_At_The_Next_Step_And_Never_Ends_The_Ses
 	EXPECT_EQ(cli.Logout, 0);
 }
 
+// The handler's "\n>" belongs to the command line: while a dialog runs in line mode, the dialog
+// prints its own prompt again.
+TEST(Cli_Session, Ctrl_C_Handler_Writes_Only_While_The_Command_Line_Waits)
+{
+	// The handler writes to the descriptor: a file that has one.
+	std::FILE *out = std::tmpfile();
+	ASSERT_NE(out, nullptr);
+	auto written = [out] {
+		std::fflush(out);
+		std::string text(static_cast<std::size_t>(std::ftell(out)), '\0');
+		std::rewind(out);
+		text.resize(std::fread(text.data(), 1, text.size(), out));
+		std::fseek(out, 0, SEEK_END);
+		return text;
+	};
+	Script_Terminal_t terminal;
+	{
+		Cli_t cli(&terminal, out);
+		cli.Raw_Mode_On();
+		cli.Line_Clear_Request();
+		EXPECT_EQ(written(), "\n>");
+		cli.Raw_Mode_Off();
+		cli.Line_Clear_Request();
+		EXPECT_EQ(written(), "\n>");
+	}
+	std::fclose(out);
+}
+
 // Ctrl-C at the exit or quit question is its answer "no": the prompt comes again (and not the
 // handler's bare "\n>"), and the next key is typed into the line instead of answering.
 TEST(Cli_Session, Ctrl_C_At_The_Exit_And_Quit_Questions_Answers_No)
