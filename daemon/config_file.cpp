@@ -175,6 +175,13 @@ struct Value_t {
 		field = static_cast<int32_t>(Number);
 		return true;
 	}
+	bool Byte(uint8_t &field, int64_t low, int64_t high) const
+	{
+		if (!In_Range(Number, low, high))
+			return false;
+		field = static_cast<uint8_t>(Number);
+		return true;
+	}
 	template <typename T>
 	bool Low_Bits(T &field, int64_t mask) const
 	{
@@ -271,7 +278,7 @@ bool Common_Set(ZEM_Config_Record_t &r, ZEM_CONFIG_KEYWORD key, const Value_t &v
 	case ZEM_CONFIG_KEYWORD_CODE_ERROR_COUNT_LEVEL: return v.Int(c.Code_Error_Count_Level, 0);
 	case ZEM_CONFIG_KEYWORD_SLIP_ERROR_COUNT_LEVEL: return v.Int(c.Slip_Error_Count_Level, 0);
 	case ZEM_CONFIG_KEYWORD_WEB_ENABLE: return v.Flag(r.Ex.WEB_Enable);
-	case ZEM_CONFIG_KEYWORD_DSCP: return v.Low_Bits(c.DSCP, 0xFF);
+	case ZEM_CONFIG_KEYWORD_DSCP: return v.Byte(c.DSCP, 0, ZEM_CONFIG_DSCP_MAX);
 	default: return false;
 	}
 }

@@ -114,7 +114,9 @@ void TDM_VLAN_QOS(Common_t &c, const std::string &v)
 
 void DSCP(Common_t &c, const std::string &v)
 {
-	c.DSCP = static_cast<uint8_t>(Number(v));
+	int32_t n = 0;
+	if (Number_In(v, 0, ZEM_CONFIG_DSCP_MAX, n))
+		c.DSCP = static_cast<uint8_t>(n);
 }
 
 struct Common_Rule_t {

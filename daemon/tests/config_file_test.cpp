@@ -91,7 +91,7 @@ ZEM_Config_Record_t Everything_Changed()
 	c.SW_Eth_Event_Link_Down_Enable = 0x1E;
 	c.Code_Error_Count_Level = 100;
 	c.Slip_Error_Count_Level = 7;
-	c.DSCP = 255;
+	c.DSCP = 63;
 	r.Ex.WEB_Enable = 0;
 	for (int n = 0; n < ZEM_CHANNELS_MAX; ++n) {
 		auto &ch = r.Config.Channels[n];
@@ -341,7 +341,11 @@ INSTANTIATE_TEST_SUITE_P(
 		Value_Case{"Slip_Negative", KW(COMMON), KW(SLIP_ERROR_COUNT_LEVEL), "-1", false,
 			   COMMON_FIELD(Slip_Error_Count_Level), 0},
 		Value_Case{"Qos_Low_Bits", KW(COMMON), KW(TDM_VLAN_QOS), "9", true, COMMON_FIELD(TDM_VLAN_QOS), 1},
-		Value_Case{"Dscp_Low_Bits", KW(COMMON), KW(DSCP), "300", true, COMMON_FIELD(DSCP), 44},
+		// The DS field has six bits: a value past them is refused, not cut to its low byte.
+		Value_Case{"Dscp_High", KW(COMMON), KW(DSCP), "63", true, COMMON_FIELD(DSCP), 63},
+		Value_Case{"Dscp_Above", KW(COMMON), KW(DSCP), "64", false, COMMON_FIELD(DSCP), 0},
+		Value_Case{"Dscp_Low_Byte_In_Range", KW(COMMON), KW(DSCP), "302", false, COMMON_FIELD(DSCP), 0},
+		Value_Case{"Dscp_Negative", KW(COMMON), KW(DSCP), "-1", false, COMMON_FIELD(DSCP), 0},
 		Value_Case{"Omc_Low_Bits", KW(CH2), KW(OMC_CODE_IN), "257", true, CH_FIELD(1, OMC_Code_IN), 1},
 		Value_Case{"Port_Any_Value", KW(CH1), KW(LOCAL_PORT), "-5", true, CH_FIELD(0, Local_Port), -5},
 		Value_Case{"Port_No_Number_Is_0", KW(CH1), KW(LOCAL_PORT), "abc", true, CH_FIELD(0, Local_Port), 0},

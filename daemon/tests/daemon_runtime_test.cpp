@@ -32,6 +32,10 @@
 #include "daemon/version_info.h"
 #include "hardware/register_map.h"
 #include "hardware/testing/fake_kelto_device.h"
+#include "switch/sw_drv.h"
+#include "switch/sw_drv_regs.h"
+#include "switch/switch_config.h"
+#include "switch/switch_driver.h"
 
 namespace {
 
@@ -384,6 +388,43 @@ TEST_F(Ticker_Fixture, EveryThirdSecondRatesArePublishedAndAFailedReadPublishesN
 	EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[0].recv_pps, 666);
 	EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[0].send_pps, 666);
 	EXPECT_EQ(ZEM_Statistic_Work.Channels[0].recv_pps, 666);
+}
+
+// What the step takes from elsewhere does not wait for the driver's counters: the switch link
+// mask and the driver state are read also when the statistics request fails or the device is
+// missing.
+TEST_F(Ticker_Fixture, AFailedStatisticsReadStillTakesTheSwitchLinksAndTheDriverState)
+{
+	Switch_Control_t control;
+	Program.Switch_Control = &control;
+	SW_Drv_Device_t &chip = Switch_Drv_Device();
+	const SW_Drv_Device_t saved = chip;
+	// Only switch port 3 (ETH1, logical port 1) has its link.
+	chip.Read = [](SW_Drv_Device_t *dev, int phy, int reg, uint16_t *value) {
+		*value = phy == dev->Base_Reg_Addr + 3 && reg == SW_PORT_STATUS ? SW_PORT_STATUS_LINK : 0;
+		return true;
+	};
+	ZEM_Statistic_Snapshot.Channels[0].recv_pps = 5;
+	struct Case {
+		const char *Name;
+		bool Missing;
+		std::size_t Drv_State_Requests;
+	} cases[] = {{"device missing", true, 0}, {"request fails", false, 1}}; // missing first: not yet opened
+	for (const Case &c : cases) {
+		Device.Requests.clear();
+		Device.Results[KELTO_IOCTL_ZEM_STATISTICS_GET] = {-1, -1};
+		Device.Open_Failures = c.Missing ? -1 : 0;
+		ZEM_State_Current.State.Common.SW_Eth_Link = 0x80;
+		Statistics_Ticker_t ticker(Program);
+		ticker.Start();
+		for (int i = 0; i < 3; ++i)
+			ASSERT_TRUE(ticker.Tick());
+		EXPECT_EQ(ZEM_State_Current.State.Common.SW_Eth_Link, 0x02) << c.Name;
+		EXPECT_EQ(Positions(Device.Codes(), KELTO_IOCTL_DRV_STATE_GET).size(), c.Drv_State_Requests) << c.Name;
+		EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[0].recv_pps, 5) << c.Name << ": nothing new to publish";
+	}
+	chip = saved;
+	Program.Switch_Control = nullptr;
 }
 
 TEST_F(Ticker_Fixture, TheTickEndsOnTheStopRequest)
