@@ -461,17 +461,20 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 	}
 
 	log->Packet_Payload = payload[1];
-	tx->Remote_Service_Data.Master = payload[12];
-	tx->Remote_Service_Data.LOS = payload[13];
-	tx->Remote_Service_Data.AIS = payload[14];
-	tx->Remote_Service_Data.Loopback_Mode = payload[15];
+	/* in the other types these bytes are E1 data or the timeslot mask, never alarms */
+	if (kelto_payload_has_service_data(payload[1])) {
+		tx->Remote_Service_Data.Master = payload[12];
+		tx->Remote_Service_Data.LOS = payload[13];
+		tx->Remote_Service_Data.AIS = payload[14];
+		tx->Remote_Service_Data.Loopback_Mode = payload[15];
 
-	if (!LED_RED_OFF && (ZEM_Config.Channels[ch].Reset_Mode & ZEM_RESET_MODE_REMOTE_LOS) &&
-	    payload[13] && !(payload[15] & KELTO_LOOPBACK_MODE_REMOTE)) {
-		memset(ps, 0, offsetof(Drv_Packet_Statistics_t, Seq_Prev));
-		ps->Valid = 0;
-		log->RX_SEQ_Prev_Valid = 0;
-		Log_Link_Loss_Count[ch]++;
+		if (!LED_RED_OFF && (ZEM_Config.Channels[ch].Reset_Mode & ZEM_RESET_MODE_REMOTE_LOS) &&
+		    payload[13] && !(payload[15] & KELTO_LOOPBACK_MODE_REMOTE)) {
+			memset(ps, 0, offsetof(Drv_Packet_Statistics_t, Seq_Prev));
+			ps->Valid = 0;
+			log->RX_SEQ_Prev_Valid = 0;
+			Log_Link_Loss_Count[ch]++;
+		}
 	}
 
 	/* the slot's old packet leaves the index only if the index still names this slot */
