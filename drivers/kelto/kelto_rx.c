@@ -257,7 +257,7 @@ static void rx_first_fill(int ch)
 
 		E1_Ring_Start(ch);
 		s = E1_Staffing_Next(ch);
-		if (!tx->Service_Data.Master && tx->Init == 1)
+		if (!tx->Service_Data.Master && tx->Init == 1 && E1_Staffing_Saved[ch])
 			s = E1_Staffing_Replay(ch, 15);
 		len = s ? 28 : 29;
 		f[0] = 0;
@@ -587,6 +587,7 @@ static int rx_udp(struct sk_buff *skb, const u8 *ip, int avail)
 	const u8 *mac = skb_mac_header(skb);
 	const u8 *udp = ip + KELTO_IP_HLEN;
 	u32 local = zem_local_ip();
+	ZEM_Monitor_Counts_t *mc;
 	Packet_Queue_t *q;
 	int ch, ulen, L;
 
@@ -607,15 +608,18 @@ static int rx_udp(struct sk_buff *skb, const u8 *ip, int avail)
 		return 1;
 	ZEM_Statistic.Channels[ch].recv_pps++;
 
+	/* the counts' block may have failed to allocate at load */
+	mc = Monitor_Counts ? &Monitor_Counts[ch] : NULL;
 	if (memcmp(ip + 16, &local, 4) || memcmp(ip + 12, &ZEM_Config.Channels[ch].Remote_IP, 4)) {
-		ZEM_Monitor_Counts_t *mc = &Monitor_Counts[ch];
-
-		memcpy(&mc->Bad_IP_Addr, ip + 12, 4);
-		mc->Bad_IP = 1;
-		mc->Bad_IP_Count++;
+		if (mc) {
+			memcpy(&mc->Bad_IP_Addr, ip + 12, 4);
+			mc->Bad_IP = 1;
+			mc->Bad_IP_Count++;
+		}
 		return 1;
 	}
-	Monitor_Counts[ch].Good_IP_Count++;
+	if (mc)
+		mc->Good_IP_Count++;
 
 	if (dbl_drop_all[ch])
 		return 1;
