@@ -237,17 +237,21 @@ static void reg_hold_pass(int ch)
  * fine step, which sets the share of 28-octet frames, in place of the
  * interval. Its period is the fine regulation's, 1122 interrupts (about 1 s),
  * and its reference the mean total fill of the first full period after the
- * ring started. One step unit moves the line rate by about 0.059 ppm (+853
- * follows a far end at +50 ppm), the fill by about 0.12 bits per period:
- * b = 0.12. The gains give the interval hold's b*KP and b*KI; the step
- * range of +/-2000 (+/-117 ppm) covers every far end that E1 allows.
+ * ring started. One step unit is one 28-octet frame fewer per million: 0.035
+ * ppm of the line rate, about 0.072 bits of fill per period (b). It acquires
+ * with b*KP = 0.31, b*KI = 0.043 (natural frequency 0.21 per period, damping
+ * 0.75) and then tracks with b*KP = 0.11, b*KI = 0.0056 (0.075, 0.76): slow
+ * enough that packets arriving on a coarse timer, whose delay steps by the
+ * timer's tick as the far end's clock slides past it, move the line little.
+ * The step range of +/-2500 (+/-88 ppm) covers every far end that E1 allows
+ * with room for those steps.
  */
 #define HOLD41_KP_ACQUIRE	278	/* per HOLD41_DEN bits: 4.34 */
 #define HOLD41_KI_ACQUIRE	38	/* 0.59 */
 #define HOLD41_KP		101	/* 1.58 */
 #define HOLD41_KI		5	/* 0.078 */
 #define HOLD41_DEN		64
-#define HOLD41_CORR_LIMIT	2000
+#define HOLD41_CORR_LIMIT	2500
 
 struct reg_hold_41 {
 	u32 sum;	/* total fill in bits over the period so far */

@@ -495,18 +495,18 @@ TEST_F(Regulator_Test, Payload41MasterStepHoldsTheFillAtItsReference)
 	// the range covers a far end 60 ppm off: beyond the old +/-1300
 	for (int i = 0; i < 40; i++)
 		period(40000);
-	EXPECT_EQ(l.step() - 508160, 2000);
+	EXPECT_EQ(l.step() - 508160, 2500);
 	for (int i = 0; i < 80; i++)
 		period(0);
-	EXPECT_EQ(l.step() - 508160, -2000);
+	EXPECT_EQ(l.step() - 508160, -2500);
 
 	// a restart keeps the step and takes a new reference
 	board->tx(kCh).Init = 0;
 	board->regulate(kCh);
 	board->tx(kCh).Init = 1;
-	EXPECT_EQ(period(9000), -2000);
-	EXPECT_EQ(period(9000), -2000);
-	EXPECT_EQ(period(9000), -2000) << "9000 is the new reference";
+	EXPECT_EQ(period(9000), -2500);
+	EXPECT_EQ(period(9000), -2500);
+	EXPECT_EQ(period(9000), -2500) << "9000 is the new reference";
 }
 
 TEST_F(Regulator_Test, Payload41LogRingWrapsInsideItsBuffer)
