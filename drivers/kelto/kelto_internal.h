@@ -499,7 +499,7 @@ void E1_Channel_Link_Drop(int ch);
 void E1_Log_Ring_Fill(int ch, int n);
 void E1_Log_Ring_Take(int ch, int n);
 
-/* Framer poller (pending until its file exists): tables and one step. */
+/* Framer poller (kelto_spi.c): the alarms it polled and its step per pass. */
 int Framer_LOS_Get(int ch);
 int Framer_AIS_Get(int ch);
 int Framer_AMI_Get(int ch);
