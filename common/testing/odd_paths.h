@@ -2,13 +2,14 @@
 // Paths that name something other than a regular file, for the readers of fixed paths: a
 // directory, a FIFO without a writer, and links to both. A reader must refuse each at once;
 // Odd_Paths_Call runs the read with a bound so that a reader that waits on the FIFO fails the
-// test instead of holding it (both ends of the FIFO are then opened once to let it go).
+// test instead of holding it (both ends of the FIFO are then opened to let it go).
 
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -49,16 +50,20 @@ inline bool Odd_Paths_Call(const std::string &fifo, const std::function<void()> 
 			return false;
 		}
 	}
-	// Both ends once: a waiting reader sees the end of the data, a waiting writer a reader.
-	const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-	const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-	if (writer >= 0)
-		::close(writer);
+	// Both ends, until the read returns: a waiting reader sees the end of the data, a waiting
+	// writer a reader (which may be gone again when it writes: no SIGPIPE then).
+	std::signal(SIGPIPE, SIG_IGN);
+	do {
+		const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+		const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+		if (writer >= 0)
+			::close(writer);
+		if (reader >= 0)
+			::close(reader);
+	} while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
 	try {
 		done.get();
 	} catch (...) {
 	}
-	if (reader >= 0)
-		::close(reader);
 	return false;
 }
