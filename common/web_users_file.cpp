@@ -1,7 +1,12 @@
 #include "common/web_users_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef ZEM_WEB_ADMIN_DIGEST
 #error "ZEM_WEB_ADMIN_DIGEST comes from the build settings"
@@ -65,14 +70,23 @@ std::string Web_Users_Default_Text()
 
 bool Web_Users_Set_Defaults(const std::string &path)
 {
+	// Private like the web program's own rewrite of the file, and never through a link.
 	const std::string temporary = path + ".new";
-	std::FILE *file = std::fopen(temporary.c_str(), "wt");
-	if (!file)
+	const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if (fd < 0)
 		return false;
 	const std::string text = Web_Users_Default_Text();
-	bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-	ok = std::fflush(file) == 0 && ok;
-	ok = std::fclose(file) == 0 && ok;
+	bool ok = ::fchmod(fd, 0600) == 0;
+	std::string_view rest = text;
+	while (ok && !rest.empty()) {
+		const ssize_t n = ::write(fd, rest.data(), rest.size());
+		if (n < 0 && errno == EINTR)
+			continue;
+		ok = n > 0;
+		if (ok)
+			rest.remove_prefix(static_cast<std::size_t>(n));
+	}
+	ok = ::close(fd) == 0 && ok;
 	if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
 		return true;
 	std::remove(temporary.c_str());

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/file_read.h"
 #include "common/fixed_text.h"
 #include "common/text_checks.h"
 
@@ -529,7 +530,8 @@ struct File_Closer_t {
 
 bool Read_Whole(const std::string &path, std::string &text)
 {
-	std::unique_ptr<std::FILE, File_Closer_t> f(std::fopen(path.c_str(), "rb"));
+	// A directory or a FIFO in its place is a file that cannot be read, never a wait.
+	std::unique_ptr<std::FILE, File_Closer_t> f(File_Open_Regular_Stream(path.c_str()));
 	if (!f)
 		return false;
 	char buffer[4096];

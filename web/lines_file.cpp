@@ -37,7 +37,9 @@ std::vector<std::string_view> Line_Fields(std::string_view line)
 bool File_Text_Read(const std::string &path, std::string &text, bool missing_ok)
 {
 	text.clear();
-	std::FILE *file = std::fopen(path.c_str(), "rb");
+	// Only the regular file itself: its rewrite never goes through a link, and a directory or
+	// a FIFO in its place must not hold the server.
+	std::FILE *file = File_Open_Regular_Stream(path.c_str(), false);
 	if (!file)
 		return missing_ok && errno == ENOENT;
 	File_Buffer_t buffer;

@@ -54,6 +54,7 @@ protected:
 		Program = std::make_unique<AT91_IRQ_Test_Processor_Cli_t>(&Terminal, Out.File);
 		Program->Main_Arg = &Arg;
 		Program->Paths.Session_Count = Dir.Path("i");
+		Program->Paths.Processes = Dir.Path("no-proc");
 		Program->Paths.Switch_Exchange = Dir.Path("zem_sw.cfg");
 		Program->Paths.Switch_Startup = Dir.Path("mnt_sw.cfg");
 		Program->Paths.Config_Startup = Dir.Path("mnt_zem.cfg");

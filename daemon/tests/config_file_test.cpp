@@ -1,5 +1,6 @@
 #include "daemon/config_file.h"
 
+#include "common/testing/odd_paths.h"
 #include "common/testing/temp_dir.h"
 #include "common/text_checks.h"
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -193,6 +195,30 @@ TEST_F(Config_File, Missing_Or_Empty_File_Fails_Zero_First_Byte_Succeeds)
 	EXPECT_EQ(GetCapturedStdout(), "Config File \"" + Dir.Path("empty.cfg") + "\" parsing: Failed\n");
 	EXPECT_TRUE(ZEM_Config_File_Read(r, Dir.Write("zero.cfg", std::string("\0[x", 3))));
 	EXPECT_TRUE(Same(r, Defaults()));
+}
+
+// A directory or a FIFO at the file's path is a file that cannot be read: the failure line at
+// once (never a wait for a writer of the FIFO), and the load keeps the current record.
+TEST_F(Config_File, What_Is_Not_A_Regular_File_Fails_At_Once)
+{
+	const std::vector<Odd_Path_t> odd = Odd_Paths_Make(Dir, "zem.cfg");
+	for (const Odd_Path_t &o : odd) {
+		ZEM_Config_Record_t current = Defaults();
+		current.Config.Common.DSCP = 9;
+		const ZEM_Config_Record_t before = current;
+		bool read = true, loaded = true;
+		std::string out;
+		EXPECT_TRUE(Odd_Paths_Call(odd[1].Path, [&] {
+			CaptureStdout();
+			read = ZEM_Config_File_Read(current, o.Path);
+			loaded = ZEM_Config_Load(current, o.Path, 32);
+			out = GetCapturedStdout();
+		})) << o.Kind << ": the reader waited or threw";
+		EXPECT_FALSE(read) << o.Kind;
+		EXPECT_FALSE(loaded) << o.Kind;
+		EXPECT_EQ(out.rfind("Config File \"" + o.Path + "\" parsing: Failed\n", 0), 0u) << o.Kind << ": " << out;
+		EXPECT_TRUE(Same(current, before)) << o.Kind;
+	}
 }
 
 struct Parse_Case {

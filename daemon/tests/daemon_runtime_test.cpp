@@ -27,7 +27,9 @@
 #include "daemon/processor.h"
 #include "daemon/records.h"
 #include "daemon/socket_server_processor.h"
+#include "daemon/spi_control.h"
 #include "daemon/statistics_thread.h"
+#include "daemon/testing/fake_ntp_server.h"
 #include "daemon/testing/recording_network.h"
 #include "daemon/version_info.h"
 #include "hardware/register_map.h"
@@ -208,6 +210,69 @@ TEST_F(Runtime_Fixture, DaemonStartsInOrderServesAndStopsOnTheExitCode)
 	EXPECT_EQ(Program.Driver_Handle.load(), -1);
 	EXPECT_EQ(Device.Dead_Requests, 0);
 	EXPECT_EQ(Program.Statistics_Thread, pthread_t{});
+}
+
+template <typename Condition_t>
+bool Wait_For(Condition_t condition)
+{
+	for (int i = 0; i < 3000; ++i) {
+		if (condition())
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return condition();
+}
+
+// Every daemon start runs the command server, statistics, ARP, SPI control and NTP threads,
+// NTP also when it is off at start: switched on later through codes 15 and 8, the NTP thread
+// sees the new settings itself and asks the server.
+TEST_F(Runtime_Fixture, EveryStartRunsTheNTPThreadAndNTPSwitchedOnLaterAsksTheServer)
+{
+	Fake_NTP_Server_t ntp(Fake_NTP_Good_Reply, false);
+	Daemon_Setup_t setup = Daemon_Setup_Get();
+	setup.NTP_Port = ntp.Port;
+	Daemon_Setup_Set(setup);
+	SPI_Control_Setup_t spi;
+	spi.Device_Path = Dir.Path("no-spidev");
+	const SPI_Control_Setup_t previous_spi = SPI_Control_Setup_Set(spi);
+	Clock.Ms = 1172707200000LL; // March 2007: a clock never set
+	AT91_IRQ_Test_Main_Arg arg;
+	ASSERT_TRUE(Parse_Words(arg, {"-daemon", "-channels", "8", "-config", Dir.Path("zem.cfg").c_str()}));
+	arg.Defaults_Fill();
+	Program.Main_Arg = &arg;
+	Dir.Write("zem_ctrl.pid", "4242");
+	Fake_Daemon_t agent(Dir.Path("zel"));
+	for (int i = 0; i < 8; ++i)
+		agent.Script({{.Reply = Fake_Daemon_Int(1)}});
+
+	int result = -1;
+	std::thread daemon([&] { result = Daemon_Main(Program); });
+	const bool all = Wait_For([] {
+		const Daemon_Threads_t t = Daemon_Threads_Running();
+		return t.Socket_Server && t.Statistics && t.ARP && t.SPI_Control && t.NTP;
+	});
+	const Daemon_Threads_t running = Daemon_Threads_Running();
+	EXPECT_TRUE(all) << "server " << running.Socket_Server << " statistics " << running.Statistics << " ARP "
+			 << running.ARP << " SPI " << running.SPI_Control << " NTP " << running.NTP;
+	ASSERT_EQ(ZEM_Config_Current.Config.Common.NTP_Enable, 0) << "NTP is off at start";
+
+	bool switched_on = Wait_For([&] { return std::filesystem::exists(Dir.Path("zem")); });
+	ZEM_Config_Record_t record;
+	switched_on = switched_on && ZEM_Client_Settings_Get(&record);
+	record.Config.Common.NTP_Enable = 1;
+	std::strcpy(record.Config.Common.NTP_Remote_Server, "127.0.0.1");
+	switched_on = switched_on && ZEM_Client_Settings_From_Socket(record) && ZEM_Client_Settings_Apply_Cmd();
+	EXPECT_TRUE(switched_on);
+	EXPECT_TRUE(Wait_For([&] { return ntp.Requests.load() > 0; })) << "no SNTP request reached the server";
+	EXPECT_EQ(ntp.First_Byte.load(), 0xD9);
+
+	if (!ZEM_Client_Cmd(Dir.Path("zem"), ZEM_SOCKET_CMD_ENUM_zem_exit))
+		Daemon_Stop_Request();
+	daemon.join();
+	SPI_Control_Setup_Set(previous_spi);
+	EXPECT_EQ(result, 1);
+	const Daemon_Threads_t after = Daemon_Threads_Running();
+	EXPECT_FALSE(after.Socket_Server || after.Statistics || after.ARP || after.SPI_Control || after.NTP);
 }
 
 TEST_F(Runtime_Fixture, DaemonizeLeavesTheParentAndWritesThePidWithUmask022)
