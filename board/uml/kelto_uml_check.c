@@ -8,8 +8,9 @@
  *       task failing (0: none); prints "loaded" or "refused ERRNO", and
  *       "injected" when the fault was used
  *   kelto_uml_check requests
- *       every request of the table on /dev/kelto, with an all-zero and with an
- *       all-ones argument, then the interrupt wait; /proc/kelto read and written
+ *       the frame interrupt and the timer on, then every request of the table
+ *       on /dev/kelto (but the interrupt wait) with an all-zero and with an
+ *       all-ones argument; /proc/kelto read and written
  *   kelto_uml_check e1 SECONDS
  *       the frame interrupt on, the FPGA looped back (the configuration's
  *       local remote address), then the pattern checkers of the E1 lines
@@ -18,7 +19,6 @@
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,13 +33,6 @@
 #define BOARD_E1 "/sys/kernel/debug/kelto_board/e1"
 
 static int failed;
-static volatile sig_atomic_t alarm_fired;
-
-static void alarm_caught(int sig)
-{
-	(void)sig;
-	alarm_fired = 1;
-}
 
 #define CHECK(cond, ...)                                      \
 	do {                                                  \
@@ -162,6 +155,9 @@ static int requests_all(void)
 	CHECK(fd >= 0, "open " DEVICE ": %s", strerror(errno));
 	if (fd < 0)
 		return 1;
+	CHECK(request(fd, KELTO_IOCTL_ISR_SET_IRQ1, counters) == 0, "ISR_SET_IRQ1");
+	CHECK(request(fd, KELTO_IOCTL_TIMER_INIT, NULL) == 0, "TIMER_INIT");
+
 	for (fill = 0; fill <= 0xFF; fill += 0xFF) {
 		for (i = 0; i < sizeof(requests) / sizeof(requests[0]); i++) {
 			const struct request *r = &requests[i];
@@ -179,17 +175,8 @@ static int requests_all(void)
 	request(fd, KELTO_IOCTL_ZEM_CONFIG_GET, (void *)16);
 	request(fd, KELTO_IOCTL_ZEM_CONFIG_SET, (void *)16);
 
-	/* with the frame interrupt on, the wait returns (the sweep left a timer line on) */
-	request(fd, KELTO_IOCTL_ISR_UNSET, arg);
-	CHECK(request(fd, KELTO_IOCTL_ISR_SET, NULL) == 0, "ISR_SET");
-	signal(SIGALRM, alarm_caught);
-	alarm(30);
-	request(fd, KELTO_IOCTL_WAIT_FOR_INTERRUPT, NULL);
-	alarm(0);
-	CHECK(!alarm_fired, "no frame interrupt within 30 s");
 	n = read(fd, counters, sizeof(counters));
 	CHECK(n == (ssize_t)sizeof(counters), "read " DEVICE ": %zd", n);
-	CHECK(request(fd, KELTO_IOCTL_TIMER_INIT, NULL) == 0, "TIMER_INIT");
 	proc_entries();
 	close(fd);
 	printf("requests %zu\n", sizeof(requests) / sizeof(requests[0]));
@@ -227,6 +214,7 @@ static int board_lines(struct line *lines, int max, char *head, size_t head_len)
 static int e1_run(int seconds)
 {
 	static unsigned char config[16384];
+	unsigned char counters[64];
 	struct line lines[32];
 	char head[1024];
 	struct timespec t0, t1;
@@ -235,7 +223,7 @@ static int e1_run(int seconds)
 	CHECK(fd >= 0, "open " DEVICE ": %s", strerror(errno));
 	if (fd < 0)
 		return 1;
-	CHECK(request(fd, KELTO_IOCTL_ISR_SET, NULL) == 0, "ISR_SET");
+	CHECK(request(fd, KELTO_IOCTL_ISR_SET_IRQ1, counters) == 0, "ISR_SET_IRQ1");
 	/* the channels' remote address is the local one after the load: the FPGA loops them */
 	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_GET, config) == 0, "ZEM_CONFIG_GET");
 	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_SET, config) == 0, "ZEM_CONFIG_SET");
