@@ -68,27 +68,31 @@ std::string Web_Users_Default_Text()
 	       Web_Users_Line("user", ZEM_WEB_USER_DIGEST, "user");
 }
 
-bool Web_Users_Set_Defaults(const std::string &path)
+bool Web_Users_File_Replace(const std::string &path, std::string_view text)
 {
-	// Private like the web program's own rewrite of the file, and never through a link.
 	const std::string temporary = path + ".new";
 	const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
 	if (fd < 0)
 		return false;
-	const std::string text = Web_Users_Default_Text();
+	// The mode given to open does not change a file that was already there.
 	bool ok = ::fchmod(fd, 0600) == 0;
-	std::string_view rest = text;
-	while (ok && !rest.empty()) {
-		const ssize_t n = ::write(fd, rest.data(), rest.size());
+	while (ok && !text.empty()) {
+		const ssize_t n = ::write(fd, text.data(), text.size());
 		if (n < 0 && errno == EINTR)
 			continue;
 		ok = n > 0;
 		if (ok)
-			rest.remove_prefix(static_cast<std::size_t>(n));
+			text.remove_prefix(static_cast<std::size_t>(n));
 	}
+	ok = ok && ::fsync(fd) == 0;
 	ok = ::close(fd) == 0 && ok;
 	if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
 		return true;
 	std::remove(temporary.c_str());
 	return false;
+}
+
+bool Web_Users_Set_Defaults(const std::string &path)
+{
+	return Web_Users_File_Replace(path, Web_Users_Default_Text());
 }
