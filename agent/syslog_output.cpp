@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/file_read.h"
 #include "common/fixed_text.h"
 #include "common/zem_client.h"
 
@@ -31,9 +32,16 @@ std::tm Local_Time(std::time_t now)
 // New files are 0644 whatever the process's mask would allow beyond that.
 std::FILE *Open_0644(const std::string &path, int flags, const char *mode)
 {
-	const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+	// A FIFO or a device in the file's place is no message file: refused, never waited on.
+	const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | flags, 0644);
 	if (fd < 0)
 		return nullptr;
+	struct stat info {};
+	if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+		::close(fd);
+		return nullptr;
+	}
+	::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 	std::FILE *file = ::fdopen(fd, mode);
 	if (!file)
 		::close(fd);
@@ -47,7 +55,7 @@ std::FILE *Truncate_Open(const std::string &path) { return Open_0644(path, O_TRU
 // name and renamed, so that a failure leaves the old predecessor and the file as they were.
 bool Rotate(const std::string &path, const std::string &predecessor)
 {
-	std::FILE *in = std::fopen(path.c_str(), "rbe");
+	std::FILE *in = File_Open_Regular_Stream(path.c_str());
 	if (!in)
 		return false;
 	std::vector<char> content;

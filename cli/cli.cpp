@@ -27,13 +27,13 @@ void Cli_t::Raw_Mode_On()
 		Terminal_Raw = Terminal_Saved;
 		Terminal_Raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
 	}
-	Raw_On = true;
+	Raw_On = 1;
 	Terminal->Attr_Set(Terminal_Raw);
 }
 
 void Cli_t::Raw_Mode_Off()
 {
-	Raw_On = false;
+	Raw_On = 0;
 	if (Saved_Valid)
 		Terminal->Attr_Set(Terminal_Saved);
 }
@@ -49,7 +49,7 @@ void Cli_t::Line_Clear()
 void Cli_t::Line_Clear_Request()
 {
 	Clear_Requested = 1;
-	if (Out_Fd >= 0) {
+	if (Out_Fd >= 0 && Raw_On && !Answer_Pending) {
 		const ssize_t written = ::write(Out_Fd, "\n>", 2);
 		(void)written;
 	}
@@ -72,6 +72,15 @@ int Cli_t::Key_Read()
 			return key;
 		Line_Clear_Pending();
 	}
+}
+
+int Cli_t::Answer_Key_Read()
+{
+	std::fflush(Out);
+	Answer_Pending = 1;
+	const int key = Terminal->Byte_Read();
+	Answer_Pending = 0;
+	return key;
 }
 
 bool Cli_t::Char_Allowed(int c)
@@ -225,7 +234,7 @@ void Cli_t::Welcome_Print()
 
 void Cli_t::Exit_Print()
 {
-	std::fprintf(Out, "\n\n<<Test Cli: Console: Exit>>\n");
+	std::fprintf(Out, "\n\n<<Test Cli: Console: Exit>>\n\n");
 }
 
 void Cli_t::Command_Exit(bool check)
@@ -234,7 +243,7 @@ void Cli_t::Command_Exit(bool check)
 	if (check)
 		return;
 	std::fprintf(Out, "\nExit(with Logout)?(y/n):");
-	if (Key_Read() == 'y') {
+	if (Answer_Key_Read() == 'y') {
 		Quit = 1;
 		Logout = 1;
 		return;
@@ -249,7 +258,7 @@ void Cli_t::Command_Quit(bool check)
 	if (check)
 		return;
 	std::fprintf(Out, "\nQuit?(y/n):");
-	if (Key_Read() == 'y') {
+	if (Answer_Key_Read() == 'y') {
 		Quit = 1;
 		return;
 	}

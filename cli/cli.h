@@ -56,8 +56,10 @@ public:
 	void Raw_Mode_On();
 	void Raw_Mode_Off();
 	void Line_Clear();
-	// Async-signal-safe: asks the key loop to clear the line at its next step and writes "\n>".
-	// For the console's Ctrl+C handler, which must not touch the line or stdio itself.
+	// Async-signal-safe: asks the key loop to clear the line at its next step and, while the
+	// command line waits for a key, writes "\n>". A menu or a question that reads the answer
+	// prints its own prompt again instead. For the console's Ctrl+C handler, which must not
+	// touch the line or stdio itself.
 	void Line_Clear_Request();
 	// The next key (0 to 255) or -1 at the end of input; a read broken by a signal is retried.
 	int Key_Read();
@@ -123,9 +125,13 @@ private:
 	Cli_Terminal_t Own_Terminal{0};
 	Cli_Terminal_t *Terminal;
 	int Out_Fd;
-	bool Raw_On = false;
+	// Read by the Ctrl+C handler too.
+	volatile sig_atomic_t Raw_On = 0;
+	volatile sig_atomic_t Answer_Pending = 0;
 	bool Saved_Valid = false;
 	volatile sig_atomic_t Clear_Requested = 0;
+	// The one key that answers the exit or quit question; a Ctrl+C there counts as no.
+	int Answer_Key_Read();
 };
 
 // Candidate lists of completion: false for an empty text or one already listed; otherwise

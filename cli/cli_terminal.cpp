@@ -15,6 +15,17 @@ bool Cli_Terminal_t::Attr_Set(const termios &settings)
 
 int Cli_Terminal_t::Byte_Read()
 {
+	if (Stream) {
+		errno = 0;
+		const int c = std::getc(Stream);
+		if (c != EOF)
+			return c;
+		if (std::ferror(Stream) && errno == EINTR) {
+			std::clearerr(Stream);
+			return Cli_Key_Interrupted;
+		}
+		return -1;
+	}
 	unsigned char c;
 	const ssize_t n = ::read(Fd, &c, 1);
 	if (n == 1)

@@ -89,7 +89,7 @@ void ZEM_Cli_t::Welcome_Print()
 
 void ZEM_Cli_t::Exit_Print()
 {
-	std::fprintf(Out, "\n\n<<Brisa ZEM Console: Exit>>\n");
+	std::fprintf(Out, "\n\n<<Brisa ZEM Console: Exit>>\n\n");
 }
 
 void ZEM_Cli_t::Run_Session(const std::string &host, const std::string &user, int level, bool report,

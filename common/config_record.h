@@ -64,6 +64,9 @@ constexpr uint32_t ZEM_CONFIG_INTERVALS_REQUIRED = 0x00010001u;
 constexpr uint32_t ZEM_CONFIG_INTERVALS_DEFAULT = 0xFFFFFFFFu;
 // Channel n's local and remote UDP port by default: 20000 + 2n.
 constexpr int ZEM_CONFIG_PORT_BASE = 20000;
+// The DS field holds six bits; the driver keeps its DSCP, and still reports success, for any
+// value above them, so a larger one must never reach a record.
+constexpr int ZEM_CONFIG_DSCP_MAX = 63;
 
 // An IPv4 address as the records hold it: octets in network order in memory,
 // as inet_addr gives it.

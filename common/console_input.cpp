@@ -1,6 +1,8 @@
 #include "common/console_input.h"
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -40,12 +42,56 @@ int Covered_Value(const char *text, std::size_t length)
 	return Decimal_Value(digits);
 }
 
+std::atomic<bool> Input_Interrupted{false};
+
+// The next character; a read that a signal broke gives EOF with the stream usable again and
+// the interruption noted.
+int Character_Read(std::FILE *in, bool &interrupted)
+{
+	errno = 0;
+	const int c = std::fgetc(in);
+	if (c == EOF && std::ferror(in) && errno == EINTR) {
+		std::clearerr(in);
+		interrupted = true;
+	}
+	return c;
+}
+
+// Console_Line_Read, telling whether this read was the one broken.
+bool Line_Read(std::FILE *in, std::size_t limit, std::string &line, bool *cut, bool &interrupted)
+{
+	line.clear();
+	if (cut)
+		*cut = false;
+	interrupted = false;
+	int c = Character_Read(in, interrupted);
+	if (c == EOF && !interrupted)
+		return false;
+	for (; c != EOF && c != '\n'; c = Character_Read(in, interrupted)) {
+		if (line.size() < limit)
+			line.push_back(static_cast<char>(c));
+		else if (cut)
+			*cut = true;
+	}
+	// Ctrl-C abandons the answer: it counts as Enter, and the menu shows itself again.
+	if (interrupted) {
+		line.clear();
+		Input_Interrupted = true;
+		return true;
+	}
+	while (!line.empty() && line.back() == '\r')
+		line.pop_back();
+	return true;
+}
+
 bool Range_Read(const char *label, char *text, std::size_t text_size, int *list, std::size_t capacity,
 		int &count, int min, int max, std::FILE *in, std::FILE *out, Console_Range_Parser_t parser)
 {
 	Prompt(out, "%s(%s):", label, text);
 	std::string answer;
-	if (!Console_Line_Read(in, Range_Line_Limit, answer))
+	bool interrupted = false;
+	// Ctrl-C is no answer: the remembered range must not be acted on.
+	if (!Line_Read(in, Range_Line_Limit, answer, nullptr, interrupted) || interrupted)
 		return false;
 	std::vector<int> parsed(capacity ? capacity : 1);
 	int parsed_count = 0;
@@ -66,23 +112,20 @@ bool Range_Read(const char *label, char *text, std::size_t text_size, int *list,
 
 } // namespace
 
+bool Console_Input_Interrupted()
+{
+	return Input_Interrupted.load();
+}
+
+bool Console_Input_Interrupted_Take()
+{
+	return Input_Interrupted.exchange(false);
+}
+
 bool Console_Line_Read(std::FILE *in, std::size_t limit, std::string &line, bool *cut)
 {
-	line.clear();
-	if (cut)
-		*cut = false;
-	int c = std::fgetc(in);
-	if (c == EOF)
-		return false;
-	for (; c != EOF && c != '\n'; c = std::fgetc(in)) {
-		if (line.size() < limit)
-			line.push_back(static_cast<char>(c));
-		else if (cut)
-			*cut = true;
-	}
-	while (!line.empty() && line.back() == '\r')
-		line.pop_back();
-	return true;
+	bool interrupted = false;
+	return Line_Read(in, limit, line, cut, interrupted);
 }
 
 bool Console_Input_Int(const char *label, int &value, std::FILE *in, std::FILE *out)
@@ -146,7 +189,9 @@ bool Console_Input_String(const char *label, char *text, std::size_t size, bool 
 	const std::string current(text, ::strnlen(text, size));
 	Prompt(out, "%s(\"%s\"):", label, current.c_str());
 	std::string line;
-	if (!Console_Line_Read(in, size - 2, line))
+	bool interrupted = false;
+	// Ctrl-C keeps the text: it must not count as the empty answer that clears it.
+	if (!Line_Read(in, size - 2, line, nullptr, interrupted) || interrupted)
 		return true;
 	const std::size_t end = line.find_first_of("\r\n");
 	if (end != std::string::npos)
@@ -208,9 +253,7 @@ bool ZEM_Int_Range_To_Int_List(const char *text, char *destination, std::size_t 
 		}
 		if (s != '-')
 			return character_failed(s, __LINE__);
-		// A range needs its second number: "1-" ends where it must start.
-		if (k + 1 >= length)
-			return character_failed(s, __LINE__);
+		// "1-" has no second number: it converts as 0, which the range check refuses.
 		const std::size_t second_length = k + 2 < length && Digit(text[k + 2]) ? 2 : 1;
 		const std::size_t after = k + 1 + second_length;
 		const int second = Covered_Value(text + k + 1, second_length);

@@ -14,7 +14,12 @@
 // Reads one line of at most limit characters (the line end not counted); the rest of a longer
 // line is read and dropped, so it never answers the next prompt; trailing CRs are cut. False at
 // the end of input with nothing read. cut is set when the line was longer than the limit.
+// A read that a signal (Ctrl-C) broke gives an empty answer, as Enter does, and is noted.
 bool Console_Line_Read(std::FILE *in, std::size_t limit, std::string &line, bool *cut = nullptr);
+// Whether a read was broken since the note was last taken: the menus then show their title
+// block again and print no result for the abandoned answer. Take also clears the note.
+bool Console_Input_Interrupted();
+bool Console_Input_Interrupted_Take();
 
 // "%s(%d):"; an answer is a signed decimal number (blanks and a sign first, digits up to the
 // first other character, none gives 0). False at the end of input.

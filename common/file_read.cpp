@@ -1,8 +1,43 @@
 #include "common/file_read.h"
 
-#include <sys/stat.h>
-
+#include <cerrno>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int File_Open_Regular(const char *path, bool follow_links)
+{
+	if (!path) {
+		errno = EINVAL;
+		return -1;
+	}
+	const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
+	const int fd = ::open(path, flags);
+	if (fd < 0)
+		return -1;
+	struct stat info {};
+	if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+		::close(fd);
+		errno = EINVAL;
+		return -1;
+	}
+	// Reads of a regular file never wait; the flag only kept the open from waiting.
+	::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+	return fd;
+}
+
+std::FILE *File_Open_Regular_Stream(const char *path, bool follow_links)
+{
+	const int fd = File_Open_Regular(path, follow_links);
+	if (fd < 0)
+		return nullptr;
+	std::FILE *stream = ::fdopen(fd, "rb");
+	if (!stream)
+		::close(fd);
+	return stream;
+}
 
 bool File_Read_Whole_Stream(std::FILE *stream, File_Buffer_t &buffer)
 {
@@ -22,10 +57,10 @@ bool File_Read_Whole_Stream(std::FILE *stream, File_Buffer_t &buffer)
 	return true;
 }
 
-bool File_Read_Whole(const char *path, const char *mode, File_Buffer_t &buffer)
+bool File_Read_Whole(const char *path, const char *, File_Buffer_t &buffer)
 {
 	buffer = {};
-	std::FILE *stream = path ? std::fopen(path, mode) : nullptr;
+	std::FILE *stream = File_Open_Regular_Stream(path);
 	if (!stream)
 		return false;
 	const bool ok = File_Read_Whole_Stream(stream, buffer);
@@ -35,7 +70,7 @@ bool File_Read_Whole(const char *path, const char *mode, File_Buffer_t &buffer)
 
 bool File_Int_Read(const char *path, int &value)
 {
-	std::FILE *stream = std::fopen(path, "r");
+	std::FILE *stream = File_Open_Regular_Stream(path);
 	if (!stream)
 		return false;
 	int read = 0;

@@ -1,7 +1,12 @@
 #include "common/web_users_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef ZEM_WEB_ADMIN_DIGEST
 #error "ZEM_WEB_ADMIN_DIGEST comes from the build settings"
@@ -63,18 +68,31 @@ std::string Web_Users_Default_Text()
 	       Web_Users_Line("user", ZEM_WEB_USER_DIGEST, "user");
 }
 
-bool Web_Users_Set_Defaults(const std::string &path)
+bool Web_Users_File_Replace(const std::string &path, std::string_view text)
 {
 	const std::string temporary = path + ".new";
-	std::FILE *file = std::fopen(temporary.c_str(), "wt");
-	if (!file)
+	const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if (fd < 0)
 		return false;
-	const std::string text = Web_Users_Default_Text();
-	bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-	ok = std::fflush(file) == 0 && ok;
-	ok = std::fclose(file) == 0 && ok;
+	// The mode given to open does not change a file that was already there.
+	bool ok = ::fchmod(fd, 0600) == 0;
+	while (ok && !text.empty()) {
+		const ssize_t n = ::write(fd, text.data(), text.size());
+		if (n < 0 && errno == EINTR)
+			continue;
+		ok = n > 0;
+		if (ok)
+			text.remove_prefix(static_cast<std::size_t>(n));
+	}
+	ok = ok && ::fsync(fd) == 0;
+	ok = ::close(fd) == 0 && ok;
 	if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
 		return true;
 	std::remove(temporary.c_str());
 	return false;
+}
+
+bool Web_Users_Set_Defaults(const std::string &path)
+{
+	return Web_Users_File_Replace(path, Web_Users_Default_Text());
 }

@@ -274,7 +274,7 @@ const Config_Command_Entry_t Device_Service_Table[] = {
 	{ZEM_Cli_Command_ID_config_set_defaults, Set_Defaults},
 };
 
-// Identifier to work, built once from the Parts' tables.
+// Identifier to work, built once from the tables of the four command files.
 using Config_Dispatch_Table_t = std::array<Config_Command_t, ZEM_Cli_Command_ID_LAST>;
 
 const Config_Dispatch_Table_t &Dispatch_Table()

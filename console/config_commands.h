@@ -48,7 +48,8 @@ void Config_Plain_Text_Store(Config_Command_Context_t &context, char (&field)[32
 			     const std::string &text);
 const char *Config_Enabled_Text(int value);
 
-// The work of each Part's identifiers.
+// The work of each command file's identifiers: device and services, channels, VLAN and
+// syslog, SNMP.
 std::span<const Config_Command_Entry_t> Config_Device_Service_Commands();
 std::span<const Config_Command_Entry_t> Config_Channel_Commands();
 std::span<const Config_Command_Entry_t> Config_VLAN_Syslog_Commands();

@@ -39,9 +39,12 @@ void AT91_IRQ_Test_Processor_Cli_t::Changes_Apply()
 		ZEM_Config_Apply(*this, *Config_Edit, *Config_Running, 0, 1, 0);
 	}
 	// A switch copy that was never read holds nothing the user chose: it stays here. The
-	// daemon gets the exchange file only when it was written whole, and only when it differs.
-	if (Switch_Control && Switch_Edit && Switch_Running && Switch_Loaded &&
-	    std::memcmp(Switch_Edit, Switch_Running, sizeof(SW_Config_Struct_t)) != 0) {
+	// daemon gets the exchange file only when it was written whole, and only when it differs;
+	// equal copies are reported as the switch apply reports them, without the round trip.
+	const bool switch_copies = Switch_Control && Switch_Edit && Switch_Running;
+	if (switch_copies && std::memcmp(Switch_Edit, Switch_Running, sizeof(SW_Config_Struct_t)) == 0) {
+		std::fprintf(Out, "Switch: [no_changes]\n");
+	} else if (switch_copies && Switch_Loaded) {
 		ZEM_Client_Switch_Config_Remove_Tmp_File();
 		const bool sent = Switch_Config_Text_Save(*Switch_Edit, Paths.Switch_Exchange.c_str()) &&
 				  ZEM_Client_Switch_Config_Set();

@@ -198,6 +198,7 @@ void Basic_Menu_t::Run(uint8_t *force_exit)
 {
 	Menu_Time_Zone_Set(Edit);
 	P.KELTO_Handle_Open();
+	const ZEM_Config_Record_t entered = Edit;
 	bool keep = false;
 	std::string line;
 	while (true) {
@@ -205,14 +206,18 @@ void Basic_Menu_t::Run(uint8_t *force_exit)
 		if (!keep)
 			Title_Print();
 		std::fflush(Out);
+		Console_Input_Interrupted_Take();
 		if (!Settings_Menu_Choice_Read(In, line, force_exit))
 			break;
 		keep = Choice(line);
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			keep = false;
 		std::fflush(Out);
 		if (*force_exit)
 			break;
 	}
-	Settings_Menu_Leave(Edit, User, In, Out);
+	Settings_Menu_Leave(entered, Edit, User, In, Out);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The control main menu of the console, its change check, the auto reload menu and the
 // confirmation prompts.
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <sys/sysinfo.h>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "common/command_runner.h"
 #include "common/console_input.h"
@@ -302,6 +304,7 @@ void Auto_Reload_Menu(AT91_IRQ_Test_Processor_Cli_t &program, const Console_User
 				     user.Name.c_str());
 		std::fflush(out);
 		show = false;
+		Console_Input_Interrupted_Take();
 		// The end of input leaves as "00" does.
 		if (!Answer_Read(in, line))
 			line = "00";
@@ -330,6 +333,8 @@ void Auto_Reload_Menu(AT91_IRQ_Test_Processor_Cli_t &program, const Console_User
 		} else {
 			show = true;
 		}
+		if (Console_Input_Interrupted_Take())
+			show = true;
 		if (*force_exit)
 			break;
 	}
@@ -366,6 +371,8 @@ private:
 	std::string Config_Path;
 
 	void Start();
+	// The -e option's second before "00".
+	void Exit_Wait();
 	void Check();
 	void Switch_Check();
 	void Header_Print();
@@ -400,7 +407,12 @@ void Control_Menu_t::Start()
 		Switch_Config_Text_Load(*P.Switch_Control, P.Paths.Switch_Startup.c_str(), Switch_Running());
 		std::memcpy(&Switch_Applied(), &Switch_Running(), sizeof(SW_Config_Struct_t));
 	}
+	// The daemon's running configuration, which holds what was applied and not saved; the
+	// start-up file only when the daemon does not answer. Leaving a submenu hands the record
+	// back, so it must never carry older values than the daemon's.
 	ZEM_Config_File_Read(Edit, Config_Path);
+	if (ZEM_Client_Settings_Get(&Request))
+		Edit = Request;
 	ZEM_Config_Channels_Disable_From(Edit, Channels);
 	Menu_Time_Zone_Set(Edit);
 	Running = Edit;
@@ -409,6 +421,15 @@ void Control_Menu_t::Start()
 		Console_Range_Channels.Text_Set(all, 1, Channels, Out);
 	if (Console_Display_Channels.Text().empty())
 		Console_Display_Channels.Text_Set(all, 1, Channels, Out);
+}
+
+void Control_Menu_t::Exit_Wait()
+{
+	std::fflush(Out);
+	if (P.Exit_Wait)
+		P.Exit_Wait();
+	else
+		std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 void Control_Menu_t::Check()
@@ -745,13 +766,18 @@ void Control_Menu_t::Run(uint8_t *force_exit)
 		if (!keep_screen)
 			Header_Print();
 		std::fflush(Out);
+		Console_Input_Interrupted_Take();
 		if (P.Main_Arg && P.Main_Arg->Exit_Get()) {
+			Exit_Wait();
 			line = "00";
 		} else if (!Answer_Read(In, line)) {
 			// The end of input leaves as "00" does.
 			line = "00";
 		}
 		bool stay = Choice(line, force_exit, keep_screen);
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			keep_screen = false;
 		std::fflush(Out);
 		if (*force_exit)
 			stay = false;

@@ -206,10 +206,11 @@ void Debug_Menu_t::Raw_Buffer_Read(const std::string &line)
 	const bool tx = rest.rfind("tx", 0) == 0, rx = rest.rfind("rx", 0) == 0;
 	if ((tx || rx) && rest.size() > 2) {
 		const int channel = std::atoi(rest.c_str() + 2);
+		// the capture reads take the channel as typed (from 1)
 		if (tx)
-			P.Unix_Socket_Client_TX_RAW_Buffer_Read(channel - 1);
+			P.Unix_Socket_Client_TX_RAW_Buffer_Read(channel);
 		else
-			P.Unix_Socket_Client_RX_RAW_Buffer_Read(channel - 1);
+			P.Unix_Socket_Client_RX_RAW_Buffer_Read(channel);
 	} else {
 		P.Unix_Socket_Client_RAW_Buffer_Read(32);
 	}

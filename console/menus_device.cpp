@@ -24,7 +24,8 @@ bool Software_Print(Settings_Menu_t &menu, const Settings_Menu_Row_t &, const st
 }
 
 // The daemon holds what it acknowledged; the edit record takes it too, or leaving the menu would
-// hand the old value back to the daemon.
+// hand the old value back to the daemon. The answer prints nothing of its own, so the menu shows
+// itself again (it would look hung otherwise).
 bool DSCP_Set(Settings_Menu_t &menu, const Settings_Menu_Row_t &, const std::string &)
 {
 	int32_t dscp = DSCP_Preset;
@@ -34,7 +35,7 @@ bool DSCP_Set(Settings_Menu_t &menu, const Settings_Menu_Row_t &, const std::str
 		return false;
 	if (ZEM_Client_DSCP_Set(value))
 		menu.Edit.Config.Common.DSCP = static_cast<uint8_t>(value);
-	return false;
+	return true;
 }
 
 bool Web_Server_Set(Settings_Menu_t &menu, const Settings_Menu_Row_t &, const std::string &)
@@ -46,7 +47,7 @@ bool Web_Server_Set(Settings_Menu_t &menu, const Settings_Menu_Row_t &, const st
 		return false;
 	if (ZEM_Client_Web_Server_Enable_Set(flag))
 		menu.Edit.Ex.WEB_Enable = flag;
-	return false;
+	return true;
 }
 
 template <void (*Submenu)(AT91_IRQ_Test_Processor_Cli_t &, ZEM_Config_Record_t &, const Console_User_t &, uint8_t *)>

@@ -236,6 +236,16 @@ private:
 		}
 		return true;
 	}
+	// The port ranges of the sub-menus, through the general range parser: a text that does not
+	// parse prints "ERROR: <parser>(\"<text>\") - Failed" (parser "Range" in the ports menu,
+	// "Range_Str_To_Vector" in the others); an empty range "Range is empty". The answer
+	// becomes the remembered text.
+	bool Sub_Ports_Ask(std::vector<int> &ports, int min, int max, const char *parser)
+	{
+		return Sub_Range_Ask("Ports Range", Switch_Ports_Range_Text, ports, min, max, parser);
+	}
+	bool Sub_Range_Ask(const char *label, char (&text)[Range_Text_Size], std::vector<int> &list, int min, int max,
+			   const char *parser);
 	// The common items of both top menus; false when the key is not one of them.
 	bool Common_Item(char key);
 	void VLANs_Set();
@@ -291,6 +301,7 @@ private:
 bool Switch_Menu_t::Menu_Line(std::string &line, uint8_t *force_exit)
 {
 	std::fflush(Out);
+	Console_Input_Interrupted_Take();
 	if (!Console_Line_Read(In, 998, line))
 		line = "00";
 	if (line == "00")
@@ -301,9 +312,31 @@ bool Switch_Menu_t::Menu_Line(std::string &line, uint8_t *force_exit)
 template <typename F> void Switch_Menu_t::Ports_Edit(F &&edit)
 {
 	std::vector<int> ports;
-	if (!Ports_Ask_Some(ports))
+	if (!Sub_Ports_Ask(ports, 0, SW_PORTS - 1, "Range_Str_To_Vector"))
 		return;
 	edit(ports);
+}
+
+bool Switch_Menu_t::Sub_Range_Ask(const char *label, char (&text)[Range_Text_Size], std::vector<int> &list, int min,
+				  int max, const char *parser)
+{
+	std::fprintf(Out, "%s(%s):", label, text);
+	std::fflush(Out);
+	std::string answer;
+	if (!Console_Line_Read(In, Range_Text_Size - 2, answer))
+		return false;
+	if (answer.empty())
+		answer = text;
+	if (answer.size() >= Range_Text_Size || !Range_Str_To_Vector(answer, list, min, max, false)) {
+		std::fprintf(Out, "ERROR: %s(\"%s\") - Failed\n", parser, answer.c_str());
+		return false;
+	}
+	Fixed_Text_Set(text, answer);
+	if (list.empty()) {
+		std::fprintf(Out, "Range is empty\n");
+		return false;
+	}
+	return true;
 }
 
 void Switch_Menu_t::Port_Texts(const char *(*text)(uint32_t), int32_t SW_Config_Port_Struct_t::*field)
@@ -327,6 +360,9 @@ void Switch_Menu_t::Ports_Menu(uint8_t *force_exit)
 	bool show = true;
 	std::string line;
 	while (true) {
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			show = true;
 		if (show) {
 			std::fprintf(Out, "\nPorts Setting Menu:\n (Ports range: %s)\n1. Get port Auto Mode *CFG*\n2. Set port Auto Mode *CFG* (",
 				     Switch_Ports_Range_Text);
@@ -349,12 +385,8 @@ void Switch_Menu_t::Ports_Menu(uint8_t *force_exit)
 				std::fprintf(Out, " %-4s | %s\n", SW_Port_Names[n], SW_Auto_Mode_Long_Text(R.Port[n].Auto_Mode));
 		} else if (key == '2') {
 			std::vector<int> ports;
-			if (!Switch_Prompt_Port_Range(In, Out, "Ports Range", Switch_Ports_Range_Text, ports, 1, 2))
+			if (!Sub_Ports_Ask(ports, 1, 2, "Range"))
 				continue;
-			if (ports.empty()) {
-				std::fprintf(Out, "Range is empty\n");
-				continue;
-			}
 			int32_t mode = R.Port[ports.front()].Auto_Mode;
 			if (Switch_Prompt_Auto_Mode(In, Out, "Port Auto Mode", mode))
 				for (const int n : ports)
@@ -362,8 +394,7 @@ void Switch_Menu_t::Ports_Menu(uint8_t *force_exit)
 		} else if (key == 'a') {
 			Switch_Config_Apply(C, R, *C.Applied_Config, true, true);
 		} else if (key == 'p') {
-			Switch_State_Read(C);
-			Switch_Ports_Status(C);
+			Switch_Ports_Live_Print(C);
 		} else {
 			show = true;
 		}
@@ -375,6 +406,9 @@ void Switch_Menu_t::VLAN_Tab_Menu(uint8_t *force_exit)
 	bool show = true;
 	std::string line;
 	while (true) {
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			show = true;
 		if (show) {
 			std::fprintf(Out, "\nVLAN Tab Setting Menu:\n (Ports range: %s)\n1. VLAN Tab Config Print *CFG*\n2. Port VID (",
 				     Switch_Ports_Range_Text);
@@ -465,6 +499,9 @@ void Switch_Menu_t::QOS_Tab_Menu(uint8_t *force_exit)
 	bool show = true;
 	std::string line;
 	while (true) {
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			show = true;
 		if (show)
 			std::fprintf(Out, "\nQOS Tab Setting Menu:\n1. QOS Tab Config Print *CFG*\n2. COS Tab Config Print *CFG*\n"
 					  "3. Set QOS Pri0Rate *CFG*\n4. Set QOS Pri1Rate *CFG*\n5. Set QOS Pri2Rate *CFG*\n"
@@ -477,7 +514,7 @@ void Switch_Menu_t::QOS_Tab_Menu(uint8_t *force_exit)
 		show = key != 'a' && !line.empty();
 		auto map = [&](const char *label, char (&text)[Range_Text_Size], uint8_t *entries, int max) {
 			std::vector<int> list;
-			if (!Switch_Prompt_Port_Range(In, Out, label, text, list, 0, max) || list.empty())
+			if (!Sub_Range_Ask(label, text, list, 0, max, "Range_Str_To_Vector"))
 				return;
 			int value = entries[list.front()];
 			if (!Switch_Prompt_Number(In, Out, "Traff_class", value))
@@ -518,34 +555,9 @@ void Switch_Menu_t::QOS_Tab_Menu(uint8_t *force_exit)
 		case 'c':
 			map("User priority Range", user_prio_text, R.COS_User_Prio, 7);
 			break;
-		case 'd': {
-			// The DSCP range goes past one digit: the general range parser.
-			std::fprintf(Out, "%s(%s):", "DCSP Range", dscp_text);
-			std::fflush(Out);
-			std::string answer;
-			if (!Console_Line_Read(In, 98, answer))
-				break;
-			if (answer.empty())
-				answer = dscp_text;
-			std::vector<int> list;
-			if (answer.size() >= sizeof(dscp_text) || !Range_Str_To_Vector(answer, list, 0, 63, false)) {
-				std::fprintf(Out, "ERROR: Range_Str_To_Vector(\"%s\") - Failed\n", answer.c_str());
-				break;
-			}
-			Fixed_Text_Set(dscp_text, answer);
-			if (list.empty())
-				break;
-			int value = R.COS_DSCP[list.front()];
-			if (!Switch_Prompt_Number(In, Out, "Traff_class", value))
-				break;
-			if (value < 0 || value > 3) {
-				std::fprintf(Out, "Value out of range!\n");
-				break;
-			}
-			for (const int i : list)
-				R.COS_DSCP[i] = static_cast<uint8_t>(value);
+		case 'd':
+			map("DCSP Range", dscp_text, R.COS_DSCP, 63);
 			break;
-		}
 		case 'a':
 			Switch_Config_Apply(C, R, *C.Applied_Config, true, true);
 			break;
@@ -617,6 +629,9 @@ void Switch_Menu_t::VTU_Tab_Menu(uint8_t *force_exit)
 	bool show = true;
 	std::string line;
 	while (true) {
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			show = true;
 		if (show)
 			std::fprintf(Out, "\nVTU Tab Setting Menu:\n1. VTU Entries Config Print *CFG*\n2. Add/Replace VTU Entry *CFG*\n"
 					  "3. Remove all VTU entries *CFG*\n4. Remove VTU entries range *CFG*\n"
@@ -665,6 +680,9 @@ void Switch_Menu_t::Control_Menu(uint8_t *force_exit)
 	bool show = true;
 	std::string line;
 	while (true) {
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			show = true;
 		if (show) {
 			char text[1200];
 			std::snprintf(text, sizeof(text),
@@ -697,26 +715,24 @@ void Switch_Menu_t::Control_Menu(uint8_t *force_exit)
 			break;
 		}
 		case '2':
-			Switch_State_Read(C);
-			Switch_Ports_Status(C);
+			Switch_Ports_Live_Print(C);
 			break;
 		case '3':
 			Ports_Menu(force_exit);
 			show = true;
 			break;
-		case '4':
-			Ports_Edit([&](const std::vector<int> &) {
-				Switch_State_Read(C);
-				Switch_VLAN_Tab_Status(C);
-			});
+		case '4': {
+			std::vector<int> ports;
+			if (Ports_Ask_Some(ports))
+				Switch_VLAN_Tab_Status_Ports_Print(C, ports);
 			break;
+		}
 		case '5':
 			VLAN_Tab_Menu(force_exit);
 			show = true;
 			break;
 		case '6':
-			Switch_State_Read(C);
-			Switch_VTU_Tab_Status(C);
+			Switch_VTU_Live_Print(C);
 			break;
 		case '7':
 			VTU_Tab_Menu(force_exit);
@@ -917,10 +933,14 @@ void Switch_Menu_t::VLAN_Menu(uint8_t *force_exit)
 	bool show = true;
 	std::string line;
 	while (true) {
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			show = true;
 		if (show)
 			Header_Print(VLAN_Menu_Text);
 		std::fflush(Out);
 		show = false;
+		Console_Input_Interrupted_Take();
 		// The end of input leaves as "00" does.
 		if (!Console_Line_Read(In, 998, line))
 			line = "00";

@@ -7,6 +7,7 @@
 #include "common/command_runner.h"
 #include "common/console_input.h"
 #include "common/zem_client.h"
+#include "console/console_sessions.h"
 #include "daemon/config_file.h"
 #include "daemon/daemon_runtime.h"
 #include "daemon/e1_views.h"
@@ -68,15 +69,13 @@ int AT91_IRQ_Test_Processor_Cli_t::Channels_Count() const
 
 bool AT91_IRQ_Test_Processor_Cli_t::Session_Admit(const std::string &path, int maximum)
 {
-	if (Platform >= 1 && Platform <= 3)
-		Command_Shell("ps | grep -c kelto_test > " + path);
-	std::FILE *file = std::fopen(path.c_str(), "rt");
-	if (!file)
-		return false;
-	int count = 0;
-	const bool read = std::fscanf(file, "%d", &count) == 1;
-	std::fclose(file);
-	return read && count > 0 && count <= maximum + 1;
+	const int count = Console_Sessions_Count(Paths.Processes);
+	// The file only tells others the count; a session that cannot write it still runs.
+	if (!Console_Sessions_Count_Write(path, count)) {
+		std::fprintf(Out, "ZEM: ERROR: can not write file \"%s\"\n", path.c_str());
+		std::fflush(Out);
+	}
+	return count <= maximum;
 }
 
 int AT91_IRQ_Test_Processor_Cli_t::Run()

@@ -33,6 +33,8 @@ int Console_Access_Level(int role);
 // The fixed paths of a console session; tests point them at a temporary folder.
 struct Console_Paths_t {
 	std::string Session_Count = "/zem/i";
+	// Where the running sessions are counted (tests: a folder with no process in it).
+	std::string Processes = "/proc";
 	std::string Switch_Exchange = "/zem/sw.cfg";
 	std::string Switch_Startup = "/mnt/sw.cfg";
 	std::string Config_Startup = "/mnt/zem.cfg";
@@ -50,8 +52,8 @@ public:
 
 	// One console session; 0 when it was refused, 1 once the user has left it.
 	int Run() override;
-	// Whether one more session may run: the count of the program's processes, written to path by
-	// the shell, lies in 1 to maximum + 1.
+	// Whether this session may run: the running console sessions, this one included, are at
+	// most maximum. The count goes to the file at path; when it cannot, the session says so.
 	bool Session_Admit(const std::string &path, int maximum);
 	// Builds the session's configuration copies, finds the user and runs the session; after
 	// an exit with logout ends the login shell that started the session.
@@ -152,6 +154,8 @@ public:
 	std::function<long()> Uptime_Get;
 	// The time the time commands show.
 	std::function<time_t()> Clock_Get;
+	// The second that the main menu waits under -e before it leaves (tests count it instead).
+	std::function<void()> Exit_Wait;
 	// How the NTP menu asks its server; tests give a server port of their own and a clock
 	// setter, so that no test sets the machine's clock.
 	NTP_Query_Setup_t NTP_Query;

@@ -221,6 +221,9 @@ struct Field_Prompt_t {
 void Settings_Menu_t::Field_Edit(const Settings_Menu_Row_t &row)
 {
 	Field_Prompt_t{row, In, Out}.On(Edit, 0);
+	// An answer abandoned with Ctrl-C reports nothing: the title block follows.
+	if (Console_Input_Interrupted())
+		return;
 	const std::string value = Value_Text(row);
 	Report_Print(Out, row.Report, value);
 }
@@ -249,6 +252,8 @@ bool Settings_Menu_t::Channel_Field_Edit(const Settings_Menu_Row_t &row)
 				}
 			},
 			row.Field);
+	if (Console_Input_Interrupted())
+		return true;
 	const std::string range = Console_Range_Channels.Text(), value = Value_Text(row, first);
 	Report_Print(Out, row.Report, range, &value);
 	return true;
@@ -284,9 +289,11 @@ bool Settings_Menu_Choice_Read(std::FILE *in, std::string &line, uint8_t *force_
 	return false;
 }
 
-void Settings_Menu_Leave(const ZEM_Config_Record_t &edit, const Console_User_t &user, std::FILE *in, std::FILE *out)
+void Settings_Menu_Leave(const ZEM_Config_Record_t &entered, const ZEM_Config_Record_t &edit, const Console_User_t &user,
+			 std::FILE *in, std::FILE *out)
 {
-	if (Menu_Admin(user))
+	// An untouched record is not sent: it would undo whatever the daemon took meanwhile.
+	if (Menu_Admin(user) && std::memcmp(&entered, &edit, sizeof(edit)) != 0)
 		ZEM_Client_Settings_From_Socket(edit);
 	std::fflush(out);
 	std::clearerr(in);
@@ -295,18 +302,23 @@ void Settings_Menu_Leave(const ZEM_Config_Record_t &edit, const Console_User_t &
 void Settings_Menu_t::Run(uint8_t *force_exit)
 {
 	Force_Exit = force_exit;
+	const ZEM_Config_Record_t entered = Edit;
 	bool title = true;
 	std::string line;
 	while (true) {
 		if (title)
 			Title_Print();
 		std::fflush(Out);
+		Console_Input_Interrupted_Take();
 		if (!Settings_Menu_Choice_Read(In, line, force_exit))
 			break;
 		title = Choice(line);
+		// Ctrl-C abandoned an answer: the menu shows itself again.
+		if (Console_Input_Interrupted_Take())
+			title = true;
 		std::fflush(Out);
 		if (*force_exit)
 			break;
 	}
-	Settings_Menu_Leave(Edit, User, In, Out);
+	Settings_Menu_Leave(entered, Edit, User, In, Out);
 }

@@ -26,7 +26,8 @@
 // - "0" leaves, "00" leaves and sets the caller's force-exit byte, and so does the end of input;
 //   after every choice the menu leaves when the force-exit byte is set (a submenu's "00").
 // - On leaving, the edit record goes to the daemon as its current configuration (code 15), for
-//   users who may edit (root, admin) only; the result is not reported.
+//   users who may edit (root, admin) only and only when the menu changed it; the result is not
+//   reported.
 // - Menus that keep state of their own for their actions derive from Settings_Menu_t.
 
 #include <cstddef>
@@ -112,10 +113,11 @@ inline bool Settings_Check_Not_Negative(int &value)
 
 // The loop's pieces, for menus with a loop of their own: reads the next choice, false when it
 // leaves the menu ("0"; "00" and the end of input also set the force-exit byte); and leaving:
-// the record to the daemon for users who may edit, the input made usable again.
+// the record to the daemon for users who may edit when it differs from the record as the menu
+// was entered, the input made usable again.
 bool Settings_Menu_Choice_Read(std::FILE *in, std::string &line, uint8_t *force_exit);
-void Settings_Menu_Leave(const ZEM_Config_Record_t &edit, const Console_User_t &user, std::FILE *in,
-			 std::FILE *out);
+void Settings_Menu_Leave(const ZEM_Config_Record_t &entered, const ZEM_Config_Record_t &edit,
+			 const Console_User_t &user, std::FILE *in, std::FILE *out);
 
 class Settings_Menu_t {
 public:
@@ -124,7 +126,7 @@ public:
 	virtual ~Settings_Menu_t() = default;
 
 	// Runs the menu until "0", "00", the end of input or a set force-exit byte; then sends the
-	// record (root and admin).
+	// record when it changed (root and admin).
 	void Run(uint8_t *force_exit);
 
 	void Title_Print();

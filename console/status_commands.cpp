@@ -172,7 +172,7 @@ void AT91_IRQ_Test_Processor_Cli_t::Status_Device_Print(const Cli_Command_Abstra
 		return;
 	}
 	const ZEM_State_Common_Struct_t &c = State_View().State.Common;
-	std::fprintf(Out, "\n\nDevice:");
+	std::fprintf(Out, "\n\nDevice:\n");
 	const std::vector<std::string> all = {"ip", "mask", "gateway", "mac"};
 	for (const std::string &word : fields ? Item_List(command, 3) : all) {
 		if (word == "ip")

@@ -19,6 +19,9 @@ int AT91_IRQ_Test_Processor_Cli_t::Execute_Syslog(const Cli_Command_Abstract_t &
 	Realized = 1;
 	if (check)
 		return 1;
+	// The viewer's output starts on a row of its own, not behind the typed command.
+	if (command.ID != ZEM_Cli_Command_ID_syslog_messages_clear)
+		std::fprintf(Out, "\n");
 	switch (command.ID) {
 	case ZEM_Cli_Command_ID_syslog_messages_view_all:
 		Line_Mode([&] { Syslog_Messages_View(*this); });

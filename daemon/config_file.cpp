@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/file_read.h"
 #include "common/fixed_text.h"
 #include "common/text_checks.h"
 
@@ -175,6 +176,13 @@ struct Value_t {
 		field = static_cast<int32_t>(Number);
 		return true;
 	}
+	bool Byte(uint8_t &field, int64_t low, int64_t high) const
+	{
+		if (!In_Range(Number, low, high))
+			return false;
+		field = static_cast<uint8_t>(Number);
+		return true;
+	}
 	template <typename T>
 	bool Low_Bits(T &field, int64_t mask) const
 	{
@@ -271,7 +279,7 @@ bool Common_Set(ZEM_Config_Record_t &r, ZEM_CONFIG_KEYWORD key, const Value_t &v
 	case ZEM_CONFIG_KEYWORD_CODE_ERROR_COUNT_LEVEL: return v.Int(c.Code_Error_Count_Level, 0);
 	case ZEM_CONFIG_KEYWORD_SLIP_ERROR_COUNT_LEVEL: return v.Int(c.Slip_Error_Count_Level, 0);
 	case ZEM_CONFIG_KEYWORD_WEB_ENABLE: return v.Flag(r.Ex.WEB_Enable);
-	case ZEM_CONFIG_KEYWORD_DSCP: return v.Low_Bits(c.DSCP, 0xFF);
+	case ZEM_CONFIG_KEYWORD_DSCP: return v.Byte(c.DSCP, 0, ZEM_CONFIG_DSCP_MAX);
 	default: return false;
 	}
 }
@@ -522,7 +530,8 @@ struct File_Closer_t {
 
 bool Read_Whole(const std::string &path, std::string &text)
 {
-	std::unique_ptr<std::FILE, File_Closer_t> f(std::fopen(path.c_str(), "rb"));
+	// A directory or a FIFO in its place is a file that cannot be read, never a wait.
+	std::unique_ptr<std::FILE, File_Closer_t> f(File_Open_Regular_Stream(path.c_str()));
 	if (!f)
 		return false;
 	char buffer[4096];

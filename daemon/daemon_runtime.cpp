@@ -56,7 +56,7 @@ bool Stop_Flag = false;
 // Threads whose handles the process keeps.
 struct Thread_Slot_t {
 	pthread_t Thread{};
-	bool Running = false;
+	std::atomic<bool> Running{false};
 };
 Thread_Slot_t Socket_Server_Slot;
 Thread_Slot_t NTP_Slot;
@@ -86,8 +86,9 @@ bool Thread_Join(Thread_Slot_t &slot)
 {
 	if (!slot.Running)
 		return false;
+	const bool joined = ::pthread_join(slot.Thread, nullptr) == 0;
 	slot.Running = false;
-	return ::pthread_join(slot.Thread, nullptr) == 0;
+	return joined;
 }
 
 void Socket_Server_Serve(void *argument, const std::string &path, bool ack_only)
@@ -330,11 +331,11 @@ int Daemon_Main(AT91_IRQ_Test_Processor_t &program)
 		std::fflush(stdout);
 		ZEM_Client_Cmd(ZEM_Client_Setup_Get().Syslog_Path, ZEM_SOCKET_CMD_ENUM_zem_syslog_system_started);
 		Pause_Ms(setup.Start_Pause);
-		if (config.Config.Common.NTP_Enable && config.Config.Common.NTP_Remote_Server[0]) {
+		if (config.Config.Common.NTP_Enable && config.Config.Common.NTP_Remote_Server[0])
 			Syslog_Message_Send(" NTP: Start");
-			Run_Threaded_NTP(program);
-			Pause_Ms(setup.Start_Pause);
-		}
+		// Always running: NTP switched on later is served by the thread's own check.
+		Run_Threaded_NTP(program);
+		Pause_Ms(setup.Start_Pause);
 		Firmware_Update_Result_Log(program);
 
 		const bool joined = Socket_Server_Thread_Join();
@@ -428,6 +429,12 @@ bool Run_Threaded_NTP(AT91_IRQ_Test_Processor_t &program)
 {
 	NTP_Slot.Running = Thread_Start(NTP_Slot.Thread, NTP_Thread_Func, &program);
 	return NTP_Slot.Running;
+}
+
+Daemon_Threads_t Daemon_Threads_Running()
+{
+	return {Socket_Server_Slot.Running.load(), Statistics_Slot.Running.load(), ARP_Slot.Running.load(),
+		SPI_Control_Slot.Running.load(), NTP_Slot.Running.load()};
 }
 
 bool Socket_Server_Thread_Join()

@@ -105,6 +105,11 @@ bool Run_Threaded_NTP(AT91_IRQ_Test_Processor_t &program);
 bool Run_Threaded_E1_State_View(AT91_IRQ_Test_Processor_t &program);
 bool Run_Threaded_TDM_Socket_Server(AT91_IRQ_Test_Processor_t &program);
 bool TDM_Socket_Server_Thread_Join();
+// The daemon's threads that run now (started and not yet joined).
+struct Daemon_Threads_t {
+	bool Socket_Server, Statistics, ARP, SPI_Control, NTP;
+};
+Daemon_Threads_t Daemon_Threads_Running();
 // Joins the command server thread; true when it was running and joined.
 bool Socket_Server_Thread_Join();
 // Sets the stop request and joins the statistics, ARP, NTP and SPI control threads that run.

@@ -51,7 +51,7 @@ int AT91_IRQ_Test_Processor_t::Run()
 {
 	uint8_t force_exit = 0;
 	Control_Menu_Run(&force_exit);
-	return 0;
+	return 1;
 }
 
 void AT91_IRQ_Test_Processor_t::Control_Menu_Run(uint8_t *)
@@ -88,7 +88,7 @@ bool AT91_IRQ_Test_Processor_t::SPI_Daemon_Mode_Run()
 
 bool AT91_IRQ_Test_Processor_t::Console_Mode_Run()
 {
-	// The menu itself is pending with the console menus issue (see Console_Main).
+	// The menu is the console class's Console_Main_Menu, run by Console_Main.
 	return Console_Main(*this) != 0;
 }
 

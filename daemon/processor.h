@@ -31,7 +31,8 @@ public:
 	AT91_IRQ_Test_Processor_t();
 	~AT91_IRQ_Test_Processor_t() override;
 
-	// The console control session; the console CLI class replaces it.
+	// The console control session; the console CLI class replaces it. This form runs the
+	// control menu and returns 1 after it.
 	virtual int Run();
 
 	// The mode bodies that the dispatch runs after its own lines; true when the mode ended well.

@@ -137,6 +137,8 @@ int Settings_From_Socket(ZEM_Socket_Program_t &program, int connection)
 	ZEM_Config_Record_t record;
 	if (!Receive_Exact(connection, &record, sizeof(record)))
 		return 1;
+	if (record.Config.Common.DSCP > ZEM_CONFIG_DSCP_MAX)
+		return 1; // refused as a short record is: no second ack
 	Texts_Terminate(record);
 	ZEM_Config_Channels_Disable_From(record, program.Channels_Get());
 	ZEM_Config_Current = record;
@@ -415,7 +417,7 @@ int ZEM_Socket_Cmd_Process(ZEM_Socket_Program_t &program, int connection, int32_
 		if (!take(1))
 			return Nack(connection);
 		// the record keeps what the driver has: a refused value is not stored
-		if (!driver.DSCP_Set(value[0]))
+		if (value[0] < 0 || value[0] > ZEM_CONFIG_DSCP_MAX || !driver.DSCP_Set(value[0]))
 			return Nack(connection);
 		return then_ack([&] { ZEM_Config_Current.Config.Common.DSCP = static_cast<uint8_t>(value[0]); });
 	case ZEM_SOCKET_CMD_ENUM_zem_dscp_get: {

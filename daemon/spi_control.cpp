@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -155,6 +156,13 @@ std::span<uint8_t> Window_Record(Window_t window, AT91_IRQ_Test_Processor_t &pro
 	return {};
 }
 
+// A configuration write that covers the DSCP byte must leave it within its six bits.
+bool DSCP_Write_Valid(const ZEM_SPI_Frame_t &request, std::size_t offset, std::size_t length)
+{
+	constexpr std::size_t dscp_at = offsetof(ZEM_Config_Record_t, Config.Common.DSCP);
+	return dscp_at < offset || dscp_at >= offset + length || request.Data[dscp_at - offset] <= ZEM_CONFIG_DSCP_MAX;
+}
+
 bool Reply_Write(int device, ZEM_SPI_Reply_t &reply)
 {
 	ssize_t n;
@@ -295,6 +303,8 @@ bool SPI_Control_Request_Process(AT91_IRQ_Test_Processor_t &program, int device,
 		if (length > ZEM_SPI_Reply_Data_Max)
 			return false;
 		if (offset + length > Window_Record(kind.Window, program, config, state, statistic).size())
+			return false;
+		if (kind.Write && kind.Window == Window_t::Config && !DSCP_Write_Valid(request, offset, length))
 			return false;
 		if (!Refresh(kind.Refresh_Code, config, state, statistic))
 			return false;

@@ -41,17 +41,18 @@ bool Statistics_Ticker_t::Tick()
 void Statistics_Ticker_t::Statistics_Step()
 {
 	// A failed request leaves the work record as the last step made it: publishing that again
-	// would divide the last rates once more.
-	if (!Program.ZEM_Statistics_Get(ZEM_Statistic_Work))
-		return;
-	const int count = Program.Main_Arg ? Program.Main_Arg->Channels_Get() : ZEM_CHANNELS_MAX;
-	for (int i = 0; i < count && i < ZEM_CHANNELS_MAX; ++i) {
-		ZEM_Statistic_Channel_Struct_t &channel = ZEM_Statistic_Work.Channels[i];
-		channel.recv_pps = channel.recv_pps / Statistics_Interval;
-		const int32_t rate = channel.send_pps / Statistics_Interval;
-		channel.send_pps = rate == 661 ? 666 : rate == 682 ? 667 : rate;
+	// would divide the last rates once more. The switch links and the driver state do not
+	// depend on it.
+	if (Program.ZEM_Statistics_Get(ZEM_Statistic_Work)) {
+		const int count = Program.Main_Arg ? Program.Main_Arg->Channels_Get() : ZEM_CHANNELS_MAX;
+		for (int i = 0; i < count && i < ZEM_CHANNELS_MAX; ++i) {
+			ZEM_Statistic_Channel_Struct_t &channel = ZEM_Statistic_Work.Channels[i];
+			channel.recv_pps = channel.recv_pps / Statistics_Interval;
+			const int32_t rate = channel.send_pps / Statistics_Interval;
+			channel.send_pps = rate == 661 ? 666 : rate == 682 ? 667 : rate;
+		}
+		std::memcpy(&ZEM_Statistic_Snapshot, &ZEM_Statistic_Work, sizeof(ZEM_Statistic_Snapshot));
 	}
-	std::memcpy(&ZEM_Statistic_Snapshot, &ZEM_Statistic_Work, sizeof(ZEM_Statistic_Snapshot));
 	if (Program.Switch_Control)
 		ZEM_State_Current.State.Common.SW_Eth_Link = Switch_Link_Mask_Get(*Program.Switch_Control);
 	Program.Drv_State_Get();

@@ -18,8 +18,8 @@ public:
 	// Pause 1 s, kick the watchdogs, count the reboot down, and every interval the statistics
 	// step. False when the pause ended on the stop request (nothing else done then).
 	bool Tick();
-	// Reads the driver's counters; when they came, turns them into rates and publishes them,
-	// then the switch link mask and the driver state.
+	// Reads the driver's counters and, when they came, turns them into rates and publishes
+	// them; then, whether they came or not, the switch link mask and the driver state.
 	void Statistics_Step();
 
 private:

@@ -258,6 +258,60 @@ void Switch_VLAN_Tab_Status(Switch_Control_t &control)
 	}
 }
 
+void Switch_VLAN_Tab_Status_Ports_Print(Switch_Control_t &control, const std::vector<int> &ports)
+{
+	VLAN_Tab_Heading();
+	for (const int n : ports)
+		if (n >= 0 && n < SW_PORTS)
+			VLAN_Tab_Row(n, control.State->Port[n]);
+}
+
+void Switch_Ports_Live_Print(Switch_Control_t &)
+{
+	SW_Drv_Device_t &dev = Switch_Drv_Device();
+	const std::lock_guard<std::recursive_mutex> guard(Switch_Driver_Lock());
+	std::printf(" Port | PHY Detect | Speed Mode | Duplex | Link State\n");
+	for (int n = 0; n < SW_PORTS; n++) {
+		SW_Port_State_Struct_t p{};
+		const int port = Switch_Port_Number_Get(n);
+		SW_Drv_Port_PHY_Detect_Get(dev, port, &p.PHY_Detect);
+		SW_Drv_Port_Speed_Get(dev, port, &p.Speed);
+		SW_Drv_Port_Duplex_Get(dev, port, &p.Duplex);
+		SW_Drv_Port_Link_Get(dev, port, &p.Link);
+		std::printf(" %-4s |", SW_Port_Names[n]);
+		std::printf(" %-10s |", True_False(p.PHY_Detect));
+		std::printf(" %10s |", SW_Port_Speed_Display(static_cast<uint32_t>(p.Speed)));
+		std::printf(" %-6s |", True_False(p.Duplex));
+		std::printf(" %-10s\n", True_False(p.Link));
+	}
+}
+
+void Switch_VTU_Live_Print(Switch_Control_t &)
+{
+	SW_Drv_Device_t &dev = Switch_Drv_Device();
+	const std::lock_guard<std::recursive_mutex> guard(Switch_Driver_Lock());
+	int32_t count = 0;
+	SW_Drv_VTU_Entry_Count(dev, &count);
+	if (count < 1) {
+		std::printf("No VTU Entries\n");
+		return;
+	}
+	std::printf("  VID");
+	for (const char *name : SW_Port_Names)
+		std::printf(" | %-10s", name);
+	std::printf("\n");
+	SW_VTU_Entry_t entry{};
+	// The walk ends after as many steps as the table has ids, whatever the switch says.
+	int32_t s = SW_Drv_VTU_Entry_First(dev, entry);
+	for (int steps = 0; s == SW_DRV_OK && steps < SW_VTU_SIZE; steps++) {
+		std::printf(" %4d", entry.VID);
+		for (int p = 0; p < SW_PORTS; p++)
+			std::printf(" | %-10s", Or_Empty(SW_Member_Tag_Display(entry.Member_Tag[Switch_Port_Number_Get(p)])));
+		std::printf("\n");
+		s = SW_Drv_VTU_Entry_Next(dev, entry);
+	}
+}
+
 void Switch_VLAN_Tab_Config_Print(Switch_Control_t &control)
 {
 	VLAN_Tab_Heading();

@@ -3,6 +3,7 @@
 // of the running configuration record, and the link mask.
 
 #include <cstdint>
+#include <vector>
 
 #include "switch/switch_config.h"
 
@@ -29,6 +30,12 @@ void Switch_COS_Tab_Config_Print(Switch_Control_t &control);
 void Switch_VLAN_Config_Summary_Print(Switch_Control_t &control);
 void Switch_Config_Short_Print(Switch_Control_t &control);
 void Switch_Config_Print(Switch_Control_t &control);
+
+// The low-level menu's views: the ports table and the VTU read live from the switch (nothing
+// stored), and the VLAN tab rows of the listed logical ports from State.
+void Switch_Ports_Live_Print(Switch_Control_t &control);
+void Switch_VTU_Live_Print(Switch_Control_t &control);
+void Switch_VLAN_Tab_Status_Ports_Print(Switch_Control_t &control, const std::vector<int> &ports);
 
 // Bit i set when logical port i reports its link up.
 uint8_t Switch_Link_Mask_Get(Switch_Control_t &control);

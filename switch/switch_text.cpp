@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/file_read.h"
 #include "common/fixed_text.h"
 #include "switch/switch_apply.h"
 
@@ -45,17 +45,23 @@ bool Port_Writable(const SW_Config_Port_Struct_t &p)
 	       in(p.Pri0Rate, SW_Rate_Table::Count);
 }
 
-bool Record_Writable(const SW_Config_Struct_t &r)
+// The section of the record that the writer would refuse (a text cut short leaves its ports
+// without a type); empty when the record is writable.
+std::string Record_Refused_Section(const SW_Config_Struct_t &r)
 {
 	if (r.Max_Frame_Size != SW_Max_Frame_Size_1522 && r.Max_Frame_Size != SW_Max_Frame_Size_1632)
-		return false;
+		return Keyword(SW_Config_Keyword_SW_COMMON);
 	for (int p = 0; p < SW_PORTS; p++) {
-		if (!Port_Writable(r.Port[p]) || !List_Text_Writable(r.VLAN_Port_List[p]))
-			return false;
-		if (static_cast<uint32_t>(r.VLAN_Port_Type[p]) > SW_VLAN_Port_Type_CUSTOM)
-			return false;
+		if (!Port_Writable(r.Port[p]) || !List_Text_Writable(r.VLAN_Port_List[p]) ||
+		    static_cast<uint32_t>(r.VLAN_Port_Type[p]) > SW_VLAN_Port_Type_CUSTOM)
+			return Keyword(SW_Config_Keyword_SW_PORT) + std::to_string(p);
 	}
-	return true;
+	return {};
+}
+
+bool Record_Writable(const SW_Config_Struct_t &r)
+{
+	return Record_Refused_Section(r).empty();
 }
 
 // Three offsets apart in the keyword table: the port type's CPU is keyword 4.
@@ -490,15 +496,22 @@ void Classify_Value(Config_Text_Line_t &item)
 	item.Value_Text = item.Value_Is_Quoted ? v.substr(1, v.size() - 2) : std::string();
 }
 
+// Only a regular file is read (a directory or a FIFO is a bad file, never a wait or an
+// exception); links are followed as the writer follows them.
 bool Read_File(const char *path, std::string &text)
 {
-	std::ifstream in(path, std::ios::binary);
+	std::FILE *in = File_Open_Regular_Stream(path);
 	if (!in)
 		return false;
-	text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	char buffer[4096];
+	std::size_t n;
+	while ((n = std::fread(buffer, 1, sizeof(buffer), in)) > 0)
+		text.append(buffer, n);
+	const bool ok = !std::ferror(in);
+	std::fclose(in);
 	// The text ends at its first NUL, as a C string does.
 	text.resize(std::strlen(text.c_str()));
-	return !text.empty();
+	return ok && !text.empty();
 }
 
 } // namespace
@@ -679,11 +692,22 @@ bool Switch_Config_Text_Check(SW_Config_Struct_t &record, std::vector<Config_Tex
 bool Switch_Config_Text_Parse(const char *path, SW_Config_Struct_t &record)
 {
 	std::memset(&record, 0, sizeof(record));
-	std::string text;
-	if (!path || !Read_File(path, text))
-		return false;
-	std::vector<Config_Text_Line_t> items;
-	return Config_Text_Tokenize(text.c_str(), items) && Switch_Config_Text_Check(record, items);
+	try {
+		std::string text;
+		if (!path || !Read_File(path, text))
+			return false;
+		std::vector<Config_Text_Line_t> items;
+		if (!Config_Text_Tokenize(text.c_str(), items) || !Switch_Config_Text_Check(record, items))
+			return false;
+	} catch (const std::exception &) {
+		return false; // out of memory for the text or its items: a bad file
+	}
+	// A text that parses but stops short would clear the switch: it is a bad file too.
+	const std::string refused = Record_Refused_Section(record);
+	if (refused.empty())
+		return true;
+	std::printf("Switch: SW Config \"%s\": [%s] missing or incomplete\n", path, refused.c_str());
+	return false;
 }
 
 bool Switch_Config_Text_Load(const char *path, SW_Config_Struct_t &record)

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -114,7 +115,9 @@ void TDM_VLAN_QOS(Common_t &c, const std::string &v)
 
 void DSCP(Common_t &c, const std::string &v)
 {
-	c.DSCP = static_cast<uint8_t>(Number(v));
+	int32_t n = 0;
+	if (Number_In(v, 0, ZEM_CONFIG_DSCP_MAX, n))
+		c.DSCP = static_cast<uint8_t>(n);
 }
 
 struct Common_Rule_t {
@@ -350,6 +353,49 @@ bool Form_Config_Apply(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &items,
 		}
 	}
 	return true;
+}
+
+namespace {
+
+bool Config_Member_Of(int parameter)
+{
+	if (parameter < 0 || parameter >= ZEM_Parameter_Slots)
+		return false;
+	return Common_Setters()[parameter] ||
+	       (parameter >= ZEM_Parameter_Channel_Description && parameter <= ZEM_Parameter_Channel_Loopback) ||
+	       (parameter >= ZEM_Parameter_Channel_Interval_00 && parameter <= ZEM_Parameter_Channel_Interval_31) ||
+	       (parameter >= ZEM_Parameter_Channel_Event_Link_UP_Enable &&
+		parameter <= ZEM_Parameter_Channel_Event_Slip_Error_Count_Level_Enable);
+}
+
+bool Record_Equal(const ZEM_Config_Record_t &a, const ZEM_Config_Record_t &b)
+{
+	return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+} // namespace
+
+bool Form_Config_Item_Taken(ZEM_Web_Page_Context_t &context, const ZEM_Form_Item_t &item,
+			    const ZEM_Config_Record_t &config)
+{
+	if (!Config_Member_Of(item.Parameter))
+		return true;
+	const ZEM_Form_t one{item};
+	// A refused value leaves every member as it was, whatever the record held: it changes
+	// neither an all-zero nor an all-ones record. A taken one changes at least one of them.
+	ZEM_Config_Record_t zeros, ones, zeros_after, ones_after;
+	std::memset(&zeros, 0, sizeof(zeros));
+	std::memset(&ones, 0xFF, sizeof(ones));
+	zeros_after = zeros;
+	ones_after = ones;
+	Form_Config_Apply(context, one, zeros_after);
+	Form_Config_Apply(context, one, ones_after);
+	if (Record_Equal(zeros, zeros_after) && Record_Equal(ones, ones_after))
+		return false;
+	// The record holds the value when applying it once more changes nothing.
+	ZEM_Config_Record_t again = config;
+	Form_Config_Apply(context, one, again);
+	return Record_Equal(again, config);
 }
 
 bool Form_Time_Get(ZEM_Web_Page_Context_t &, const ZEM_Form_t &items, char (&text)[ZEM_Form_Time_Size])

@@ -16,6 +16,11 @@ constexpr int ZEM_Form_Time_Size = 20;
 bool Form_Config_Apply(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &items,
 		       ZEM_Config_Record_t &config);
 
+// False when the item names a configuration member and did not take: its value is refused (or
+// its channel is not served), or the record holds another value. True for every other item.
+bool Form_Config_Item_Taken(ZEM_Web_Page_Context_t &context, const ZEM_Form_Item_t &item,
+			    const ZEM_Config_Record_t &config);
+
 // Copies the value of the last Config_Device_Time item into the text when it reads
 // "YYYY-MM-DD HH:MM:SS"; false, text unchanged, when there is no such item or it does not.
 bool Form_Time_Get(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &items,

@@ -136,6 +136,44 @@ std::string_view Web_Request_Header(std::string_view request, std::string_view n
 	return {};
 }
 
+namespace {
+
+// The Content-Length digits as a number; -1 when there are none, or more than any request holds.
+long Content_Length_Value(std::string_view digits)
+{
+	if (digits.empty())
+		return -1;
+	long n = 0;
+	for (char c : digits) {
+		n = n * 10 + (c - '0');
+		if (n >= ZEM_Web_Rx_Buf_Size)
+			return ZEM_Web_Rx_Buf_Size;
+	}
+	return n;
+}
+
+std::string_view Content_Length_Digits(std::string_view request)
+{
+	std::string_view length = Web_Request_Header(request, "Content-Length");
+	return length.substr(0, std::min(length.find_first_not_of("0123456789"), length.size()));
+}
+
+} // namespace
+
+ZEM_Web_Request_End Web_Request_End(std::string_view received)
+{
+	const size_t end = received.find(Header_End);
+	if (end == std::string_view::npos)
+		return ZEM_Web_Request_End::OPEN;
+	const long length = Content_Length_Value(Content_Length_Digits(received));
+	if (length < 0)
+		return Web_Request_Is_Post(received) ? ZEM_Web_Request_End::OPEN : ZEM_Web_Request_End::WHOLE;
+	if (length >= ZEM_Web_Rx_Buf_Size)
+		return ZEM_Web_Request_End::TOO_LONG;
+	const size_t body = received.size() - end - Header_End.size();
+	return body >= static_cast<size_t>(length) ? ZEM_Web_Request_End::WHOLE : ZEM_Web_Request_End::SHORT;
+}
+
 ZEM_Web_Request_t Web_Request_Read(std::string_view request)
 {
 	ZEM_Web_Request_t out;
@@ -153,10 +191,14 @@ ZEM_Web_Request_t Web_Request_Read(std::string_view request)
 	out.Origin = Web_Request_Header(request, "Origin");
 	out.Referer = Web_Request_Header(request, "Referer");
 	out.Cookie = Web_Request_Header(request, "Cookie");
-	std::string_view length = Web_Request_Header(request, "Content-Length");
-	out.Content_Length = length.substr(0, std::min(length.find_first_not_of("0123456789"), length.size()));
+	out.Content_Length = Content_Length_Digits(request);
 	size_t end = request.find(Header_End);
-	if (end != std::string_view::npos)
+	if (end != std::string_view::npos) {
 		out.Body = request.substr(end + Header_End.size());
+		// What follows the body is no part of this request.
+		const long length = Content_Length_Value(out.Content_Length);
+		if (length >= 0 && out.Body.size() > static_cast<size_t>(length))
+			out.Body = out.Body.substr(0, static_cast<size_t>(length));
+	}
 	return out;
 }

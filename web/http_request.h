@@ -38,5 +38,15 @@ std::string_view Web_Request_Header(std::string_view request, std::string_view n
 // header; a request that carries neither comes from no page and passes.
 bool Web_Request_Same_Origin(const ZEM_Web_Request_t &request);
 
-// Splits a request; a request of ZEM_Web_Rx_Buf_Size bytes or more gives Method NONE.
+// Splits a request; a request of ZEM_Web_Rx_Buf_Size bytes or more gives Method NONE. A body
+// longer than its Content-Length is cut to it.
 ZEM_Web_Request_t Web_Request_Read(std::string_view request);
+
+// How far the bytes received so far make a request.
+enum class ZEM_Web_Request_End {
+	OPEN,   // its end is not given (headers not ended, or a POST without Content-Length)
+	SHORT,  // headers ended, the body has fewer bytes than its Content-Length
+	WHOLE,  // headers ended, and the body (if the request has one) is all there
+	TOO_LONG, // its Content-Length does not fit the receive buffer
+};
+ZEM_Web_Request_End Web_Request_End(std::string_view received);

@@ -1,13 +1,10 @@
 #include "web/lines_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
 #include "common/file_read.h"
+#include "common/web_users_file.h"
 
 std::vector<std::string_view> Text_Lines(std::string_view text)
 {
@@ -37,7 +34,9 @@ std::vector<std::string_view> Line_Fields(std::string_view line)
 bool File_Text_Read(const std::string &path, std::string &text, bool missing_ok)
 {
 	text.clear();
-	std::FILE *file = std::fopen(path.c_str(), "rb");
+	// Only the regular file itself: its rewrite never goes through a link, and a directory or
+	// a FIFO in its place must not hold the server.
+	std::FILE *file = File_Open_Regular_Stream(path.c_str(), false);
 	if (!file)
 		return missing_ok && errno == ENOENT;
 	File_Buffer_t buffer;
@@ -48,19 +47,6 @@ bool File_Text_Read(const std::string &path, std::string &text, bool missing_ok)
 	if (read)
 		text.assign(buffer.Data.get(), buffer.Length - 1);
 	return read || (empty && missing_ok);
-}
-
-static bool Write_All(int fd, std::string_view text)
-{
-	while (!text.empty()) {
-		const ssize_t n = ::write(fd, text.data(), text.size());
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			return false;
-		text.remove_prefix(static_cast<std::size_t>(n));
-	}
-	return true;
 }
 
 int File_Lines_Rewrite(const std::string &path, const std::function<bool(std::string_view line)> &keep,
@@ -81,14 +67,7 @@ int File_Lines_Rewrite(const std::string &path, const std::function<bool(std::st
 	if (dropped == 0 && append.empty())
 		return 0;
 	text.append(append);
-	const std::string temporary = path + ".new";
-	const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-	if (fd < 0)
-		return -1;
-	bool ok = ::fchmod(fd, 0600) == 0 && Write_All(fd, text) && ::fsync(fd) == 0;
-	ok = ::close(fd) == 0 && ok;
-	if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
+	if (Web_Users_File_Replace(path, text))
 		return dropped;
-	std::remove(temporary.c_str());
 	return -1;
 }

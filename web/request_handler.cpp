@@ -14,6 +14,7 @@
 #include "common/version_record.h"
 #include "switch/switch_text.h"
 #include "web/form_apply.h"
+#include "web/html_escape.h"
 #include "web/page_assembly.h"
 #include "web/page_context.h"
 #include "web/web_session.h"
@@ -108,43 +109,67 @@ struct Request_t {
 	std::string User_Name;
 };
 
-// The save of a configuration form; action 10 also turns on the events of channel 1.
-void Form_Save(Context_t &c, Request_t &r)
+// The save of a configuration form; action 10 also turns on the events of channel 1. False
+// when the daemon did not take the record.
+bool Form_Save(Context_t &c, Request_t &r)
 {
 	if (!r.Form_Parsed || !Form_Names_Decode(r.Form))
-		return;
+		return false;
 	if (c.Changes_Apply_Auto && !Web_Socket_Config_Get(c))
-		return;
+		return false;
 	if (!Form_Config_Apply(c, r.Form, *c.Config))
-		return;
+		return false;
 	if (r.Action == ZEM_Submit_Events_All_Enable) {
 		ZEM_Config_Channel_Struct_t &channel = c.Config->Config.Channels[0];
 		std::memset(&channel.Event_Link_UP_Enable, 1,
 			    offsetof(ZEM_Config_Channel_Struct_t, Event_Slip_Error_Count_Level_Enable) -
 				    offsetof(ZEM_Config_Channel_Struct_t, Event_Link_UP_Enable) + 1);
 	}
-	if (c.Changes_Apply_Auto)
-		Changes_Apply(c);
+	return !c.Changes_Apply_Auto || Changes_Apply(c);
 }
 
-void Switch_Save(Context_t &c, Request_t &r)
+bool Switch_Save(Context_t &c, Request_t &r)
 {
 	if (!r.Form_Parsed || !Form_Names_Decode(r.Form))
-		return;
+		return false;
 	const char *path = c.Paths.Switch_Text.c_str();
 	if (c.Changes_Apply_Auto &&
 	    !(Command(c, ZEM_SOCKET_CMD_ENUM_zem_switch_config_get) && Switch_Config_Exchange_Load(c.Switch, path)))
-		return;
-	if (Form_Switch_Apply(c, r.Form, c.Switch) && c.Changes_Apply_Auto &&
-	    Switch_Config_Text_Save(*c.Switch.Switch_Running_Config_Get(), path))
-		Command(c, ZEM_SOCKET_CMD_ENUM_zem_switch_config_set);
+		return false;
+	if (!Form_Switch_Apply(c, r.Form, c.Switch))
+		return false;
+	return !c.Changes_Apply_Auto || (Switch_Config_Text_Save(*c.Switch.Switch_Running_Config_Get(), path) &&
+					 Command(c, ZEM_SOCKET_CMD_ENUM_zem_switch_config_set));
 }
 
-void Time_Save(Context_t &c, Request_t &r)
+bool Time_Save(Context_t &c, Request_t &r)
 {
 	char text[ZEM_Form_Time_Size] = {};
-	if (r.Form_Parsed && Form_Names_Decode(r.Form) && Form_Time_Get(c, r.Form, text))
-		Web_Socket_Time_Send(c, text, sizeof(text));
+	return r.Form_Parsed && Form_Names_Decode(r.Form) && Form_Time_Get(c, r.Form, text) &&
+	       Web_Socket_Time_Send(c, text, sizeof(text));
+}
+
+// Follows a save's table: the operator is told when the save did not take whole, and which
+// posted fields the record (read back after the save) does not hold. The page script reads it
+// by its id.
+void Save_Report(Context_t &c, const Request_t &r, bool saved)
+{
+	std::string names;
+	for (const ZEM_Form_Item_t &item : r.Form) {
+		const bool taken = r.Action == ZEM_Submit_Config_Table_Time_Save
+					   ? saved || item.Parameter != ZEM_Parameter_Config_Device_Time
+					   : r.Action == ZEM_Submit_Config_Table_Switch_L2_Save ||
+						     Form_Config_Item_Taken(c, item, *c.Config);
+		if (!taken)
+			names += (names.empty() ? "" : " ") + item.Name;
+	}
+	if (saved && names.empty())
+		return;
+	const std::string shown = HTML_Escape(names);
+	c.Output << "<p id='" << ZEM_Web_Save_Failed_Id << "' data-fields='" << shown << "'>Save - Failed";
+	if (!names.empty())
+		c.Output << " (not taken: " << shown << ")";
+	c.Output << "</p>\n";
 }
 
 // A password change keeps the user's role; a user changes only his own.
@@ -273,13 +298,18 @@ void Action_Run(Context_t &c, Request_t &r)
 		return;
 	}
 	if (a >= ZEM_Submit_Config_Channels_Get && a <= ZEM_Submit_Get_Table_Switch_L2) {
+		const bool save = a == ZEM_Submit_Config_Table_Time_Save || a == ZEM_Submit_Config_Table_Switch_L2_Save ||
+				  (a < ZEM_Submit_Config_Table_Time_Get && a % 2 == 0);
+		bool saved = false;
 		if (a == ZEM_Submit_Config_Table_Time_Save)
-			Time_Save(c, r);
+			saved = Time_Save(c, r);
 		else if (a == ZEM_Submit_Config_Table_Switch_L2_Save)
-			Switch_Save(c, r);
-		else if (a < ZEM_Submit_Config_Table_Time_Get && a % 2 == 0)
-			Form_Save(c, r);
+			saved = Switch_Save(c, r);
+		else if (save)
+			saved = Form_Save(c, r);
 		Table_Page(c, r);
+		if (save)
+			Save_Report(c, r, saved);
 		return;
 	}
 	switch (a) {
@@ -293,10 +323,12 @@ void Action_Run(Context_t &c, Request_t &r)
 		Form_Save(c, r);
 		Web_Page_Full(c, false);
 		return;
-	case ZEM_Submit_Save_Device:
-		Form_Save(c, r);
+	case ZEM_Submit_Save_Device: {
+		const bool saved = Form_Save(c, r);
 		Table_Page(c, r);
+		Save_Report(c, r, saved);
 		return;
+	}
 	case ZEM_Submit_Update_Device:
 	case ZEM_Submit_Syslog_Clear:
 	case ZEM_Submit_Get_Table_Version:

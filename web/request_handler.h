@@ -70,6 +70,10 @@ int Submit_Action_Find(std::string_view body, std::string &name);
 // The value of the first item with exactly this name; empty when there is none.
 std::string Form_Value_Get(const ZEM_Form_t &form, std::string_view name);
 
+// The id of the paragraph that follows a save's table when the save did not take whole; its
+// data-fields attribute names the posted fields that did not take, blank-separated.
+constexpr std::string_view ZEM_Web_Save_Failed_Id = "Save_Failed";
+
 // Result pages, appended to out.
 void Web_Page_Go_Index(std::ostream &out, std::string_view text);
 void Web_Page_Message(std::ostream &out, std::string_view text);

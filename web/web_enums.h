@@ -32,7 +32,7 @@
 
 // The form fields with their column titles (empty for fields outside the tables).
 #define ZEM_PARAMETER_LIST(X) \
-	X(to, "") X(Device_Description, "") X(Device_IP, "") \
+	X(NO, "") X(Device_Description, "") X(Device_IP, "") \
 	X(Device_Mask, "") X(Device_Gateway, "") X(Device_Gateway_Force, "") \
 	X(Device_MAC, "") X(Device_MAC_Force, "") X(Config_Device_Time, "") \
 	X(FTP_Server_Enable, "") X(Telnet_Server_Enable, "") X(SSH_Enable, "") \

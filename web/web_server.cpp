@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -209,19 +210,40 @@ int ZEM_Web_Server_t::Receive(int connection)
 	using Clock = std::chrono::steady_clock;
 	const auto deadline = Clock::now() + std::chrono::milliseconds(ZEM_Web_Receive_Deadline_Ms);
 	int total = 0;
+	auto end = ZEM_Web_Request_End::OPEN;
+	// A request whose end is known is answered as soon as it is whole; one whose end is not
+	// given ends when the client stops sending. Whatever is still short of its end at the
+	// deadline, or when the client closes, is no request.
 	for (;;) {
 		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
 		if (left <= 0)
-			break;
+			return total > 0 ? -1 : 0;
+		const long long wait = end == ZEM_Web_Request_End::OPEN ? std::min<long long>(left, ZEM_Web_Receive_Idle_Ms) : left;
 		pollfd p{connection, POLLIN, 0};
-		if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, ZEM_Web_Receive_Idle_Ms))) <= 0)
-			break;
+		const int ready = ::poll(&p, 1, static_cast<int>(wait));
+		if (ready < 0 && errno == EINTR)
+			continue;
+		if (ready <= 0) {
+			if (end == ZEM_Web_Request_End::OPEN)
+				break;
+			if (ready < 0)
+				return -1;
+			continue;
+		}
 		ssize_t n = ::recv(connection, Rx_Buf.get() + total, static_cast<size_t>(ZEM_Web_Rx_Buf_Size - 1 - total), 0);
-		if (n <= 0)
-			break;
+		if (n <= 0) {
+			if (end == ZEM_Web_Request_End::OPEN)
+				break;
+			return -1;
+		}
 		total += static_cast<int>(n);
 		if (total >= ZEM_Web_Rx_Buf_Size - 1)
 			return -1;
+		end = Web_Request_End(std::string_view(Rx_Buf.get(), static_cast<size_t>(total)));
+		if (end == ZEM_Web_Request_End::TOO_LONG)
+			return -1;
+		if (end == ZEM_Web_Request_End::WHOLE)
+			break;
 	}
 	Rx_Buf[total] = '\0';
 	return total;

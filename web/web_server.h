@@ -22,7 +22,8 @@ struct Web_Server_File_t {
 // A served file larger than this is not read; the cache holds at most this many files.
 constexpr long ZEM_Web_File_Size_Max = 4 * 1024 * 1024;
 constexpr size_t ZEM_Web_Files_Max = 64;
-// A request ends when the client stops sending for the idle time or at the deadline.
+// A request whose length is not given ends when the client stops sending for the idle time;
+// every request must be whole by the deadline.
 constexpr int ZEM_Web_Receive_Idle_Ms = 100;
 constexpr int ZEM_Web_Receive_Deadline_Ms = 2000;
 
@@ -57,7 +58,8 @@ public:
 
 private:
 	void Web_Server_Thread();
-	// Bytes received, or -1 when the request fills the buffer.
+	// Bytes received, or -1 when the request fills the buffer or is not whole by the deadline
+	// (or when the client closed).
 	int Receive(int connection);
 	const Web_Server_File_t *File_Get(const std::string &path);
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "agent/tests/agent_testing.h"
+#include "common/testing/odd_paths.h"
 #include "common/testing/temp_dir.h"
 
 namespace {
@@ -91,6 +92,22 @@ TEST_F(Syslog_Output, NewFilesAreReadableByAllAndWritableByTheAgentOnly)
 	struct stat st{};
 	ASSERT_EQ(::stat(Dir.Path("zem_messages").c_str(), &st), 0);
 	EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// A directory or a FIFO (or a link to one) in a message file's place takes no line and never
+// holds the agent; the other file still gets the line.
+TEST_F(Syslog_Output, WhatIsNotARegularFileTakesNoLineAndHoldsNothing)
+{
+	for (const Odd_Path_t &o : Odd_Paths_Make(Dir, "odd")) {
+		Syslog_Output_Setup_t setup = Output_Setup();
+		setup.Files[0] = o.Path;
+		std::filesystem::remove(Dir.Path("mnt_messages"));
+		EXPECT_TRUE(Odd_Paths_Call(Dir.Path("odd.fifo"), [&] {
+			Syslog_Output_t output(setup);
+			output.Syslog_Event_Send(Syslog_Severity_Info, "odd");
+		})) << o.Kind << ": the agent waited";
+		EXPECT_EQ(Texts_Of(File(1)), std::vector<std::string>{"odd"}) << o.Kind;
+	}
 }
 
 TEST_F(Syslog_Output, AFileThatGrowsPast200000BytesMovesToItsPredecessor)

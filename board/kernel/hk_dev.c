@@ -107,6 +107,13 @@ int platform_device_register(struct platform_device *pdev)
 	return 0;
 }
 
+/* The reference of a device that failed to register: its release runs. */
+void platform_device_put(struct platform_device *pdev)
+{
+	if (pdev && pdev->dev.release)
+		pdev->dev.release(&pdev->dev);
+}
+
 void platform_device_unregister(struct platform_device *pdev)
 {
 	struct hk_board *b = hk_cur();

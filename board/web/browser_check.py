@@ -1,24 +1,29 @@
 #!/usr/bin/python3
 """Drives headless Chromium against a gateway's web program, as an operator would.
 
-  browser_check.py URL WORK ADMIN:PASSWORD USER:PASSWORD PORT
+  browser_check.py URL WORK ADMIN:PASSWORD USER:PASSWORD PORT [CHANNELS]
 
 Logs in as the administrator, sets channel 1's remote port to PORT on the Channels page and
-saves it, saves to flash; opens the start page again, logs in, finds PORT shown; logs out, logs
-in as the user and presses Reboot, which must answer "Access Denied". Prints one line per step
-("ok: ..." or "FAIL: ...") and keeps a screenshot in WORK; the status is the number of failures.
+saves it, saves a remote address and a buffer size that cannot be taken and sees the save
+reported as failed with those fields named, clears and sets channel 1's timeslots with the
+Intervals page's Disable and Enable buttons and saves each, saves to flash; opens the start
+page again, logs in, finds PORT shown; logs out, logs in as the user and presses Reboot, which
+must answer "Access Denied" and leave the user on the page. Prints one line per step ("ok: ..."
+or "FAIL: ...") and keeps a screenshot in WORK; the status is the number of failures. Every wait
+is a condition with a generous limit: the machine may be loaded.
 """
 import sys
 import time
 
 from selenium import webdriver
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import StaleElementReferenceException, TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
 url, work, admin, user, port = sys.argv[1:6]
+CHANNELS = int(sys.argv[6]) if len(sys.argv) > 6 else 4
 failures = 0
 
 
@@ -40,7 +45,9 @@ options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
 service = Service(executable_path="/usr/bin/chromedriver", log_path=f"{work}/chromedriver.log")
 driver = webdriver.Chrome(options=options, service=service)
 # Generous: a busy machine makes the pages slow, not wrong.
-wait = WebDriverWait(driver, 120)
+LIMIT = 120
+# A page that the login writes over its own document leaves stale elements behind: look again.
+wait = WebDriverWait(driver, LIMIT, ignored_exceptions=(StaleElementReferenceException,))
 
 
 def login(credentials):
@@ -97,6 +104,49 @@ def remote_port_field():
     return wait.until(expected_conditions.presence_of_element_located((By.ID, "Channel1_Remote_Port")))
 
 
+def named(name):
+    return wait.until(expected_conditions.presence_of_element_located((By.NAME, name)))
+
+
+def save():
+    """Presses the view's Save; the message it leaves (after the "Saving" placeholder)."""
+    driver.execute_script("document.getElementById('message').textContent = 'Saving';")
+    driver.find_element(By.XPATH, "//div[@id='page_buttons']/button[text()='Save']").click()
+    wait.until(lambda d: d.find_element(By.ID, "message").text not in ("", "Saving"))
+    return driver.find_element(By.ID, "message").text
+
+
+def timeslot_boxes(channel):
+    """Channel's timeslot boxes that an operator may change, by name: checked or not."""
+    boxes = driver.find_elements(By.CSS_SELECTOR, f"#tables input[type=checkbox][name^='Channel{channel}_Interval_']")
+    return {b.get_attribute("name"): b.is_selected() for b in boxes if b.is_enabled()}
+
+
+def intervals_button(channel, which):
+    menu("Intervals")
+    button = named(f"Submit_Config_Channel{channel}_Intervals_{which}_All")
+    button.click()
+    wanted = which == "Enable"
+    boxes = timeslot_boxes(channel)
+    ok = len(boxes) == 30 and all(v == wanted for v in boxes.values()) and \
+        "Channel1_Interval_00" not in boxes and "Channel1_Interval_16" not in boxes
+    said = save()
+    menu("Intervals")
+    named(f"Submit_Config_Channel{channel}_Intervals_{which}_All")
+    kept = timeslot_boxes(channel)
+    return ok and said == "Saved" and len(kept) == 30 and all(v == wanted for v in kept.values()), said
+
+
+def still_on_page():
+    """The page stays: it never turns into the login page (a bounded look, not a pause)."""
+    try:
+        WebDriverWait(driver, 6, ignored_exceptions=(StaleElementReferenceException,)).until(
+            lambda d: d.find_elements(By.ID, "Login_Button"))
+        return False
+    except TimeoutException:
+        return bool(driver.find_elements(By.ID, "tables"))
+
+
 try:
     if step(login(admin), "the administrator logs in and gets the full page"):
         host = driver.find_element(By.ID, "header").text
@@ -118,9 +168,26 @@ try:
         field = remote_port_field()
         field.clear()
         field.send_keys(port)
-        driver.find_element(By.XPATH, "//div[@id='page_buttons']/button[text()='Save']").click()
-        step(message_is("Saved"), "the channels form is saved")
+        said = save()
+        step(said == "Saved", f"the channels form is saved ({said!r})")
         step(remote_port_field().get_attribute("value") == port, "the saved page shows the new port")
+        rows = len(driver.find_elements(By.CSS_SELECTOR, "#tables input[name$='_Remote_Port']"))
+        step(rows == CHANNELS, f"the Channels page shows the daemon's {CHANNELS} channels ({rows})")
+        address, size = named("Channel1_Remote_IP"), named("Channel1_Buffer_Size")
+        address.clear()
+        address.send_keys("10.77.0.300")
+        size.clear()
+        size.send_keys("999")
+        said = save()
+        marked = [f.get_attribute("name") for f in driver.find_elements(By.CSS_SELECTOR, "#tables .not_taken")]
+        step(said.startswith("Save - Failed") and "Channel1_Remote_IP" in said and "Channel1_Buffer_Size" in said
+             and "Channel1_Remote_Port" not in said and sorted(marked) == ["Channel1_Buffer_Size", "Channel1_Remote_IP"],
+             f"a save that cannot be taken is reported with its fields ({said!r}, marked {marked})")
+        step(named("Channel1_Remote_IP").get_attribute("value") != "10.77.0.300",
+             "the page shows the address the device kept")
+        for which in ("Disable", "Enable"):
+            ok, said = intervals_button(1, which)
+            step(ok, f"the Intervals page's {which} button sets channel 1's timeslots and they are saved ({said!r})")
         driver.find_element(By.ID, "Save_To_Flash").click()
         wait.until(expected_conditions.alert_is_present()).accept()
         step(message_is("Save To Flash - Ok"), "Save To Flash answers Ok")
@@ -142,6 +209,9 @@ try:
         wait.until(expected_conditions.alert_is_present()).accept()
         step(message_is("Access Denied"), "Reboot as user answers Access Denied")
         driver.save_screenshot(f"{work}/web_reboot_denied.png")
+        step(still_on_page(), "the refused user stays on the page")
+        menu("Channels")
+        step(bool(remote_port_field()), "the refused user's session still serves the pages")
     name = admin.split(":", 1)[0]
     step(not login(name + ":wrong-password"), "a wrong password does not log in")
     step("Access Denied" in driver.find_element(By.ID, "login_message").text, "the login page says Access Denied")

@@ -145,7 +145,7 @@ struct Session_Case_t {
 TEST(Cli_Session, Loop_Ends_On_Exit_Quit_And_End_Of_Input)
 {
 	const std::string welcome = "\n<<Test Cli: Console: Tab to Help>>\n\n>";
-	const std::string bye = "\n\n<<Test Cli: Console: Exit>>\n";
+	const std::string bye = "\n\n<<Test Cli: Console: Exit>>\n\n";
 	const std::vector<Session_Case_t> cases = {
 		{"end of input", "ab", 0, welcome + "ab" + bye},
 		{"exit y logs out", "exit\ny", 1, welcome + "exit\nExit(with Logout)?(y/n):" + bye},
@@ -183,7 +183,7 @@ TEST(Cli_Session, Piped_Help_Then_End_Of_Input_Lists_The_Builtins)
 			      "exit  - exit from configuration program\n"
 			      "quit  - exit from configuration program\n"
 			      "debug - debug cli\n"
-			      "\n>\n\n<<Test Cli: Console: Exit>>\n");
+			      "\n>\n\n<<Test Cli: Console: Exit>>\n\n");
 	EXPECT_EQ(cli.History, std::vector<std::string>{"help   "});
 }
 
@@ -199,6 +199,55 @@ TEST(Cli_Session, Ctrl_C_Clears_The_Line_At_The_Next_Step_And_Never_Ends_The_Ses
 	cli.Console_Loop(false, 0);
 	EXPECT_EQ(cli.History, std::vector<std::string>{"d"});
 	EXPECT_EQ(cli.Logout, 0);
+}
+
+// The handler's "\n>" belongs to the command line: while a dialog runs in line mode, the dialog
+// prints its own prompt again.
+TEST(Cli_Session, Ctrl_C_Handler_Writes_Only_While_The_Command_Line_Waits)
+{
+	// The handler writes to the descriptor: a file that has one.
+	std::FILE *out = std::tmpfile();
+	ASSERT_NE(out, nullptr);
+	auto written = [out] {
+		std::fflush(out);
+		std::string text(static_cast<std::size_t>(std::ftell(out)), '\0');
+		std::rewind(out);
+		text.resize(std::fread(text.data(), 1, text.size(), out));
+		std::fseek(out, 0, SEEK_END);
+		return text;
+	};
+	Script_Terminal_t terminal;
+	{
+		Cli_t cli(&terminal, out);
+		cli.Raw_Mode_On();
+		cli.Line_Clear_Request();
+		EXPECT_EQ(written(), "\n>");
+		cli.Raw_Mode_Off();
+		cli.Line_Clear_Request();
+		EXPECT_EQ(written(), "\n>");
+	}
+	std::fclose(out);
+}
+
+// Ctrl-C at the exit or quit question is its answer "no": the prompt comes again (and not the
+// handler's bare "\n>"), and the next key is typed into the line instead of answering.
+TEST(Cli_Session, Ctrl_C_At_The_Exit_And_Quit_Questions_Answers_No)
+{
+	for (const std::string question : {"exit", "quit"}) {
+		SCOPED_TRACE(question);
+		Captured_t out;
+		Script_Terminal_t terminal(question + "\n");
+		Cli_t cli(&terminal, out.File);
+		terminal.On_Interrupt = [&] { cli.Line_Clear_Request(); };
+		terminal.Interrupt_Add();
+		terminal.Keys_Add("y");
+		cli.Console_Loop(false, 0);
+		EXPECT_EQ(cli.Logout, 0);
+		EXPECT_EQ(std::string(cli.Line), "y");
+		const std::string asked = question == "exit" ? "Exit(with Logout)?(y/n):" : "Quit?(y/n):";
+		EXPECT_EQ(out.Text(), "\n<<Test Cli: Console: Tab to Help>>\n\n>" + question + "\n" + asked + "\n>\n>y" +
+					      "\n\n<<Test Cli: Console: Exit>>\n\n");
+	}
 }
 
 } // namespace

@@ -334,7 +334,7 @@ TEST(ZEM_Cli_Session, Session_Shows_User_And_Host_And_Hands_Out_The_Logout)
 	EXPECT_EQ(logout, 1);
 	EXPECT_EQ(out.Text(), "\n<<Brisa ZEM Console>>\n"
 			      "<<Press Tab(Quick Help) or type: \"help\", \"help full\", \"menu\"(for menu interface)>>\n"
-			      "\n[admin@gw1]>exit\nExit(with Logout)?(y/n):\n\n<<Brisa ZEM Console: Exit>>\n");
+			      "\n[admin@gw1]>exit\nExit(with Logout)?(y/n):\n\n<<Brisa ZEM Console: Exit>>\n\n");
 
 	Captured_t out2;
 	Script_Terminal_t keys("debug cli\n");

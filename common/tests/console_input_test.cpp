@@ -69,7 +69,7 @@ TEST(Console_Range_Parser, Items_Of_One_Or_Two_Digits)
 		{"1;2", 1, 32, false, {}, "(c2: ';' 0x3B)"},
 		{"100", 1, 32, false, {}, "(c2: '0' 0x30)"},
 		// A range without its second number, and a third digit after the second.
-		{"1-", 1, 32, false, {}, "(c2: '-' 0x2D)"},
+		{"1-", 1, 32, false, {}, "(range:1-0)"},
 		{"1-456", 1, 99, false, {}, "(c2: '6' 0x36)"},
 	};
 	for (const Range_Case_t &c : cases) {

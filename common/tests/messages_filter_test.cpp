@@ -1,6 +1,10 @@
 // Whole-file reads and the message-file searches of the console and the web program.
 
 #include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include <unistd.h>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,6 +13,7 @@
 #include "common/file_read.h"
 #include "common/messages_filter.h"
 #include "common/testing/captured_output.h"
+#include "common/testing/odd_paths.h"
 #include "common/testing/temp_dir.h"
 
 namespace {
@@ -34,6 +39,39 @@ TEST(File_Read, Int_File)
 	EXPECT_FALSE(File_Int_Read(dir.Write("bad", "x1\n").c_str(), value));
 	EXPECT_FALSE(File_Int_Read(dir.Path("missing").c_str(), value));
 	EXPECT_EQ(value, -12);
+}
+
+// The users files, the message files and the DF file are read through these: a directory or a
+// FIFO (or a link to one) in a file's place is a file that cannot be read, at once.
+TEST(File_Read, What_Is_Not_A_Regular_File_Cannot_Be_Read)
+{
+	Temp_Dir_t dir;
+	const std::vector<Odd_Path_t> odd = Odd_Paths_Make(dir, "file");
+	for (const Odd_Path_t &o : odd) {
+		File_Buffer_t buffer;
+		int value = 7;
+		bool whole = true, number = true, filtered = true;
+		const std::string output = dir.Write("out", "stale\n");
+		EXPECT_TRUE(Odd_Paths_Call(odd[1].Path, [&] {
+			whole = File_Read_Whole(o.Path.c_str(), "rt", buffer);
+			number = File_Int_Read(o.Path.c_str(), value);
+			filtered = Messages_Files_Filter(o.Path.c_str(), output.c_str(), "x");
+		})) << o.Kind << ": a reader waited or threw";
+		EXPECT_FALSE(whole) << o.Kind;
+		EXPECT_FALSE(number) << o.Kind;
+		EXPECT_EQ(value, 7) << o.Kind;
+		EXPECT_FALSE(filtered) << o.Kind;
+		EXPECT_EQ(Temp_Dir_t::Read(output), "") << o.Kind;
+	}
+	// A link to a regular file is read through.
+	std::filesystem::create_symlink(dir.Write("a", "12"), dir.Path("link"));
+	File_Buffer_t buffer;
+	EXPECT_TRUE(File_Read_Whole(dir.Path("link").c_str(), "rt", buffer));
+	// Without following links, the link itself is refused.
+	const int fd = File_Open_Regular(dir.Path("link").c_str(), false);
+	EXPECT_LT(fd, 0);
+	if (fd >= 0)
+		::close(fd);
 }
 
 std::string Text_Filter(const std::string &buffer, const std::string &text)

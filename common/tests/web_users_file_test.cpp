@@ -1,6 +1,9 @@
 // The web users file's line form, its reading back, and its defaults.
 
+#include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,27 @@ TEST(Web_Users_File, Defaults_Replace_The_File)
 	EXPECT_EQ(lines[1].First, "user");
 	EXPECT_EQ(lines[0].Second.size(), 32u);
 	EXPECT_FALSE(Web_Users_Set_Defaults(dir.Path("missing/access.txt")));
+}
+
+// The users file holds the password digests: a reset keeps it private whatever the process's
+// file mode mask, and a link planted at the temporary name is never written through.
+TEST(Web_Users_File, Defaults_Are_Private_And_Follow_No_Link)
+{
+	Temp_Dir_t dir;
+	const std::string path = dir.Write("access.txt", "someone,1,user\n");
+	::chmod(path.c_str(), 0600);
+	const mode_t mask = ::umask(022);
+	EXPECT_TRUE(Web_Users_Set_Defaults(path));
+	::umask(mask);
+	struct stat info {};
+	ASSERT_EQ(::stat(path.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+	const std::string other = dir.Write("other.txt", "untouched\n");
+	std::filesystem::create_symlink(other, path + ".new");
+	EXPECT_FALSE(Web_Users_Set_Defaults(path));
+	EXPECT_EQ(Temp_Dir_t::Read(other), "untouched\n");
+	EXPECT_EQ(Temp_Dir_t::Read(path), Web_Users_Default_Text());
 }
 
 } // namespace

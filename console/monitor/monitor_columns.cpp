@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/file_read.h"
 #include "common/text_checks.h"
 
 namespace {
@@ -443,7 +444,8 @@ bool ZEM_Monitor_Columns::Save(const std::string &path) const
 
 bool ZEM_Monitor_Columns::Load(const std::string &path)
 {
-	std::FILE *file = std::fopen(path.c_str(), "rb");
+	// A directory or a FIFO in the file's place is a bad file, never a wait.
+	std::FILE *file = File_Open_Regular_Stream(path.c_str());
 	if (!file)
 		return false;
 	const int limit = Channel_Limit;

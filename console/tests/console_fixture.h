@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -52,6 +54,7 @@ protected:
 		Program = std::make_unique<AT91_IRQ_Test_Processor_Cli_t>(&Terminal, Out.File);
 		Program->Main_Arg = &Arg;
 		Program->Paths.Session_Count = Dir.Path("i");
+		Program->Paths.Processes = Dir.Path("no-proc");
 		Program->Paths.Switch_Exchange = Dir.Path("zem_sw.cfg");
 		Program->Paths.Switch_Startup = Dir.Path("mnt_sw.cfg");
 		Program->Paths.Config_Startup = Dir.Path("mnt_zem.cfg");
@@ -68,14 +71,39 @@ protected:
 		ZEM_Client_Setup_Set(Previous_Setup);
 	}
 
-	// The lines the session's prompts read from now on.
+	// The lines the session's prompts read from now on. A Ctrl_C byte in them stands for the
+	// key as a terminal in line mode delivers it: the read waiting there fails with EINTR.
+	static constexpr char Ctrl_C = '\x03';
 	void Answers(const std::string &text)
 	{
 		if (Script)
 			std::fclose(Script);
 		Script_Text = text;
-		Script = fmemopen(Script_Text.data(), Script_Text.size(), "r");
+		Script_At = 0;
+		if (text.find(Ctrl_C) == std::string::npos) {
+			Script = fmemopen(Script_Text.data(), Script_Text.size(), "r");
+		} else {
+			cookie_io_functions_t functions{};
+			functions.read = Script_Read;
+			Script = fopencookie(this, "r", functions);
+		}
 		Program->In = Script;
+	}
+	std::size_t Script_At = 0;
+	// Up to the next Ctrl_C at most, as a terminal hands over what was typed before the key.
+	static ssize_t Script_Read(void *cookie, char *buffer, std::size_t size)
+	{
+		auto *test = static_cast<Console_Session_Test *>(cookie);
+		const std::string &text = test->Script_Text;
+		if (test->Script_At < text.size() && text[test->Script_At] == Ctrl_C) {
+			test->Script_At++;
+			errno = EINTR;
+			return -1;
+		}
+		std::size_t n = 0;
+		while (n < size && test->Script_At < text.size() && text[test->Script_At] != Ctrl_C)
+			buffer[n++] = text[test->Script_At++];
+		return static_cast<ssize_t>(n);
 	}
 
 	// The switch copies as a session start leaves them: from the daemon's exchange file when

@@ -61,6 +61,8 @@ TEST_F(Edit_Model, A_Switch_Copy_Without_Changes_Is_Not_Sent)
 	Script_Apply(daemon, false);
 	Program->Changes_Apply();
 	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 15, 8}));
+	const std::string screen = Out.Text();
+	EXPECT_NE(screen.find("4444\nSwitch: [no_changes]\n"), std::string::npos) << screen;
 }
 
 TEST_F(Edit_Model, Daemon_Down_Logs_Warns_And_Leaves_Nothing_Pending)

@@ -70,6 +70,7 @@ TEST_P(Channel_Menu_Choices, Write_The_Listed_Channels_And_Send_The_Record)
 	const Channel_Case &c = GetParam();
 	if (c.Before)
 		c.Before(Edit);
+	const ZEM_Config_Record_t start = Edit;
 	ZEM_Config_Record_t expected = Edit;
 	if (c.Expect)
 		c.Expect(expected);
@@ -77,7 +78,9 @@ TEST_P(Channel_Menu_Choices, Write_The_Listed_Channels_And_Send_The_Record)
 	const std::string screen = Run(Channel_Settings_Menu, c.Answers, force_exit);
 	EXPECT_NE(screen.find(c.Printed), std::string::npos) << screen;
 	EXPECT_EQ(Record_Diff(expected, Edit), "");
-	EXPECT_EQ(Record_Diff(expected, Daemon_Record()), "");
+	// An untouched record is not sent: the daemon keeps its own.
+	const bool changed = !Record_Diff(start, expected).empty();
+	EXPECT_EQ(Record_Diff(changed ? expected : Untouched, Daemon_Record()), "");
 	EXPECT_EQ(force_exit, 0);
 }
 

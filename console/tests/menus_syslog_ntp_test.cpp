@@ -107,8 +107,11 @@ TEST_F(Message_Viewers, Syslog_Commands_Show_Through_The_Viewers)
 	};
 	for (const Case &c : cases) {
 		std::remove(Dir.Path("syslog_tmp").c_str());
+		const std::size_t before = Out.Text().size();
 		Program->Execute(c.line, static_cast<int>(std::strlen(c.line)), tree, true, false);
 		EXPECT_EQ(Shown(), c.shown) << c.line;
+		// The viewer's lines start on a row of their own, not behind the typed command.
+		EXPECT_EQ(Out.Text().substr(before), "\n") << c.line;
 	}
 }
 
@@ -152,9 +155,10 @@ protected:
 	ZEM_Config_Common_Struct_t &Common() { return Edit.Config.Common; }
 
 	// A transcript: the menu prints the line, and the record the daemon holds afterwards is the
-	// one before with the expected change and nothing else.
+	// one before with the expected change and nothing else, or its own when nothing changed.
 	std::string Transcript(Menu_Function_t menu, const Field_Case &c)
 	{
+		const ZEM_Config_Record_t start = Edit;
 		ZEM_Config_Record_t expected = Edit;
 		if (c.Expect)
 			c.Expect(expected.Config.Common);
@@ -162,7 +166,9 @@ protected:
 		const std::string screen = Run(menu, c.Answers, force_exit);
 		EXPECT_NE(screen.find(c.Printed), std::string::npos) << screen;
 		EXPECT_EQ(Record_Diff(expected, Edit), "");
-		EXPECT_EQ(Record_Diff(expected, Daemon_Record()), "");
+		// An untouched record is not sent: the daemon keeps its own.
+		const bool changed = !Record_Diff(start, expected).empty();
+		EXPECT_EQ(Record_Diff(changed ? expected : Untouched, Daemon_Record()), "");
 		EXPECT_EQ(force_exit, 0);
 		return screen;
 	}

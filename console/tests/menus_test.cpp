@@ -175,6 +175,46 @@ TEST_F(Menus, End_Of_Input_Leaves_And_Is_Cleared)
 	EXPECT_FALSE(std::feof(Script));
 }
 
+// Ctrl-C at the choice, at "Exit from program?" or at the channels of "Clear Errors" abandons
+// the answer: the menu shows itself again and goes on (it is not the end of input).
+TEST_F(Menus, Ctrl_C_Shows_The_Menu_Again_And_Goes_On)
+{
+	Startup_Write(0x0100000a);
+	const std::string c(1, Ctrl_C);
+	for (const std::string &answers : {c + "00\n", "0\n" + c + "00\n", "e\ny\n" + c + "00\n"}) {
+		uint8_t force_exit = 0;
+		const std::string screen = Control(answers, force_exit);
+		EXPECT_EQ(Count(screen, "Main Menu:"), 2) << screen;
+		EXPECT_EQ(screen.find("Clear Errors - Failed"), std::string::npos) << screen;
+		EXPECT_EQ(force_exit, 1);
+	}
+}
+
+// -e shows the menu, waits its second, then leaves as "00" does.
+TEST_F(Menus, Option_E_Waits_A_Second_Before_Leaving)
+{
+	Startup_Write(0x0100000a);
+	const char *argv[] = {"-ctrl", "-config", Config_Path.c_str(), "-channels", "4", "-e"};
+	AT91_IRQ_Test_Main_Arg arg;
+	ASSERT_TRUE(arg.Parse(6, argv, stderr));
+	arg.Defaults_Fill();
+	Program->Main_Arg = &arg;
+	int waits = 0;
+	std::string shown;
+	Program->Exit_Wait = [&] {
+		waits++;
+		shown = Out.Text();
+	};
+	uint8_t force_exit = 0;
+	Control("1\n", force_exit);
+	Program->Main_Arg = &Arg;
+	EXPECT_EQ(waits, 1);
+	EXPECT_NE(shown.find("0. Exit 00. Force Exit\n\n"), std::string::npos) << shown;
+	EXPECT_EQ(force_exit, 1);
+	// "1" was never read.
+	EXPECT_EQ(Out.Text().find("<Warning: main program is not running>"), std::string::npos);
+}
+
 TEST_F(Menus, Auto_Reload_Checks_The_Minutes_And_Sends_Seconds)
 {
 	Fake_Daemon_t daemon(Dir.Path("zem"));

@@ -41,6 +41,13 @@ protected:
 		return Out.Text().substr(before) + printed;
 	}
 	SW_Config_Struct_t &Running() { return *Program->Switch_Control->Running_Config; }
+	static int Count(const std::string &text, const std::string &what)
+	{
+		int n = 0;
+		for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+			n++;
+		return n;
+	}
 };
 
 TEST_F(Switch_Menu, VID_Prompt_Checks_The_Whole_Number)
@@ -194,6 +201,238 @@ TEST_F(Switch_Low_Level_Menu, VTU_Entry_Is_Added_With_Its_Tags_And_Removed_By_Ra
 	EXPECT_NE(screen.find("Removed 1 VTU Table entries\n"), std::string::npos) << screen;
 	EXPECT_EQ(Running().VTU[200].Valid, 0);
 	EXPECT_EQ(Running().VTU_Count, count);
+}
+
+// The VLAN-level menu's keys as transcripts: the answers, what they leave in the running record,
+// and a line of the screen.
+struct VLAN_Key_Case_t {
+	const char *Name;
+	const char *Answers;
+	void (*Check)(const SW_Config_Struct_t &r);
+	const char *Shown;
+};
+
+const VLAN_Key_Case_t VLAN_Key_Cases[] = {
+	{"v_trunk", "z\n10,20\nv\n2\n10\ny\n10,20\n0\n",
+	 [](const SW_Config_Struct_t &r) {
+		 EXPECT_EQ(r.VLAN_Port_Type[2], SW_VLAN_Port_Type_TRUNK);
+		 EXPECT_EQ(r.Port[2].VID, 10);
+		 EXPECT_EQ(r.Port[2].Egress_Mode, SW_Egress_Mode_TAGGED_EGRESS);
+		 EXPECT_STREQ(r.VLAN_Port_List[2], "10,20");
+		 EXPECT_EQ(r.VTU[20].Member_Tag[Switch_Port_Number_Get(2)], SW_Member_Tag_TAGGED);
+	 },
+	 "Allowed VLANs: \"10,20\" - Ok\n"},
+	{"b_default", "z\n7\nc\n3\n7\nb\n3\n0\n",
+	 [](const SW_Config_Struct_t &r) {
+		 EXPECT_EQ(r.VLAN_Port_Type[3], SW_VLAN_Port_Type_DEFAULT);
+		 EXPECT_EQ(r.VTU[7].Member_Tag[Switch_Port_Number_Get(3)], SW_Member_Tag_NONE);
+	 },
+	 "VLANs: \"7\" - Ok\n"},
+	{"n_tdm_priority", "n\n5\n0\n",
+	 [](const SW_Config_Struct_t &r) {
+		 EXPECT_EQ(r.Port[0].Traff_Class, 5);
+		 for (int n = 1; n < SW_PORTS; n++)
+			 EXPECT_EQ(r.Port[n].Traff_Class, 0) << n;
+		 for (const auto &port : r.Port) {
+			 EXPECT_EQ(port.PrioMapRule, 0);
+			 EXPECT_EQ(port.IP_Prio, 0);
+			 EXPECT_EQ(port.User_Prio, 1);
+		 }
+	 },
+	 "TDM prio(0-7)(0):"},
+	{"m_default_tdm", "n\n5\nm\ny\n0\n",
+	 [](const SW_Config_Struct_t &r) {
+		 for (const auto &port : r.Port) {
+			 EXPECT_EQ(port.Traff_Class, 0);
+			 EXPECT_EQ(port.PrioMapRule, 1);
+			 EXPECT_EQ(port.IP_Prio, 1);
+		 }
+	 },
+	 "Set Default TDM QOS Mode?(y/n)(no):"},
+	{"x_remove", "z\n10-12\nx\n11\n0\n",
+	 [](const SW_Config_Struct_t &r) {
+		 EXPECT_EQ(r.VTU[10].Valid, 1);
+		 EXPECT_EQ(r.VTU[11].Valid, 0);
+		 EXPECT_EQ(r.VTU[12].Valid, 1);
+		 EXPECT_EQ(r.VTU_Count, 2);
+	 },
+	 "VLAN Range(1):VLANs: \"11\" - Ok\n   11\n"},
+	{"d_factory", "n\n5\nd\ny\n0\n",
+	 [](const SW_Config_Struct_t &r) {
+		 SW_Config_Struct_t defaults;
+		 Switch_Config_Defaults_Set(defaults);
+		 EXPECT_EQ(std::memcmp(&r, &defaults, sizeof(defaults)), 0);
+	 },
+	 "Switch: Factory Settings\n"},
+	{"d_refused", "n\n5\nd\nn\n0\n", [](const SW_Config_Struct_t &r) { EXPECT_EQ(r.Port[0].Traff_Class, 5); },
+	 "Set Factory Settings?(y/n)(no):"},
+};
+
+class Switch_VLAN_Keys : public Switch_Menu, public testing::WithParamInterface<VLAN_Key_Case_t> {};
+
+TEST_P(Switch_VLAN_Keys, Leave_Their_Edit_In_The_Running_Record)
+{
+	const VLAN_Key_Case_t &c = GetParam();
+	uint8_t force_exit = 0;
+	const std::string screen = Menu(c.Answers, force_exit);
+	c.Check(Running());
+	EXPECT_NE(screen.find(c.Shown), std::string::npos) << screen;
+	EXPECT_EQ(force_exit, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Switch_VLAN_Keys, testing::ValuesIn(VLAN_Key_Cases),
+			 [](const testing::TestParamInfo<VLAN_Key_Case_t> &info) { return std::string(info.param.Name); });
+
+TEST_F(Switch_Menu, Load_Takes_The_Start_Up_File_And_ReInit_Asks_First)
+{
+	SW_Config_Struct_t startup;
+	Switch_Config_Defaults_Set(startup);
+	startup.Port[4].VID = 44;
+	ASSERT_EQ(Switch_Config_Text_Save(startup, Program->Paths.Switch_Startup.c_str()), 1);
+	uint8_t force_exit = 0;
+	std::string screen = Menu("l\nn\nl\ny\n0\n", force_exit);
+	EXPECT_EQ(Running().Port[4].VID, 44);
+	EXPECT_EQ(Count(screen, "Load Startup Config To Running Config?(y/n)(no):"), 2);
+	EXPECT_EQ(Count(screen, "Switch: Load Startup Config To Running Config - Ok\n"), 1) << screen;
+	screen = Menu("r\n\n0\n", force_exit);
+	EXPECT_NE(screen.find("Switch ReInit?(y/n)(no):"), std::string::npos) << screen;
+	EXPECT_EQ(Running().Port[4].VID, 44);
+}
+
+// The low-level menu's keys, its tabs' field edits and their redisplay rules.
+struct Low_Case_t {
+	const char *Name;
+	const char *Answers;
+	void (*Check)(const SW_Config_Struct_t &r);
+	const char *Shown;
+	int Titles; // how often the tab's (or the top menu's) title shows
+	const char *Title;
+};
+
+void Nothing(const SW_Config_Struct_t &) {}
+
+const Low_Case_t Low_Cases[] = {
+	{"frame_size", "1\n0\n0\n", [](const SW_Config_Struct_t &r) { EXPECT_EQ(r.Max_Frame_Size, 0); },
+	 "Max Frame Size(0(1522 Bytes)/1(1632 Bytes))(1632 Bytes):", 1, "Marvell Switch Control Main Menu:"},
+	{"frame_size_refused", "1\n2\n0\n", [](const SW_Config_Struct_t &r) { EXPECT_EQ(r.Max_Frame_Size, 1); },
+	 "Value out of range!\n", 1, "Marvell Switch Control Main Menu:"},
+	{"no_item_redisplays", "x\n\n0\n", Nothing, "<Enter>. -\n", 3, "Marvell Switch Control Main Menu:"},
+	{"vlan_tab_vid", "5\n2\n0-1\n1234\n0\n0\n",
+	 [](const SW_Config_Struct_t &r) {
+		 EXPECT_EQ(r.Port[0].VID, 1234);
+		 EXPECT_EQ(r.Port[1].VID, 1234);
+		 EXPECT_EQ(r.Port[2].VID, 1);
+	 },
+	 "2. Port VID ( CPU:1234 ETH1:1234 ETH2:1", 2, "VLAN Tab Setting Menu:"},
+	{"vlan_tab_flags", "5\n3\n2\ny\n5\n2\ny\n6\n2\ny\n8\n2\ny\n0\n0\n",
+	 [](const SW_Config_Struct_t &r) {
+		 EXPECT_EQ(r.Port[2].VID_Force_Default, 1);
+		 EXPECT_EQ(r.Port[2].Discard_Tagged, 1);
+		 EXPECT_EQ(r.Port[2].Discard_Untagged, 1);
+		 EXPECT_EQ(r.Port[2].Use_Core_Tag, 1);
+		 EXPECT_EQ(r.Port[1].Discard_Tagged, 0);
+	 },
+	 "Use Core Tag(y/n)(no):", 5, "VLAN Tab Setting Menu:"},
+	{"vlan_tab_enumerations", "5\n4\n2\n3\n7\n2\n2\n9\n2\n5\nb\n2\ny\nn\nn\n0\n0\n",
+	 [](const SW_Config_Struct_t &r) {
+		 EXPECT_EQ(r.Port[2].Dot1Q_Mode, SW_Dot1Q_Mode_SECURE);
+		 EXPECT_EQ(r.Port[2].Egress_Mode, SW_Egress_Mode_TAGGED_EGRESS);
+		 EXPECT_EQ(r.Port[2].Egress_Rate, 5);
+		 EXPECT_EQ(r.Port[2].Limit_MGMT, 1);
+		 EXPECT_EQ(r.Port[2].Count_IFG, 0);
+		 EXPECT_EQ(r.Port[2].Count_Pre, 0);
+	 },
+	 "BytesCount. Count Pre(y/n)(yes):", 5, "VLAN Tab Setting Menu:"},
+	// Apply and Enter alone keep the tab's screen; a key that is no item shows it again.
+	{"vlan_tab_redisplay", "5\na\n\nx\n0\n0\n", Nothing, "VLAN Tab Setting Menu:", 2, "VLAN Tab Setting Menu:"},
+	{"vlan_tab_bad_range", "5\n2\n9\n0\n0\n", Nothing, "ERROR: Range_Str_To_Vector(\"9\") - Failed\n", 2,
+	 "VLAN Tab Setting Menu:"},
+	{"ports_bad_range", "3\n2\n5\n0\n0\n", Nothing, "ERROR: Range(\"5\") - Failed\n", 1, "Ports Setting Menu:"},
+	{"qos_rates_and_flags", "8\n3\n1\n5\n4\n1\ny\n7\n1\nn\n8\n1\nn\n9\n1\nn\n0\n0\n",
+	 [](const SW_Config_Struct_t &r) {
+		 EXPECT_EQ(r.Port[1].Pri0Rate, 5);
+		 EXPECT_EQ(r.Port[1].Pri1Rate, 1);
+		 EXPECT_EQ(r.Port[1].PrioMapRule, 0);
+		 EXPECT_EQ(r.Port[1].IP_Prio, 0);
+		 EXPECT_EQ(r.Port[1].User_Prio, 0);
+		 EXPECT_EQ(r.Port[2].PrioMapRule, 1);
+	 },
+	 "Pri0Rate(0(Not limited)/1(128K)/2(256K)/3(512K)/4(1M)/5(2M)/6(4M)/7(8M)/8(16M)/9(32M)/10(64M)/11(128M)/"
+	 "12(256M))(Not limited):",
+	 6, "QOS Tab Setting Menu:"},
+	{"qos_port_priority", "8\nb\n1\n6\nb\n2\n9\n0\n0\n",
+	 [](const SW_Config_Struct_t &r) {
+		 EXPECT_EQ(r.Port[1].Traff_Class, 6);
+		 EXPECT_EQ(r.Port[2].Traff_Class, 0);
+	 },
+	 "Port prio(0):Value out of range!\n", 3, "QOS Tab Setting Menu:"},
+	{"qos_maps", "8\nc\n2-3\n2\nd\n40-42\n3\nd\n70\n0\n0\n",
+	 [](const SW_Config_Struct_t &r) {
+		 EXPECT_EQ(r.COS_User_Prio[1], 0);
+		 EXPECT_EQ(r.COS_User_Prio[2], 2);
+		 EXPECT_EQ(r.COS_User_Prio[3], 2);
+		 EXPECT_EQ(r.COS_User_Prio[4], 2);
+		 EXPECT_EQ(r.COS_DSCP[39], 2);
+		 EXPECT_EQ(r.COS_DSCP[40], 3);
+		 EXPECT_EQ(r.COS_DSCP[42], 3);
+		 EXPECT_EQ(r.COS_DSCP[43], 2);
+	 },
+	 "ERROR: Range_Str_To_Vector(\"70\") - Failed\n", 4, "QOS Tab Setting Menu:"},
+};
+
+class Switch_Low_Keys : public Switch_Low_Level_Menu, public testing::WithParamInterface<Low_Case_t> {};
+
+TEST_P(Switch_Low_Keys, Edit_The_Running_Record_And_Redisplay_By_The_Rules)
+{
+	const Low_Case_t &c = GetParam();
+	uint8_t force_exit = 0;
+	const std::string screen = Low(c.Answers, force_exit);
+	c.Check(Running());
+	EXPECT_NE(screen.find(c.Shown), std::string::npos) << screen;
+	EXPECT_EQ(Count(screen, c.Title), c.Titles) << screen;
+	EXPECT_EQ(force_exit, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Switch_Low_Keys, testing::ValuesIn(Low_Cases),
+			 [](const testing::TestParamInfo<Low_Case_t> &info) { return std::string(info.param.Name); });
+
+// Items 2 and 6 read the switch and store nothing; item 4 prints the listed ports from the state
+// as it stands, without reading.
+TEST_F(Switch_Low_Level_Menu, Live_Views_Read_The_Switch_And_Item_4_Prints_The_Listed_Ports)
+{
+	uint8_t force_exit = 0;
+	// A VLAN on the chip: CPU tagged, ETH1 untagged.
+	Low("7\n2\n200\n3\n2\n1\n1\n1\n1\n\n\n0\na\n0\n", force_exit);
+	ASSERT_EQ(switch_chip_vtu_count(Chip.get()), 1);
+	SW_State_Struct_t &state = *Program->Switch_Control->State;
+	state.Port[3].VID = 333;
+	state.Port[1].Link = 7;
+	state.VTU_Count = 0;
+	const std::string screen = Low("2\n6\n4\n1,3\n0\n", force_exit);
+	EXPECT_NE(screen.find(" Port | PHY Detect | Speed Mode | Duplex | Link State\n"), std::string::npos) << screen;
+	EXPECT_EQ(screen.find("===== Ports Status"), std::string::npos) << screen;
+	std::string heading = "  VID";
+	for (const char *name : SW_Port_Names)
+		heading += std::string(" | ") + name + std::string(10 - std::strlen(name), ' ');
+	EXPECT_NE(screen.find(heading + "\n  200 | Tagged    "), std::string::npos) << screen;
+	EXPECT_NE(screen.find("ETH1|"), std::string::npos) << screen;
+	EXPECT_NE(screen.find("ETH3| 333|"), std::string::npos) << screen;
+	EXPECT_EQ(screen.find("ETH2|"), std::string::npos) << screen;
+	EXPECT_EQ(screen.find("CPU |"), std::string::npos) << screen;
+	// Nothing of it was stored.
+	EXPECT_EQ(state.Port[1].Link, 7);
+	EXPECT_EQ(state.Port[3].VID, 333);
+	EXPECT_EQ(state.VTU_Count, 0);
+}
+
+TEST_F(Switch_Low_Level_Menu, Running_Config_And_Status_Prints)
+{
+	uint8_t force_exit = 0;
+	const std::string screen = Low("c\np\n0\n", force_exit);
+	EXPECT_NE(screen.find(" Port | Speed Auto Mode\n"), std::string::npos) << screen;
+	EXPECT_NE(screen.find(" Port | PHY Detect | Speed Mode | Duplex | Link State\n"), std::string::npos) << screen;
+	// Neither keeps the menu from reading on: one title.
+	EXPECT_EQ(Count(screen, "Marvell Switch Control Main Menu:"), 1) << screen;
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +20,7 @@
 #include "common/testing/recording_runner.h"
 #include "common/testing/temp_dir.h"
 #include "common/zem_client.h"
+#include "console/console_sessions.h"
 #include "console/processor_cli.h"
 #include "daemon/config_file.h"
 
@@ -66,6 +71,7 @@ protected:
 	void Paths_Set(AT91_IRQ_Test_Processor_Cli_t &program)
 	{
 		program.Paths.Session_Count = Dir.Path("i");
+		program.Paths.Processes = Dir.Path("no-proc");
 		program.Paths.Switch_Exchange = Dir.Path("zem_sw.cfg");
 		program.Paths.Switch_Startup = Dir.Path("sw.cfg");
 		program.Paths.Config_Startup = Dir.Path("zem.cfg");
@@ -102,6 +108,49 @@ TEST_F(Console_Login, Exit_Kills_The_Login_Shell_And_Quit_Does_Not)
 		EXPECT_NE(screen.find("\n[alice@gw-test]>"), std::string::npos) << screen;
 		EXPECT_EQ(Kills(), c.Killed ? std::vector<std::string>{kill} : std::vector<std::string>{});
 	}
+}
+
+// Input from a pipe, as in printf '...' | kelto_test -ctrl: the keys and the menu's answers come
+// from one stream, so the lines after the menu still reach the command line.
+TEST_F(Console_Login, A_Piped_Session_Goes_On_After_A_Menu)
+{
+	int pipe_fds[2];
+	ASSERT_EQ(pipe(pipe_fds), 0);
+	const std::string keys = "menu main\n00\ne\nhelp\nquit force\n";
+	ASSERT_EQ(write(pipe_fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+	close(pipe_fds[1]);
+	// The program's own standard input is the pipe while the session runs.
+	const int saved_input = dup(0);
+	ASSERT_GE(saved_input, 0);
+	ASSERT_EQ(dup2(pipe_fds[0], 0), 0);
+	close(pipe_fds[0]);
+	std::clearerr(stdin);
+
+	const std::string config = Dir.Path("zem.cfg");
+	const char *argv[] = {"kelto_test", "-ctrl", "-config", config.c_str()};
+	AT91_IRQ_Test_Main_Arg arg;
+	EXPECT_TRUE(arg.Parse(4, argv, stderr));
+	arg.Defaults_Fill();
+	Captured_t out;
+	{
+		AT91_IRQ_Test_Processor_Cli_t program(nullptr, out.File);
+		program.Main_Arg = &arg;
+		program.Current_User = [] { return Console_User_t{"alice", 1}; };
+		Paths_Set(program);
+		program.Paths.Session_Count = Dir.Write("i", "1\n");
+		EXPECT_EQ(program.Run(), 1);
+	}
+	dup2(saved_input, 0);
+	close(saved_input);
+	std::clearerr(stdin);
+
+	const std::string screen = out.Text();
+	const std::size_t menu = screen.find("Brisa ZEM Control V4.8b39: Main Menu:");
+	const std::size_t help = screen.find("lswitch  - low level switch config/status");
+	ASSERT_NE(menu, std::string::npos) << screen;
+	EXPECT_NE(help, std::string::npos) << screen;
+	EXPECT_LT(menu, help);
+	EXPECT_EQ(screen.find("\"e\" - Not Valid"), std::string::npos) << screen;
 }
 
 TEST_F(Console_Login, Role_Chooses_The_Commands_Offered)
@@ -235,26 +284,130 @@ namespace {
 
 using Console_Admission = Console_Login;
 
-TEST_F(Console_Admission, Count_File_Decides_And_A_Refusal_Starts_Nothing)
+// A stand-in console session: a process whose command line is the program's with -ctrl, that
+// runs until its input closes.
+class Session_Process_t {
+public:
+	explicit Session_Process_t(const char *mode = "-ctrl")
+	{
+		int ends[2];
+		if (::pipe2(ends, O_CLOEXEC) != 0)
+			return;
+		Pid = ::fork();
+		if (Pid == 0) {
+			::dup2(ends[0], 0);
+			::close(ends[0]);
+			::close(ends[1]);
+			const char *argv[] = {"/tmp/kelto_test", "-c", "read line", mode, nullptr};
+			::execv("/bin/sh", const_cast<char *const *>(argv));
+			::_exit(127);
+		}
+		::close(ends[0]);
+		Input = ends[1];
+		// Counted only once the program runs under its own command line.
+		const std::string cmdline = "/proc/" + std::to_string(Pid) + "/cmdline";
+		for (int i = 0; i < 3000 && Temp_Dir_t::Read(cmdline).rfind("/tmp/kelto_test", 0) != 0; ++i)
+			::usleep(10000);
+	}
+	~Session_Process_t() { Close(true); }
+	// Ends the session; without reap it stays a zombie until the destructor.
+	void Close(bool reap)
+	{
+		if (Input >= 0)
+			::close(Input);
+		Input = -1;
+		if (reap && Pid > 0) {
+			::waitpid(Pid, nullptr, 0);
+			Pid = -1;
+		}
+	}
+	bool Ended() const
+	{
+		const std::string stat = Temp_Dir_t::Read("/proc/" + std::to_string(Pid) + "/stat");
+		const std::size_t close = stat.rfind(')');
+		return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+	}
+	pid_t Pid = -1;
+	int Input = -1;
+};
+
+// The sessions are counted from the running processes: this one and three others are admitted,
+// a fifth is refused, and a session that has ended (a zombie too) frees its place. Processes of
+// the program in another mode and the count file's content do not count.
+TEST_F(Console_Admission, Four_Running_Sessions_At_Most_And_A_Closed_One_Frees_Its_Place)
 {
 	AT91_IRQ_Test_Processor_Cli_t program(nullptr, stdout);
-	program.Platform = 3;
-	const struct {
-		const char *Count; // null: no file
-		bool Admitted;
-	} cases[] = {{"1\n", true}, {"5\n", true}, {"6\n", false}, {"0\n", false}, {"", false},
-		     {"x\n", false}, {"-2\n", false}, {nullptr, false}};
+	program.Paths.Processes = "/proc";
 	const std::string path = Dir.Path("count");
-	for (const auto &c : cases) {
-		std::remove(path.c_str());
-		if (c.Count)
-			Dir.Write("count", c.Count);
-		Runner.Clear();
-		EXPECT_EQ(program.Session_Admit(path, 4), c.Admitted) << (c.Count ? c.Count : "no file");
-		EXPECT_EQ(Runner.Texts(), std::vector<std::string>{"ps | grep -c kelto_test > " + path});
-	}
+	const int others = Console_Sessions_Count() - 1; // sessions already on this machine
+	if (others > 0)
+		GTEST_SKIP() << others << " console sessions run on this machine";
+	Session_Process_t daemon("-daemon");
+	std::vector<std::unique_ptr<Session_Process_t>> sessions;
+	for (int i = 0; i < 3; ++i)
+		sessions.push_back(std::make_unique<Session_Process_t>());
+	Dir.Write("count", "0\n");
+	EXPECT_TRUE(program.Session_Admit(path, 4));
+	EXPECT_EQ(Temp_Dir_t::Read(path), "4\n");
+	EXPECT_TRUE(Runner.Texts().empty()) << "no shell command";
 
-	// Refused: the message, and no session (no prompt, no daemon request).
+	sessions.push_back(std::make_unique<Session_Process_t>());
+	EXPECT_FALSE(program.Session_Admit(path, 4)) << "the fifth session";
+	EXPECT_EQ(Temp_Dir_t::Read(path), "5\n");
+
+	sessions[1]->Close(false);
+	bool ended = false;
+	for (int i = 0; i < 3000 && !ended; ++i) {
+		ended = sessions[1]->Ended();
+		if (!ended)
+			::usleep(10000);
+	}
+	ASSERT_TRUE(ended);
+	EXPECT_TRUE(program.Session_Admit(path, 4)) << "a closed session freed its place";
+	EXPECT_EQ(Temp_Dir_t::Read(path), "4\n");
+}
+
+// A count file that cannot be written is said, and the count from the processes still decides.
+TEST_F(Console_Admission, An_Unwritable_Count_File_Is_Said_And_Admits_By_The_Count)
+{
+	AT91_IRQ_Test_Processor_Cli_t program(nullptr, stdout);
+	program.Paths.Processes = Dir.Path("no-proc");
+	std::filesystem::create_directory(Dir.Path("dir"));
+	const std::string target = Dir.Write("target", "old\n");
+	std::filesystem::create_symlink(target, Dir.Path("link"));
+	for (const std::string &path : {Dir.Path("missing/i"), Dir.Path("dir"), Dir.Path("link")}) {
+		Captured_t out;
+		program.Out = out.File;
+		EXPECT_TRUE(program.Session_Admit(path, 4)) << path;
+		EXPECT_EQ(out.Text(), "ZEM: ERROR: can not write file \"" + path + "\"\n");
+		program.Out = stdout;
+	}
+	EXPECT_EQ(Temp_Dir_t::Read(target), "old\n") << "never written through a link";
+	Dir.Write("i", "17 stale\n");
+	EXPECT_TRUE(program.Session_Admit(Dir.Path("i"), 4));
+	EXPECT_EQ(Temp_Dir_t::Read(Dir.Path("i")), "1\n");
+}
+
+// A process folder with four sessions of the program besides this one (written by hand, as
+// /proc shows them): the login is refused with the message and starts nothing.
+TEST_F(Console_Admission, A_Refusal_Starts_Nothing)
+{
+	const std::string proc = Dir.Path("proc");
+	auto write = [&](const std::string &pid, std::string_view cmdline, const std::string &stat) {
+		std::filesystem::create_directories(proc + "/" + pid);
+		Dir.Write("proc/" + pid + "/cmdline", std::string(cmdline));
+		Dir.Write("proc/" + pid + "/stat", stat);
+	};
+	using namespace std::string_view_literals;
+	write("101", "/tmp/kelto_test\0-ctrl\0"sv, "101 (kelto_test) S 1");
+	write("102", "kelto_test\0-ctrl\0-nosfp\0"sv, "102 (kelto_test) R 1");
+	write("103", "/mnt/kelto_test\0-ctrl\0"sv, "103 (kelto) (x) S 1");
+	write("104", "/tmp/kelto_test\0-ctrl\0"sv, "104 (kelto_test) Z 1");  // ended
+	write("105", "/tmp/kelto_test\0-daemon\0"sv, "105 (kelto_test) S 1"); // the daemon
+	write("106", "grep\0-c\0kelto_test\0-ctrl\0"sv, "106 (grep) S 1");   // not the program
+	write("self", "/tmp/kelto_test\0-ctrl\0"sv, "1 (kelto_test) S 1");    // no process number
+	EXPECT_EQ(Console_Sessions_Count(proc), 4);
+
 	const std::string config = Dir.Path("zem.cfg");
 	const char *argv[] = {"kelto_test", "-ctrl", "-config", config.c_str()};
 	AT91_IRQ_Test_Main_Arg arg;
@@ -265,11 +418,13 @@ TEST_F(Console_Admission, Count_File_Decides_And_A_Refusal_Starts_Nothing)
 	AT91_IRQ_Test_Processor_Cli_t refused(&terminal, out.File);
 	refused.Main_Arg = &arg;
 	Paths_Set(refused);
-	Dir.Write("i", "6\n");
+	refused.Paths.Processes = proc;
+	write("107", "/tmp/kelto_test\0-ctrl\0"sv, "107 (kelto_test) S 1");
 	Fake_Daemon_t daemon(Dir.Path("zem"));
 	EXPECT_EQ(refused.Run(), 0);
 	EXPECT_EQ(out.Text(), "ZEM: ERROR: can not get instance (max=4) (too many sessions?)\n");
 	EXPECT_EQ(daemon.Connections(), 0);
+	EXPECT_EQ(Temp_Dir_t::Read(Dir.Path("i")), "5\n");
 }
 
 } // namespace

@@ -111,13 +111,15 @@ TEST_F(Settings_Engine, Field_Prompts_Store_Checked_Values_And_Report_Them)
 		Edit.Config.Common.SNMP_Trap_Destination_Port = 0;
 		Edit.Config.Common.TDM_VLAN_QOS = 0;
 		Edit.Config.Common.SNMP_Trap_Enable = 0;
+		// The daemon holds what the menu starts from: a changed field reaches it on leaving.
+		ZEM_Config_Current = Edit;
 		uint8_t force_exit = 0;
 		const std::string screen = Run(Test_Menu, c.answers, force_exit);
 		EXPECT_NE(screen.find(c.report), std::string::npos) << c.answers << screen;
 		EXPECT_EQ(Edit.Config.Common.SNMP_Trap_Destination_Port, c.port) << c.answers;
 		EXPECT_EQ(Edit.Config.Common.TDM_VLAN_QOS, c.qos) << c.answers;
 		EXPECT_EQ(Edit.Config.Common.SNMP_Trap_Enable, c.trap) << c.answers;
-		// Leaving sent the record: the daemon holds it whole.
+		// The daemon holds the record whole.
 		EXPECT_EQ(Record_Diff(Edit, Daemon_Record()), "") << c.answers;
 	}
 }
@@ -149,7 +151,8 @@ TEST_F(Settings_Engine, Channel_Fields_Take_The_First_Listed_Channel_And_Write_A
 	EXPECT_EQ(Console_Range_Channels.Text(), "3,1");
 }
 
-TEST_F(Settings_Engine, Leaving_Sends_For_Editors_Only_And_Force_Exit_Propagates)
+// An untouched record is never sent: it would undo what the daemon took since the menu opened.
+TEST_F(Settings_Engine, Leaving_Sends_An_Edited_Record_For_Editors_Only_And_Force_Exit_Propagates)
 {
 	struct Case {
 		const char *answers;
@@ -157,11 +160,18 @@ TEST_F(Settings_Engine, Leaving_Sends_For_Editors_Only_And_Force_Exit_Propagates
 		bool sent;
 		int force_exit;
 	} cases[] = {
-		{"0\n", User_Role_Root, true, 0},  {"00\n", User_Role_Admin, true, 1}, {"", User_Role_Root, true, 1},
-		{"s\n1\n", User_Role_Root, true, 1}, {"0\n", User_Role_User, false, 0}, {"00\n", User_Role_No, false, 1},
+		{"4\ny\n0\n", User_Role_Root, true, 0}, {"4\ny\n00\n", User_Role_Admin, true, 1},
+		{"4\ny\n", User_Role_Root, true, 1},     {"4\ny\ns\n1\n", User_Role_Root, true, 1},
+		{"0\n", User_Role_Root, false, 0},       {"00\n", User_Role_Admin, false, 1},
+		{"", User_Role_Root, false, 1},          {"s\n1\n", User_Role_Root, false, 1},
+		{"4\nn\n0\n", User_Role_Root, false, 0}, {"0\n", User_Role_User, false, 0},
+		{"00\n", User_Role_No, false, 1},
 	};
+	const ZEM_Config_Record_t start = Edit;
 	for (const Case &c : cases) {
 		ZEM_Config_Current = Untouched;
+		Edit = start;
+		Edit.Config.Common.SNMP_Trap_Enable = 0;
 		User.Role = c.role;
 		uint8_t force_exit = 0;
 		const std::string screen = Run(Test_Menu, c.answers, force_exit);
@@ -170,6 +180,40 @@ TEST_F(Settings_Engine, Leaving_Sends_For_Editors_Only_And_Force_Exit_Propagates
 		// Nothing is read after a forced exit.
 		EXPECT_EQ(Count(screen, "IP("), 0) << c.answers;
 	}
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl-C abandons the answer in progress: nothing changes, no result is printed, and the menu
+// shows its title block again and goes on reading.
+TEST_F(Settings_Engine, Ctrl_C_Abandons_The_Answer_And_Shows_The_Menu_Again)
+{
+	const std::string c = std::string(1, Ctrl_C);
+	struct Case {
+		std::string answers;
+		const char *not_printed;
+	} cases[] = {
+		{c + "0\n", "IP("},                      // at the choice
+		{"2\n" + c + "0\n", "Port: "},            // at a number
+		{"4\n" + c + "0\n", "Trap: "},            // at a yes/no question
+		{"5\n" + c + "0\n", "Empty?"},            // at a text, which Enter would empty
+		{"e\n" + c + "0\n", "Event("},            // at the channel range
+		{"e\n1\n" + c + "0\n", "Event[1]"},       // at the channel field
+	};
+	ZEM_Config_Current = Edit;
+	const ZEM_Config_Record_t start = Edit;
+	for (const Case &k : cases) {
+		uint8_t force_exit = 0;
+		const std::string screen = Run(Test_Menu, k.answers, force_exit);
+		EXPECT_EQ(Count(screen, "Test Menu:"), 2) << k.answers << screen;
+		EXPECT_EQ(screen.find(k.not_printed), std::string::npos) << k.answers << screen;
+		EXPECT_EQ(Record_Diff(start, Edit), "") << k.answers;
+		EXPECT_EQ(force_exit, 0) << k.answers;
+		EXPECT_FALSE(Console_Input_Interrupted()) << k.answers;
+	}
+	EXPECT_EQ(Record_Diff(start, Daemon_Record()), "");
 }
 
 } // namespace

@@ -79,8 +79,9 @@ const Transcript_t Transcripts[] = {
 	 [](ZEM_Config_Record_t &r) { Co(r).Telnet_Server_Enable = 1; }},
 	{"ssh_upper_key", Device_Settings_Menu, "H\ny\n\n0\n", "h. SSH Enable (yes)\n",
 	 [](ZEM_Config_Record_t &r) { Co(r).SSH_Enable = 1; }},
-	{"dscp", Device_Settings_Menu, "d\n34\n0\n", "DSCP(0-63)(", [](ZEM_Config_Record_t &r) { Co(r).DSCP = 34; }},
-	{"web_server", Device_Settings_Menu, "w\nn\n0\n", "Web Server Enable(y/n)(",
+	// Answered directly to the daemon: the menu shows itself again.
+	{"dscp", Device_Settings_Menu, "d\n34\n0\n", "DSCP(0-63)(0):\n[tester] Brisa ZEM Control: Device Settings Menu:\n", [](ZEM_Config_Record_t &r) { Co(r).DSCP = 34; }},
+	{"web_server", Device_Settings_Menu, "w\nn\n0\n", "):\n[tester] Brisa ZEM Control: Device Settings Menu:\n",
 	 [](ZEM_Config_Record_t &r) { r.Ex.WEB_Enable = 0; }},
 	{"vlan_in_device", Device_Settings_Menu, "v\nq\n9\n0\n0\n", "VLAN Settings Menu:",
 	 [](ZEM_Config_Record_t &r) { Co(r).TDM_VLAN_QOS = 1; }},
@@ -159,13 +160,16 @@ TEST_P(Settings_Transcripts, Change_Only_Their_Field_And_Reach_The_Daemon)
 {
 	const Transcript_t &c = GetParam();
 	Start_Record(Edit);
+	const ZEM_Config_Record_t start = Edit;
 	ZEM_Config_Record_t expected = Edit;
 	c.Expect(expected);
 	uint8_t force_exit = 0;
 	const std::string screen = Run(c.Menu, c.Answers, force_exit);
 	EXPECT_NE(screen.find(c.Line), std::string::npos) << screen;
 	EXPECT_EQ(Record_Diff(expected, Edit), "") << screen;
-	EXPECT_EQ(Record_Diff(expected, Daemon_Record()), "");
+	// An untouched record is not sent: the daemon keeps its own.
+	const bool changed = !Record_Diff(start, expected).empty();
+	EXPECT_EQ(Record_Diff(changed ? expected : Untouched, Daemon_Record()), "");
 	EXPECT_EQ(force_exit, 0);
 }
 
@@ -333,10 +337,48 @@ TEST_F(Settings_Menus, Main_Menu_Key_3_Edits_The_Daemons_Configuration)
 	uint8_t force_exit = 0;
 	Control_Main_Menu(*Program, &force_exit);
 	EXPECT_NE(Out.Text().find("[tester] Brisa ZEM Control: Device Settings Menu:\n"), std::string::npos) << Out.Text();
-	// No start-up file: the main menu's edit record holds the defaults, and the device menu
-	// sent it to the daemon edited.
-	ZEM_Config_Record_t expected = Edit;
+	// The main menu's edit record is the daemon's running one (DSCP 61, which no file holds),
+	// and the device menu sent it back edited.
+	ZEM_Config_Record_t expected = Untouched;
 	expected.Config.Common.Device_IP = IP("10.0.0.7");
+	EXPECT_EQ(Record_Diff(expected, Daemon_Record()), "");
+}
+
+// A value applied and not saved (channel 1's remote port) outlives opening and leaving every
+// settings menu: the menus start from the daemon's running record and send nothing untouched.
+TEST_F(Settings_Menus, Applied_Not_Saved_Survives_Opening_And_Leaving_Each_Settings_Menu)
+{
+	Program->Uptime_Get = [] { return 0L; };
+	Program->Clock_Get = [] { return time_t(0); };
+	Program->Current_User = [] { return Console_User_t{"tester", User_Role_Root}; };
+	SW_Config_Struct_t switch_record;
+	Switch_Config_Defaults_Set(switch_record);
+	ASSERT_EQ(Switch_Config_Text_Save(switch_record, Program->Paths.Switch_Startup.c_str()), 1);
+	ASSERT_TRUE(ZEM_Config_File_Write(Edit, Config_Path));
+	ZEM_Config_Record_t applied = Edit;
+	applied.Config.Channels[0].Remote_Port = 20300;
+	ZEM_Config_Current = ZEM_Config_Applied = applied;
+	const char *const visits[] = {"3\n0\n", "3\nv\n0\n0\n", "3\nn\nc\n0\n0\n0\n", "3\nl\n0\n0\n",
+				      "3\nt\n0\n0\n", "4\n0\n", "b\n0\n"};
+	for (const char *visit : visits) {
+		Answers(std::string(visit) + "00\ne\n");
+		const std::size_t before = Out.Text().size();
+		uint8_t force_exit = 0;
+		Control_Main_Menu(*Program, &force_exit);
+		const std::string screen = Out.Text().substr(before);
+		EXPECT_EQ(Record_Diff(applied, Daemon_Record()), "") << visit;
+		EXPECT_EQ(ZEM_Config_Applied.Config.Channels[0].Remote_Port, 20300) << visit;
+		// Only the start-up file lacks it.
+		EXPECT_EQ(Count(screen, "Main Menu:\n(*!!! ZEM Main Config: Changed, Not Saved)\n"), 2) << visit << screen;
+		EXPECT_EQ(screen.find("Not Applied"), std::string::npos) << visit << screen;
+	}
+
+	// An edit made in a menu still reaches the daemon, on top of the applied value.
+	Answers("3\nv\n2\n77\n0\n0\n00\ne\n");
+	uint8_t force_exit = 0;
+	Control_Main_Menu(*Program, &force_exit);
+	ZEM_Config_Record_t expected = applied;
+	expected.Config.Common.Control_VLAN_ID = 77;
 	EXPECT_EQ(Record_Diff(expected, Daemon_Record()), "");
 }
 

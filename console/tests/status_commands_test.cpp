@@ -66,17 +66,17 @@ TEST_F(Status_Commands, Device_Views_Print_The_Refreshed_Record)
 	Fake_Daemon_t daemon(Dir.Path("zem"));
 	State_Reply(daemon);
 	EXPECT_EQ(Line("status get device"),
-		  "\n\nDevice: ip: 192.168.1.10 mask: 255.255.255.0 gateway: 0.0.0.0(dis) mac: 00:1A:2B:3C:4D:5E\n");
+		  "\n\nDevice:\n ip: 192.168.1.10 mask: 255.255.255.0 gateway: 0.0.0.0(dis) mac: 00:1A:2B:3C:4D:5E\n");
 	// Typed order; dscp asked from the daemon.
 	State_Reply(daemon);
 	daemon.Script({{.Reply = Fake_Daemon_Int(46)}});
-	EXPECT_EQ(Line("status get device dscp,gateway,ip"), "\n\nDevice: dscp: 46 gateway: 0.0.0.0(dis) ip: 192.168.1.10\n");
+	EXPECT_EQ(Line("status get device dscp,gateway,ip"), "\n\nDevice:\n dscp: 46 gateway: 0.0.0.0(dis) ip: 192.168.1.10\n");
 	State_Reply(daemon);
-	EXPECT_EQ(Line("status get device hostname"), "\n\nDevice:\n");
+	EXPECT_EQ(Line("status get device hostname"), "\n\nDevice:\n\n");
 	// The state answered, the DSCP request not: 48.
 	State_Reply(daemon);
 	daemon.Script({{}});
-	EXPECT_EQ(Line("status get device dscp"), "\n\nDevice: dscp: 48\n");
+	EXPECT_EQ(Line("status get device dscp"), "\n\nDevice:\n dscp: 48\n");
 }
 
 TEST_F(Status_Commands, Channel_Table_In_Channel_Order_With_Columns_As_Typed)

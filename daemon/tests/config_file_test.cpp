@@ -1,5 +1,6 @@
 #include "daemon/config_file.h"
 
+#include "common/testing/odd_paths.h"
 #include "common/testing/temp_dir.h"
 #include "common/text_checks.h"
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -91,7 +93,7 @@ ZEM_Config_Record_t Everything_Changed()
 	c.SW_Eth_Event_Link_Down_Enable = 0x1E;
 	c.Code_Error_Count_Level = 100;
 	c.Slip_Error_Count_Level = 7;
-	c.DSCP = 255;
+	c.DSCP = 63;
 	r.Ex.WEB_Enable = 0;
 	for (int n = 0; n < ZEM_CHANNELS_MAX; ++n) {
 		auto &ch = r.Config.Channels[n];
@@ -193,6 +195,30 @@ TEST_F(Config_File, Missing_Or_Empty_File_Fails_Zero_First_Byte_Succeeds)
 	EXPECT_EQ(GetCapturedStdout(), "Config File \"" + Dir.Path("empty.cfg") + "\" parsing: Failed\n");
 	EXPECT_TRUE(ZEM_Config_File_Read(r, Dir.Write("zero.cfg", std::string("\0[x", 3))));
 	EXPECT_TRUE(Same(r, Defaults()));
+}
+
+// A directory or a FIFO at the file's path is a file that cannot be read: the failure line at
+// once (never a wait for a writer of the FIFO), and the load keeps the current record.
+TEST_F(Config_File, What_Is_Not_A_Regular_File_Fails_At_Once)
+{
+	const std::vector<Odd_Path_t> odd = Odd_Paths_Make(Dir, "zem.cfg");
+	for (const Odd_Path_t &o : odd) {
+		ZEM_Config_Record_t current = Defaults();
+		current.Config.Common.DSCP = 9;
+		const ZEM_Config_Record_t before = current;
+		bool read = true, loaded = true;
+		std::string out;
+		EXPECT_TRUE(Odd_Paths_Call(odd[1].Path, [&] {
+			CaptureStdout();
+			read = ZEM_Config_File_Read(current, o.Path);
+			loaded = ZEM_Config_Load(current, o.Path, 32);
+			out = GetCapturedStdout();
+		})) << o.Kind << ": the reader waited or threw";
+		EXPECT_FALSE(read) << o.Kind;
+		EXPECT_FALSE(loaded) << o.Kind;
+		EXPECT_EQ(out.rfind("Config File \"" + o.Path + "\" parsing: Failed\n", 0), 0u) << o.Kind << ": " << out;
+		EXPECT_TRUE(Same(current, before)) << o.Kind;
+	}
 }
 
 struct Parse_Case {
@@ -341,7 +367,11 @@ INSTANTIATE_TEST_SUITE_P(
 		Value_Case{"Slip_Negative", KW(COMMON), KW(SLIP_ERROR_COUNT_LEVEL), "-1", false,
 			   COMMON_FIELD(Slip_Error_Count_Level), 0},
 		Value_Case{"Qos_Low_Bits", KW(COMMON), KW(TDM_VLAN_QOS), "9", true, COMMON_FIELD(TDM_VLAN_QOS), 1},
-		Value_Case{"Dscp_Low_Bits", KW(COMMON), KW(DSCP), "300", true, COMMON_FIELD(DSCP), 44},
+		// The DS field has six bits: a value past them is refused, not cut to its low byte.
+		Value_Case{"Dscp_High", KW(COMMON), KW(DSCP), "63", true, COMMON_FIELD(DSCP), 63},
+		Value_Case{"Dscp_Above", KW(COMMON), KW(DSCP), "64", false, COMMON_FIELD(DSCP), 0},
+		Value_Case{"Dscp_Low_Byte_In_Range", KW(COMMON), KW(DSCP), "302", false, COMMON_FIELD(DSCP), 0},
+		Value_Case{"Dscp_Negative", KW(COMMON), KW(DSCP), "-1", false, COMMON_FIELD(DSCP), 0},
 		Value_Case{"Omc_Low_Bits", KW(CH2), KW(OMC_CODE_IN), "257", true, CH_FIELD(1, OMC_Code_IN), 1},
 		Value_Case{"Port_Any_Value", KW(CH1), KW(LOCAL_PORT), "-5", true, CH_FIELD(0, Local_Port), -5},
 		Value_Case{"Port_No_Number_Is_0", KW(CH1), KW(LOCAL_PORT), "abc", true, CH_FIELD(0, Local_Port), 0},

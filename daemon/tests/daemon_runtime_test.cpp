@@ -27,11 +27,17 @@
 #include "daemon/processor.h"
 #include "daemon/records.h"
 #include "daemon/socket_server_processor.h"
+#include "daemon/spi_control.h"
 #include "daemon/statistics_thread.h"
+#include "daemon/testing/fake_ntp_server.h"
 #include "daemon/testing/recording_network.h"
 #include "daemon/version_info.h"
 #include "hardware/register_map.h"
 #include "hardware/testing/fake_kelto_device.h"
+#include "switch/sw_drv.h"
+#include "switch/sw_drv_regs.h"
+#include "switch/switch_config.h"
+#include "switch/switch_driver.h"
 
 namespace {
 
@@ -204,6 +210,69 @@ TEST_F(Runtime_Fixture, DaemonStartsInOrderServesAndStopsOnTheExitCode)
 	EXPECT_EQ(Program.Driver_Handle.load(), -1);
 	EXPECT_EQ(Device.Dead_Requests, 0);
 	EXPECT_EQ(Program.Statistics_Thread, pthread_t{});
+}
+
+template <typename Condition_t>
+bool Wait_For(Condition_t condition)
+{
+	for (int i = 0; i < 3000; ++i) {
+		if (condition())
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return condition();
+}
+
+// Every daemon start runs the command server, statistics, ARP, SPI control and NTP threads,
+// NTP also when it is off at start: switched on later through codes 15 and 8, the NTP thread
+// sees the new settings itself and asks the server.
+TEST_F(Runtime_Fixture, EveryStartRunsTheNTPThreadAndNTPSwitchedOnLaterAsksTheServer)
+{
+	Fake_NTP_Server_t ntp(Fake_NTP_Good_Reply, false);
+	Daemon_Setup_t setup = Daemon_Setup_Get();
+	setup.NTP_Port = ntp.Port;
+	Daemon_Setup_Set(setup);
+	SPI_Control_Setup_t spi;
+	spi.Device_Path = Dir.Path("no-spidev");
+	const SPI_Control_Setup_t previous_spi = SPI_Control_Setup_Set(spi);
+	Clock.Ms = 1172707200000LL; // March 2007: a clock never set
+	AT91_IRQ_Test_Main_Arg arg;
+	ASSERT_TRUE(Parse_Words(arg, {"-daemon", "-channels", "8", "-config", Dir.Path("zem.cfg").c_str()}));
+	arg.Defaults_Fill();
+	Program.Main_Arg = &arg;
+	Dir.Write("zem_ctrl.pid", "4242");
+	Fake_Daemon_t agent(Dir.Path("zel"));
+	for (int i = 0; i < 8; ++i)
+		agent.Script({{.Reply = Fake_Daemon_Int(1)}});
+
+	int result = -1;
+	std::thread daemon([&] { result = Daemon_Main(Program); });
+	const bool all = Wait_For([] {
+		const Daemon_Threads_t t = Daemon_Threads_Running();
+		return t.Socket_Server && t.Statistics && t.ARP && t.SPI_Control && t.NTP;
+	});
+	const Daemon_Threads_t running = Daemon_Threads_Running();
+	EXPECT_TRUE(all) << "server " << running.Socket_Server << " statistics " << running.Statistics << " ARP "
+			 << running.ARP << " SPI " << running.SPI_Control << " NTP " << running.NTP;
+	ASSERT_EQ(ZEM_Config_Current.Config.Common.NTP_Enable, 0) << "NTP is off at start";
+
+	bool switched_on = Wait_For([&] { return std::filesystem::exists(Dir.Path("zem")); });
+	ZEM_Config_Record_t record;
+	switched_on = switched_on && ZEM_Client_Settings_Get(&record);
+	record.Config.Common.NTP_Enable = 1;
+	std::strcpy(record.Config.Common.NTP_Remote_Server, "127.0.0.1");
+	switched_on = switched_on && ZEM_Client_Settings_From_Socket(record) && ZEM_Client_Settings_Apply_Cmd();
+	EXPECT_TRUE(switched_on);
+	EXPECT_TRUE(Wait_For([&] { return ntp.Requests.load() > 0; })) << "no SNTP request reached the server";
+	EXPECT_EQ(ntp.First_Byte.load(), 0xD9);
+
+	if (!ZEM_Client_Cmd(Dir.Path("zem"), ZEM_SOCKET_CMD_ENUM_zem_exit))
+		Daemon_Stop_Request();
+	daemon.join();
+	SPI_Control_Setup_Set(previous_spi);
+	EXPECT_EQ(result, 1);
+	const Daemon_Threads_t after = Daemon_Threads_Running();
+	EXPECT_FALSE(after.Socket_Server || after.Statistics || after.ARP || after.SPI_Control || after.NTP);
 }
 
 TEST_F(Runtime_Fixture, DaemonizeLeavesTheParentAndWritesThePidWithUmask022)
@@ -384,6 +453,43 @@ TEST_F(Ticker_Fixture, EveryThirdSecondRatesArePublishedAndAFailedReadPublishesN
 	EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[0].recv_pps, 666);
 	EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[0].send_pps, 666);
 	EXPECT_EQ(ZEM_Statistic_Work.Channels[0].recv_pps, 666);
+}
+
+// What the step takes from elsewhere does not wait for the driver's counters: the switch link
+// mask and the driver state are read also when the statistics request fails or the device is
+// missing.
+TEST_F(Ticker_Fixture, AFailedStatisticsReadStillTakesTheSwitchLinksAndTheDriverState)
+{
+	Switch_Control_t control;
+	Program.Switch_Control = &control;
+	SW_Drv_Device_t &chip = Switch_Drv_Device();
+	const SW_Drv_Device_t saved = chip;
+	// Only switch port 3 (ETH1, logical port 1) has its link.
+	chip.Read = [](SW_Drv_Device_t *dev, int phy, int reg, uint16_t *value) {
+		*value = phy == dev->Base_Reg_Addr + 3 && reg == SW_PORT_STATUS ? SW_PORT_STATUS_LINK : 0;
+		return true;
+	};
+	ZEM_Statistic_Snapshot.Channels[0].recv_pps = 5;
+	struct Case {
+		const char *Name;
+		bool Missing;
+		std::size_t Drv_State_Requests;
+	} cases[] = {{"device missing", true, 0}, {"request fails", false, 1}}; // missing first: not yet opened
+	for (const Case &c : cases) {
+		Device.Requests.clear();
+		Device.Results[KELTO_IOCTL_ZEM_STATISTICS_GET] = {-1, -1};
+		Device.Open_Failures = c.Missing ? -1 : 0;
+		ZEM_State_Current.State.Common.SW_Eth_Link = 0x80;
+		Statistics_Ticker_t ticker(Program);
+		ticker.Start();
+		for (int i = 0; i < 3; ++i)
+			ASSERT_TRUE(ticker.Tick());
+		EXPECT_EQ(ZEM_State_Current.State.Common.SW_Eth_Link, 0x02) << c.Name;
+		EXPECT_EQ(Positions(Device.Codes(), KELTO_IOCTL_DRV_STATE_GET).size(), c.Drv_State_Requests) << c.Name;
+		EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[0].recv_pps, 5) << c.Name << ": nothing new to publish";
+	}
+	chip = saved;
+	Program.Switch_Control = nullptr;
 }
 
 TEST_F(Ticker_Fixture, TheTickEndsOnTheStopRequest)

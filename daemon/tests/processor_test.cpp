@@ -140,14 +140,16 @@ TEST(Mode_Dispatch, FillsTheDefaultsAndReportsTheChannelsInUse)
 	EXPECT_NE(text.find("Brisa ZEM: daemon exit - Failed\n"), std::string::npos);
 }
 
-TEST(Mode_Dispatch, ModesNotInThisBuildSayItAndFail)
+// Without the console class the control menu only says so; the session's base form still
+// returns 1 after it, as after any menu.
+TEST(Mode_Dispatch, ModesNotInThisBuildSayIt)
 {
 	Captured_t out;
 	AT91_IRQ_Test_Processor_t program;
 	program.Log_Out = out.File;
 	AT91_IRQ_Test_Main_Arg arg;
 	ASSERT_TRUE(Parse_Words(arg, {"-ctrl"}));
-	EXPECT_EQ(Program_Mode_Run(program, arg), 0);
+	EXPECT_EQ(Program_Mode_Run(program, arg), 1);
 	EXPECT_EQ(out.Text(), "Compiled for Altera CYCLONE_V\n"
 			      "Brisa ZEM: the console control session is not available in this build\n");
 }
@@ -219,6 +221,23 @@ TEST(Main_Entry, LetsTheProgramObjectBuildItsMonitorColumnsBeforeTheModeRuns)
 	EXPECT_EQ(Main_Entry(4, ctrl, make), 0);
 	testing::internal::GetCapturedStdout();
 	EXPECT_EQ(ran, (std::vector<std::string>{"monitor columns of 4", "ctrl"}));
+}
+
+// The control session's base form runs the menu and returns 1 whatever the menu did, so that
+// "-ctrl" counts a session that ran as one that ended well.
+TEST(Processor, BaseRunReturnsOneAfterTheControlMenu)
+{
+	struct Menu_Recorder_t : AT91_IRQ_Test_Processor_t {
+		int Menus = 0;
+		void Control_Menu_Run(uint8_t *force_exit) override
+		{
+			Menus++;
+			*force_exit = 1;
+		}
+	};
+	Menu_Recorder_t program;
+	EXPECT_EQ(program.Run(), 1);
+	EXPECT_EQ(program.Menus, 1);
 }
 
 TEST(Monitor_Channel_Limit, TakesTheCountAsTypedBeforeTheDefaults)

@@ -567,6 +567,41 @@ TEST_F(Socket_Server, DSCPRefusedByTheDriverIsNackedAndNotStored)
 	EXPECT_EQ(ZEM_Config_Current.Config.Common.DSCP, 10);
 }
 
+// The driver keeps its DSCP and reports success for a value past six bits: the daemon refuses
+// such a value itself, so that its records never say what the driver does not use.
+TEST_F(Socket_Server, DSCPOutsideSixBitsIsNackedWithoutARequest)
+{
+	ZEM_Config_Current.Config.Common.DSCP = 10;
+	testing::internal::CaptureStdout();
+	for (const int32_t value : {64, 100, 302, -1, 255})
+		EXPECT_EQ(Exchange(Path, Ints({63, value})), Ints({2})) << value;
+	Sync();
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(ZEM_Config_Current.Config.Common.DSCP, 10);
+	for (const unsigned code : Program.Device.Codes())
+		EXPECT_NE(code, static_cast<unsigned>(KELTO_IOCTL_DSCP_SET));
+	for (const int32_t value : {0, 63}) {
+		EXPECT_TRUE(ZEM_Client_DSCP_Set(value));
+		Sync();
+		EXPECT_EQ(ZEM_Config_Current.Config.Common.DSCP, value);
+	}
+}
+
+// A whole record whose DSCP is past six bits is refused as a short one is: no second ack.
+TEST_F(Socket_Server, SettingsFromSocketWithADSCPPastSixBitsChangesNothing)
+{
+	const ZEM_Config_Record_t before = ZEM_Config_Current;
+	ZEM_Config_Record_t record = ZEM_Config_Record_Make(32);
+	record.Config.Common.DSCP = 64;
+	EXPECT_FALSE(ZEM_Client_Settings_From_Socket(record));
+	Sync();
+	EXPECT_EQ(std::memcmp(&ZEM_Config_Current, &before, sizeof(before)), 0);
+	record.Config.Common.DSCP = 63;
+	EXPECT_TRUE(ZEM_Client_Settings_From_Socket(record));
+	Sync();
+	EXPECT_EQ(ZEM_Config_Current.Config.Common.DSCP, 63);
+}
+
 // A send that a signal cut short after part of a reply went is followed by the rest.
 TEST(Socket_Send_All, GoesOnAfterAShortSend)
 {

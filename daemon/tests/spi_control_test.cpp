@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -338,6 +339,31 @@ TEST_F(SPI_Request_Fixture, ConfigWriteThatTheDaemonRefusesGetsNoReply)
 	daemon.Script({{.Reply = Fake_Daemon_Int(2)}});
 	EXPECT_FALSE(Serve(Frame(2, 1, 348, 4, {1, 2, 3, 4})));
 	EXPECT_EQ(daemon.Requests().size(), 2u);
+}
+
+// A write that would leave the configuration's DSCP past six bits is refused as a window that
+// does not fit: no reply, and nothing goes to the daemon.
+TEST_F(SPI_Request_Fixture, ConfigWriteOfADSCPPastSixBitsGetsNoReply)
+{
+	constexpr std::size_t dscp_at = offsetof(ZEM_Config_Record_t, Config.Common.DSCP);
+	const std::vector<uint8_t> record = Bytes(Config);
+	for (const uint8_t dscp : {uint8_t{64}, uint8_t{100}, uint8_t{255}}) {
+		Fake_Daemon_t daemon(Dir.Path("zem"));
+		daemon.Script({{.Reply = record}});
+		daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}});
+		std::vector<uint8_t> data(record.begin() + dscp_at - 2, record.begin() + dscp_at + 2);
+		data[2] = dscp;
+		EXPECT_FALSE(Serve(Frame(2, 1, dscp_at - 2, 4, data))) << int(dscp);
+		EXPECT_TRUE(daemon.Requests().empty()) << int(dscp);
+	}
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	daemon.Script({{.Reply = record}});
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}});
+	EXPECT_TRUE(Serve(Frame(2, 1, dscp_at, 1, {63})));
+	const auto requests = daemon.Requests();
+	ASSERT_EQ(requests.size(), 2u);
+	ASSERT_EQ(requests[1].size(), 2u);
+	EXPECT_EQ(requests[1][1][dscp_at], 63);
 }
 
 TEST_F(SPI_Request_Fixture, LocalWritesStayInTheThreadsOwnRecords)

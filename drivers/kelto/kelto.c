@@ -559,6 +559,9 @@ static const struct {
 	{ "rst_cnt", &kelto_proc_rst_cnt_ops },
 };
 
+/* The entries that were created: only those are removed again. */
+static struct proc_dir_entry *kelto_proc_made[ARRAY_SIZE(kelto_proc_entries)];
+
 static void kelto_proc_init(void)
 {
 	int i;
@@ -567,8 +570,8 @@ static void kelto_proc_init(void)
 	if (!kelto_proc_dir)
 		return;
 	for (i = 0; i < ARRAY_SIZE(kelto_proc_entries); i++)
-		proc_create(kelto_proc_entries[i].name, 0644, kelto_proc_dir,
-			    kelto_proc_entries[i].ops);
+		kelto_proc_made[i] = proc_create(kelto_proc_entries[i].name, 0644, kelto_proc_dir,
+						 kelto_proc_entries[i].ops);
 }
 
 static void kelto_proc_exit(void)
@@ -577,8 +580,11 @@ static void kelto_proc_exit(void)
 
 	if (!kelto_proc_dir)
 		return;
-	for (i = 0; i < ARRAY_SIZE(kelto_proc_entries); i++)
-		remove_proc_entry(kelto_proc_entries[i].name, kelto_proc_dir);
+	for (i = 0; i < ARRAY_SIZE(kelto_proc_entries); i++) {
+		if (kelto_proc_made[i])
+			remove_proc_entry(kelto_proc_entries[i].name, kelto_proc_dir);
+		kelto_proc_made[i] = NULL;
+	}
 	Eth_Gen_Channels_Reset();
 	remove_proc_entry(KELTO_NAME, NULL);
 	kelto_proc_dir = NULL;
@@ -692,8 +698,11 @@ static int __init kelto_init(void)
 	ret = platform_driver_register(&kelto_driver);
 	if (!ret) {
 		ret = platform_device_register(&kelto_device);
-		if (ret)
+		if (ret) {
+			/* a device that failed to register is given back by a put, which frees its name */
+			platform_device_put(&kelto_device);
 			platform_driver_unregister(&kelto_driver);
+		}
 	}
 	if (ret) {
 		/* a module whose init fails gets no exit: give everything back here */

@@ -290,7 +290,7 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 
 		E1_Ring_Start(ch);
 		s = E1_Staffing_Next(ch);
-		if (!tx->Service_Data.Master && tx->Init == 1)
+		if (!tx->Service_Data.Master && tx->Init == 1 && E1_Staffing_Saved[ch])
 			s = E1_Staffing_Replay(ch, 17);
 		n = s ? 28 : 29;
 		if (tx->Init == 0 || tx->Buf_Data_Len < n ||
@@ -526,18 +526,23 @@ static void e1_send_estimate(int ch)
 static void e1_housekeeping(int ch)
 {
 	Drv_Packet_Statistics_t *ps = &Drv_Packet_Statistics[ch];
-	ZEM_Monitor_Counts_t *mc = &Monitor_Counts[ch];
+	/* without the counts' block (failed at load) the silence cannot be seen */
+	ZEM_Monitor_Counts_t *mc = Monitor_Counts ? &Monitor_Counts[ch] : NULL;
 	Channel_t *log = &LOG_Data.Channel[ch];
 
 	if (ps->Cmd_Clear) {
 		memset(ps, 0, DRV_PACKET_STATISTICS_CLEAR_SIZE);
-		mc->Bad_IP = 0;
-		mc->Bad_IP_Count = 0;
-		mc->Bad_IP_Addr = 0;
+		if (mc) {
+			mc->Bad_IP = 0;
+			mc->Bad_IP_Count = 0;
+			mc->Bad_IP_Addr = 0;
+		}
 		ps->Cmd_Clear = 0;
 	}
 
-	if (mc->Good_IP_Count) {
+	if (!mc) {
+		E1_Link_Silence[ch] = 0;
+	} else if (mc->Good_IP_Count) {
 		mc->Good_IP_Count = 0;
 		E1_Link_Silence[ch] = 0;
 	} else {
@@ -634,8 +639,13 @@ void ISR_Scheduled(unsigned long data)
 		const u8 *buf = b->buf;
 
 		for (ch = 0; ch < E1_Channel_Max; ch++) {
+			u8 *saved = E1_Staffing_Saved[ch];
+
+			/* a channel whose capture ring failed to allocate replays nothing */
+			if (!saved)
+				continue;
 			for (f = 0; f < b->frames; f++) {
-				E1_Staffing_Saved[ch][E1_Staffing_Saved_WR_Pos[ch]] =
+				saved[E1_Staffing_Saved_WR_Pos[ch]] =
 					buf[ch * E1_READ_CH_STRIDE + f * E1_FRAME_BYTES + 1];
 				E1_Staffing_Saved_WR_Pos[ch] = (E1_Staffing_Saved_WR_Pos[ch] + 1) % E1_STAFF_RING;
 			}

@@ -104,6 +104,10 @@ static void eth_gen_block_zero(int channel)
 	u32 __iomem *w = (u32 __iomem *)&SFP_ETH_GEN_Channels[channel];
 	int i;
 
+	if (!ETH_GEN_Mem) {
+		memset(&SFP_ETH_GEN_Channels_Static[channel], 0, sizeof(SFP_ETH_GEN_HDR_t));
+		return;
+	}
 	for (i = 0; i < sizeof(SFP_ETH_GEN_HDR_t) / sizeof(u32); i++)
 		writel(0, w + i);
 }

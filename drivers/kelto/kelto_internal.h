@@ -307,8 +307,17 @@ extern SFP_ETH_GEN_HDR_t SFP_ETH_GEN_Channels_Static[ZEM_CHANNELS_MAX];
 extern struct ethgen_channel Ethgen_Channels[ZEM_CHANNELS_MAX];
 extern int ethgen_channels_max;		/* 32 */
 
-#define ETH_GEN_RD(ch, field)		readl(&SFP_ETH_GEN_Channels[(ch)].field)
-#define ETH_GEN_WR(ch, field, v)	writel((v), &SFP_ETH_GEN_Channels[(ch)].field)
+/* The static copy is memory, not I/O: it is reached as memory. */
+#define ETH_GEN_RD(ch, field)						\
+	(ETH_GEN_Mem ? readl(&SFP_ETH_GEN_Channels[(ch)].field)		\
+		     : SFP_ETH_GEN_Channels_Static[(ch)].field)
+#define ETH_GEN_WR(ch, field, v)					\
+	do {								\
+		if (ETH_GEN_Mem)					\
+			writel((v), &SFP_ETH_GEN_Channels[(ch)].field);	\
+		else							\
+			SFP_ETH_GEN_Channels_Static[(ch)].field = (v);	\
+	} while (0)
 
 struct tse_rg {
 	u32 offset;
@@ -499,7 +508,7 @@ void E1_Channel_Link_Drop(int ch);
 void E1_Log_Ring_Fill(int ch, int n);
 void E1_Log_Ring_Take(int ch, int n);
 
-/* Framer poller (pending until its file exists): tables and one step. */
+/* Framer poller (kelto_spi.c): the alarms it polled and its step per pass. */
 int Framer_LOS_Get(int ch);
 int Framer_AIS_Get(int ch);
 int Framer_AMI_Get(int ch);

@@ -246,12 +246,6 @@ int kelto_partial_block_parse(const uint8_t *buf, int len,
 	return 0;
 }
 
-static int payload_has_service_data(uint8_t type)
-{
-	return type == E1_RTP_PT_FULL_SD || type == E1_RTP_PT_PARTIAL_SD ||
-	       type == E1_RTP_PT_SI;
-}
-
 int kelto_tdm_payload_build(uint8_t *buf, int size, const MYRTP_Descr_t *rtp,
 			    const E1_Service_Data_t *sd,
 			    const uint8_t *data, int data_len)
@@ -260,13 +254,13 @@ int kelto_tdm_payload_build(uint8_t *buf, int size, const MYRTP_Descr_t *rtp,
 
 	if (rtp->Payload == E1_RTP_PT_SI && data_len != KELTO_SI_OCTETS)
 		return -1;
-	if (payload_has_service_data(rtp->Payload))
+	if (kelto_payload_has_service_data(rtp->Payload))
 		n += KELTO_SERVICE_DATA_LEN;
 	if (data_len < 0 || n + data_len > size)
 		return -1;
 
 	MYRTP_Set(rtp, buf);
-	if (payload_has_service_data(rtp->Payload))
+	if (kelto_payload_has_service_data(rtp->Payload))
 		kelto_service_data_put(buf + KELTO_RTP_HLEN, sd);
 	if (data_len)
 		memcpy(buf + n, data, data_len);
@@ -282,7 +276,7 @@ int kelto_tdm_payload_parse(const uint8_t *buf, int len,
 		return -1;
 	memset(p, 0, sizeof(*p));
 	MYRTP_Get(&p->rtp, buf);
-	p->has_service_data = payload_has_service_data(p->rtp.Payload);
+	p->has_service_data = kelto_payload_has_service_data(p->rtp.Payload);
 	if (p->has_service_data) {
 		kelto_service_data_get(buf + KELTO_RTP_HLEN, &p->service_data);
 		n += KELTO_SERVICE_DATA_LEN;

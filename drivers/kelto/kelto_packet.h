@@ -91,6 +91,13 @@ int kelto_frame_build(uint8_t *buf, int size, const struct kelto_udp_frame *f);
  */
 int kelto_frame_parse(const uint8_t *frame, int len, struct kelto_udp_frame *f);
 
+/* The types whose payload carries the service data after the RTP header. */
+static inline int kelto_payload_has_service_data(uint8_t type)
+{
+	return type == E1_RTP_PT_FULL_SD || type == E1_RTP_PT_PARTIAL_SD ||
+	       type == E1_RTP_PT_SI;
+}
+
 /* The 20 service-data bytes of the wire from and to the record. */
 void kelto_service_data_put(uint8_t *bytes, const E1_Service_Data_t *sd);
 void kelto_service_data_get(const uint8_t *bytes, E1_Service_Data_t *sd);

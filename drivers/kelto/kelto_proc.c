@@ -10,8 +10,9 @@
  *
  * A write is one command line: the first word is the command, channels count
  * from 1 to 32 and n-m is an inclusive range cut at 32. A line longer than the
- * command buffer, or channels outside 1 to 32, are refused with a message;
- * anything else that matches no command changes nothing.
+ * command buffer is cut to its first 4095 bytes; channels outside 1 to 32 are
+ * refused with a message; anything else that matches no command changes
+ * nothing.
  */
 #include <linux/kernel.h>
 #include <linux/string.h>
@@ -153,19 +154,16 @@ static int proc_words(char *line, char **argv, int max)
 static ssize_t proc_entry_write(struct kelto_proc_entry *e, const char __user *ubuf, size_t count,
 				loff_t *ppos)
 {
+	size_t n = min_t(size_t, count, KELTO_PROC_BUF_SIZE - 1);
 	char *argv[PROC_MAX_WORDS];
 	int argc;
 
 	if (!e->command)
 		return count;
-	if (count >= KELTO_PROC_BUF_SIZE) {
-		printk(KERN_WARNING "Kelto: /proc/kelto/%s: command line of %lu bytes longer than %d - refused\n",
-		       e->name, (unsigned long)count, KELTO_PROC_BUF_SIZE - 1);
-		return -EINVAL;
-	}
-	if (copy_from_user(proc_cmd, ubuf, count))
+	/* a longer line is cut, yet the write reports all of it taken */
+	if (copy_from_user(proc_cmd, ubuf, n))
 		return -EFAULT;
-	proc_cmd[count] = 0;
+	proc_cmd[n] = 0;
 	argc = proc_words(proc_cmd, argv, PROC_MAX_WORDS);
 	if (argc >= 1 && argc <= PROC_MAX_WORDS)
 		e->command(e, argc, argv);

@@ -232,6 +232,92 @@ static void reg_hold_pass(int ch)
 	sd->SI_Corr = corr;
 }
 
+/*
+ * Phase hold of payload type 41 (master channels): the same PI loop on the
+ * fine step, which sets the share of 28-octet frames, in place of the
+ * interval. Its period is the fine regulation's, 1122 interrupts (about 1 s),
+ * and its reference the mean total fill of the first full period after the
+ * ring started. One step unit is one 28-octet frame fewer per million: 0.035
+ * ppm of the line rate, about 0.072 bits of fill per period (b). It acquires
+ * with b*KP = 0.31, b*KI = 0.043 (natural frequency 0.21 per period, damping
+ * 0.75) and then tracks with b*KP = 0.11, b*KI = 0.0056 (0.075, 0.76): slow
+ * enough that packets arriving on a coarse timer, whose delay steps by the
+ * timer's tick as the far end's clock slides past it, move the line little.
+ * The step range of +/-2500 (+/-88 ppm) covers every far end that E1 allows
+ * with room for those steps.
+ */
+#define HOLD41_KP_ACQUIRE	278	/* per HOLD41_DEN bits: 4.34 */
+#define HOLD41_KI_ACQUIRE	38	/* 0.59 */
+#define HOLD41_KP		101	/* 1.58 */
+#define HOLD41_KI		5	/* 0.078 */
+#define HOLD41_DEN		64
+#define HOLD41_CORR_LIMIT	2500
+
+struct reg_hold_41 {
+	u32 sum;	/* total fill in bits over the period so far */
+	u32 passes;
+	int phase;	/* 0: first, partial period; 1: reference period; 2: holding */
+	int periods;	/* periods held so far */
+	int ref;
+	int err;
+	int rem;	/* in 1/HOLD41_DEN units */
+	int corr;	/* the step's correction: the loop's output and state */
+};
+
+static struct reg_hold_41 Reg_Hold_41[ZEM_CHANNELS_MAX];
+
+/* One pass: the periods start with the ring; the correction outlives a restart. */
+static void reg_hold_41_pass(int ch)
+{
+	struct reg_hold_41 *h = &Reg_Hold_41[ch];
+	int bits = E1_Buf_Bits_SW_HW[ch];
+
+	if (E1_To_Altera[ch].Init == 0) {
+		int corr = h->corr;
+
+		memset(h, 0, sizeof(*h));
+		h->corr = corr;
+		return;
+	}
+	h->sum += bits > 0 ? (u32)bits : 0;
+	h->passes++;
+}
+
+/* The period's end, from the fine regulation: the correction to use. */
+static int reg_hold_41_period(int ch)
+{
+	struct reg_hold_41 *h = &Reg_Hold_41[ch];
+	int mean, e, num, step, kp, ki;
+
+	if (!h->passes)
+		return h->corr;
+	mean = (int)(h->sum / h->passes);
+	h->sum = 0;
+	h->passes = 0;
+	if (h->phase < 2) {
+		if (h->phase++ == 1)
+			h->ref = mean;
+		return h->corr;
+	}
+
+	if (h->periods < HOLD_ACQUIRE) {
+		h->periods++;
+		kp = HOLD41_KP_ACQUIRE;
+		ki = HOLD41_KI_ACQUIRE;
+	} else {
+		kp = HOLD41_KP;
+		ki = HOLD41_KI;
+	}
+	/* a fuller ring needs a larger step: more 29-octet frames */
+	e = mean - h->ref;
+	num = kp * (e - h->err) + ki * e + h->rem;
+	step = num / HOLD41_DEN;
+	h->rem = num - step * HOLD41_DEN;
+	h->err = e;
+	h->corr = reg_bound(h->corr + step, HOLD41_CORR_LIMIT);
+	return h->corr;
+}
+
 /* Dwell handling shared by the states: 1 when the state acts this pass. */
 static int reg_at_dwell(struct E1_Regulator_t *r)
 {
@@ -477,8 +563,12 @@ void E1_Regulator_Run(int ch)
 		}
 	}
 
-	if (!pt41 && master)
-		reg_hold_pass(ch);
+	if (master) {
+		if (pt41)
+			reg_hold_41_pass(ch);
+		else
+			reg_hold_pass(ch);
+	}
 
 	r->Log_Count++;
 	if (pt41 ? r->Log_Count > REG_PERIOD_41 - 1 : r->Log_Count > REG_PERIOD - 1) {
@@ -587,7 +677,8 @@ void E1_Log_Ring_Take(int ch, int n)
 #define FINE_TAKE		500
 
 /* Payload type 41, once per 1122 interrupts from the channel's housekeeping:
- * follows the peak of the corrected fill and sets the staffing step. */
+ * sets the staffing step, on a master from its phase hold, else from the peak
+ * of the corrected fill, which it follows. */
 void E1_Fine_Regulation(int ch)
 {
 	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
@@ -598,10 +689,11 @@ void E1_Fine_Regulation(int ch)
 	int L = log->e1_buf_size_half;
 	int corr = M - 2 * L;
 
-	if (corr > FINE_CORR_LIMIT - 1) {
+	if (master) {
+		corr = reg_hold_41_period(ch);
+	} else if (corr > FINE_CORR_LIMIT - 1) {
 		corr = FINE_CORR_LIMIT;
-		if (!master)
-			E1_Log_Ring_Take(ch, FINE_TAKE);
+		E1_Log_Ring_Take(ch, FINE_TAKE);
 	} else if (corr < -FINE_CORR_LIMIT) {
 		corr = -FINE_CORR_LIMIT;
 	}
@@ -610,10 +702,14 @@ void E1_Fine_Regulation(int ch)
 		E1_Log_Ring_Fill(ch, L);
 
 	if (E1_Buf_Len_Min_Log[ch] <= 99) {
-		if (++E1_Fine_Low_Count[ch] > 10) {
+		/*
+		 * A master's step is its hold's alone: its ring lies low by
+		 * design, the frames waiting in the FPGA hold the rest.
+		 */
+		if (++E1_Fine_Low_Count[ch] > 10 && !master) {
 			corr = -FINE_CORR_LIMIT;
-			if (!master && !tx->Remote_Service_Data.LOS &&
-			    !tx->Remote_Service_Data.AIS && ZEM_Statistic.Channels[ch].recv_pps) {
+			if (!tx->Remote_Service_Data.LOS && !tx->Remote_Service_Data.AIS &&
+			    ZEM_Statistic.Channels[ch].recv_pps) {
 				E1_Log_Ring_Fill(ch, L);
 				E1_Fine_Low_Count[ch] = 0;
 			}

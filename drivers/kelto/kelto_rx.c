@@ -257,7 +257,7 @@ static void rx_first_fill(int ch)
 
 		E1_Ring_Start(ch);
 		s = E1_Staffing_Next(ch);
-		if (!tx->Service_Data.Master && tx->Init == 1)
+		if (!tx->Service_Data.Master && tx->Init == 1 && E1_Staffing_Saved[ch])
 			s = E1_Staffing_Replay(ch, 15);
 		len = s ? 28 : 29;
 		f[0] = 0;
@@ -461,17 +461,20 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 	}
 
 	log->Packet_Payload = payload[1];
-	tx->Remote_Service_Data.Master = payload[12];
-	tx->Remote_Service_Data.LOS = payload[13];
-	tx->Remote_Service_Data.AIS = payload[14];
-	tx->Remote_Service_Data.Loopback_Mode = payload[15];
+	/* in the other types these bytes are E1 data or the timeslot mask, never alarms */
+	if (kelto_payload_has_service_data(payload[1])) {
+		tx->Remote_Service_Data.Master = payload[12];
+		tx->Remote_Service_Data.LOS = payload[13];
+		tx->Remote_Service_Data.AIS = payload[14];
+		tx->Remote_Service_Data.Loopback_Mode = payload[15];
 
-	if (!LED_RED_OFF && (ZEM_Config.Channels[ch].Reset_Mode & ZEM_RESET_MODE_REMOTE_LOS) &&
-	    payload[13] && !(payload[15] & KELTO_LOOPBACK_MODE_REMOTE)) {
-		memset(ps, 0, offsetof(Drv_Packet_Statistics_t, Seq_Prev));
-		ps->Valid = 0;
-		log->RX_SEQ_Prev_Valid = 0;
-		Log_Link_Loss_Count[ch]++;
+		if (!LED_RED_OFF && (ZEM_Config.Channels[ch].Reset_Mode & ZEM_RESET_MODE_REMOTE_LOS) &&
+		    payload[13] && !(payload[15] & KELTO_LOOPBACK_MODE_REMOTE)) {
+			memset(ps, 0, offsetof(Drv_Packet_Statistics_t, Seq_Prev));
+			ps->Valid = 0;
+			log->RX_SEQ_Prev_Valid = 0;
+			Log_Link_Loss_Count[ch]++;
+		}
 	}
 
 	/* the slot's old packet leaves the index only if the index still names this slot */
@@ -584,6 +587,7 @@ static int rx_udp(struct sk_buff *skb, const u8 *ip, int avail)
 	const u8 *mac = skb_mac_header(skb);
 	const u8 *udp = ip + KELTO_IP_HLEN;
 	u32 local = zem_local_ip();
+	ZEM_Monitor_Counts_t *mc;
 	Packet_Queue_t *q;
 	int ch, ulen, L;
 
@@ -604,15 +608,18 @@ static int rx_udp(struct sk_buff *skb, const u8 *ip, int avail)
 		return 1;
 	ZEM_Statistic.Channels[ch].recv_pps++;
 
+	/* the counts' block may have failed to allocate at load */
+	mc = Monitor_Counts ? &Monitor_Counts[ch] : NULL;
 	if (memcmp(ip + 16, &local, 4) || memcmp(ip + 12, &ZEM_Config.Channels[ch].Remote_IP, 4)) {
-		ZEM_Monitor_Counts_t *mc = &Monitor_Counts[ch];
-
-		memcpy(&mc->Bad_IP_Addr, ip + 12, 4);
-		mc->Bad_IP = 1;
-		mc->Bad_IP_Count++;
+		if (mc) {
+			memcpy(&mc->Bad_IP_Addr, ip + 12, 4);
+			mc->Bad_IP = 1;
+			mc->Bad_IP_Count++;
+		}
 		return 1;
 	}
-	Monitor_Counts[ch].Good_IP_Count++;
+	if (mc)
+		mc->Good_IP_Count++;
 
 	if (dbl_drop_all[ch])
 		return 1;

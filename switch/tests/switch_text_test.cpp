@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/odd_paths.h"
 #include "common/testing/stdout_capture.h"
 #include "common/testing/temp_dir.h"
 #include "switch/switch_text.h"
@@ -311,10 +312,83 @@ TEST(Switch_Config_Exchange_Load, BadFileKeepsTheRunningRecord)
 	Stdout_Capture_End();
 	EXPECT_TRUE(Same(*control.Running_Config, *before));
 
-	const std::string good = dir.Write("good.cfg", "[SW_COMMON]\nMAX_FRAME_SIZE = 1522\n");
+	auto good_record = Defaults();
+	good_record->Max_Frame_Size = 1;
+	const std::string good = dir.Path("good.cfg");
+	ASSERT_EQ(Switch_Config_Text_Save(*good_record, good.c_str()), 1);
 	EXPECT_TRUE(Switch_Config_Exchange_Load(control, good.c_str()));
-	EXPECT_EQ(control.Running_Config->Max_Frame_Size, 0);
-	EXPECT_EQ(control.Running_Config->Port[2].VID, 0) << "a good file replaces the record whole";
+	EXPECT_EQ(control.Running_Config->Max_Frame_Size, 1);
+	EXPECT_EQ(control.Running_Config->Port[2].VID, good_record->Port[2].VID) << "a good file replaces the record whole";
+}
+
+// A text cut short parses, but its record would leave ports without a type and the VLAN and
+// priority tables empty: the writer refuses such a record, and so does every load.
+TEST(Switch_Config_Exchange_Load, APartialTextKeepsTheRunningRecordAndSaysWhy)
+{
+	Temp_Dir_t dir;
+	const std::string full = Temp_Dir_t::Read(ZEM_TEST_DATA "/sw_defaults.cfg");
+	const std::size_t port3 = full.find("[SW_PORT3]");
+	ASSERT_NE(port3, std::string::npos);
+	std::string nul_before_port3 = full;
+	nul_before_port3.insert(port3, 1, '\0');
+	const struct {
+		const char *Name;
+		std::string Text;
+		const char *Why;
+	} cases[] = {
+		{"common only", "[SW_COMMON]\nMAX_FRAME_SIZE = 1632\n", "[SW_PORT0]"},
+		{"first 300 bytes", full.substr(0, 300), "[SW_PORT"},
+		{"NUL before port 3", nul_before_port3, "[SW_PORT3]"},
+	};
+	for (const auto &c : cases) {
+		Switch_Control_t control;
+		control.Running_Config->Port[2].VID = 77;
+		const auto before = std::make_unique<SW_Config_Struct_t>(*control.Running_Config);
+		const std::string path = dir.Write("partial.cfg", c.Text);
+		Stdout_Capture_Begin();
+		EXPECT_FALSE(Switch_Config_Exchange_Load(control, path.c_str())) << c.Name;
+		const std::string printed = Stdout_Capture_End();
+		EXPECT_TRUE(Same(*control.Running_Config, *before)) << c.Name;
+		EXPECT_NE(printed.find(c.Why), std::string::npos) << c.Name << ": " << printed;
+		EXPECT_NE(printed.find("missing or incomplete"), std::string::npos) << c.Name << ": " << printed;
+
+		auto loaded = std::make_unique<SW_Config_Struct_t>();
+		Stdout_Capture_Begin();
+		EXPECT_FALSE(Switch_Config_Text_Load(path.c_str(), *loaded)) << c.Name;
+		Stdout_Capture_End();
+		EXPECT_TRUE(Same(*loaded, *Defaults())) << c.Name << ": the loader's defaults, not the part";
+	}
+}
+
+// A directory, a FIFO or a link to one of them is a bad file for every reader of the text:
+// no exception, no wait for a writer of the FIFO.
+TEST(Switch_Config_Text_Load, WhatIsNotARegularFileIsABadFileAtOnce)
+{
+	Temp_Dir_t dir;
+	const std::vector<Odd_Path_t> odd = Odd_Paths_Make(dir, "sw.cfg");
+	const std::string fifo = odd[1].Path;
+	for (const Odd_Path_t &o : odd) {
+		Switch_Control_t control;
+		control.Running_Config->Port[2].VID = 77;
+		const auto before = std::make_unique<SW_Config_Struct_t>(*control.Running_Config);
+		bool loaded = true, exchanged = true, changed = false, not_saved = false;
+		auto record = std::make_unique<SW_Config_Struct_t>();
+		auto scratch = std::make_unique<SW_Config_Struct_t>();
+		EXPECT_TRUE(Odd_Paths_Call(fifo, [&] {
+			loaded = Switch_Config_Text_Load(o.Path.c_str(), *record);
+			exchanged = Switch_Config_Exchange_Load(control, o.Path.c_str());
+			Switch_Config_Changed_Check(*before, *before, o.Path.c_str(), *scratch, changed, not_saved);
+		})) << o.Kind << ": the reader waited or threw";
+		EXPECT_FALSE(loaded) << o.Kind;
+		EXPECT_TRUE(Same(*record, *Defaults())) << o.Kind;
+		EXPECT_FALSE(exchanged) << o.Kind;
+		EXPECT_TRUE(Same(*control.Running_Config, *before)) << o.Kind;
+		EXPECT_TRUE(not_saved) << o.Kind << ": a start-up file that cannot be used is not saved";
+	}
+	// A link to a regular file is read through, as the writer writes through it.
+	std::filesystem::create_symlink(ZEM_TEST_DATA "/sw_defaults.cfg", dir.Path("link.cfg"));
+	auto record = std::make_unique<SW_Config_Struct_t>();
+	EXPECT_TRUE(Switch_Config_Text_Load(dir.Path("link.cfg").c_str(), *record));
 }
 
 TEST(Switch_Config_Changed_Check, FlagsOnlyEverSet)

@@ -101,10 +101,33 @@ inline void Fuzz_HTTP_Request(const uint8_t *data, std::size_t size)
 		Fuzz_Check(value.find_first_of(std::string_view("\n\0", 2)) == std::string_view::npos);
 	}
 	Fuzz_Check(r.Content_Length.find_first_not_of("0123456789") == std::string_view::npos);
-	if (header_end == std::string_view::npos)
-		Fuzz_Check(r.Body.empty());
-	else
-		Fuzz_Check(r.Body.data() == request.data() + header_end + 4 && r.Body.size() == size - header_end - 4);
+	// The body follows the blank line; a Content-Length cuts it to that many bytes, and the
+	// request is whole exactly when they are all there.
+	const ZEM_Web_Request_End end = Web_Request_End(request);
+	if (header_end == std::string_view::npos) {
+		Fuzz_Check(r.Body.empty() && end == ZEM_Web_Request_End::OPEN);
+	} else {
+		const size_t rest = size - header_end - 4;
+		size_t length = rest;
+		bool given = !r.Content_Length.empty(), too_long = false;
+		if (given) {
+			size_t n = 0;
+			for (char c : r.Content_Length) {
+				n = n * 10 + static_cast<size_t>(c - '0');
+				if (n >= static_cast<size_t>(ZEM_Web_Rx_Buf_Size)) {
+					too_long = true;
+					break;
+				}
+			}
+			length = std::min(rest, n);
+			if (!too_long)
+				Fuzz_Check(end == (rest >= n ? ZEM_Web_Request_End::WHOLE : ZEM_Web_Request_End::SHORT));
+		} else {
+			Fuzz_Check(end == (method == ZEM_Web_Method::POST ? ZEM_Web_Request_End::OPEN : ZEM_Web_Request_End::WHOLE));
+		}
+		Fuzz_Check(too_long ? end == ZEM_Web_Request_End::TOO_LONG : end != ZEM_Web_Request_End::TOO_LONG);
+		Fuzz_Check(r.Body.data() == request.data() + header_end + 4 && r.Body.size() == length);
+	}
 
 	const std::string_view source = !r.Origin.empty() ? r.Origin : r.Referer;
 	const bool same = Web_Request_Same_Origin(r);

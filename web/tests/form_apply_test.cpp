@@ -89,11 +89,11 @@ const std::vector<Config_Case_t> &Config_Cases()
 			 Common(r).SYSLOG_Remote_Port = 70000;
 		 }},
 		{"TDM_VLAN_ID=x", [](auto &r) { Common(r).TDM_VLAN_ID = 0; }},
-		{"TDM_VLAN_QOS=13&DSCP=300",
-		 [](auto &r) {
-			 Common(r).TDM_VLAN_QOS = 5;
-			 Common(r).DSCP = 44;
-		 }},
+		// a DSCP past six bits keeps the member, even when its low byte would be one
+		{"TDM_VLAN_QOS=13&DSCP=302", [](auto &r) { Common(r).TDM_VLAN_QOS = 5; }},
+		{"DSCP=63", [](auto &r) { Common(r).DSCP = 63; }},
+		{"DSCP=64", {}},
+		{"DSCP=-1", {}},
 		{"SNMP_Version=3&SNMP_Trap_Version=1",
 		 [](auto &r) {
 			 Common(r).SNMP_Version = 3;

@@ -76,7 +76,8 @@ TEST(Web_Request_Read, Headers_And_Body_Of_A_Post)
 	EXPECT_EQ(r.Referer, "http://10.0.0.1/");
 	EXPECT_EQ(r.Content_Length, "23");
 	EXPECT_EQ(r.Cookie, "Session_Token=abc; other=1");
-	EXPECT_EQ(r.Body, "Submit_Save=1&Cookie: a=b\r\nOrigin: http://evil");
+	// The body is the Content-Length's 23 bytes.
+	EXPECT_EQ(r.Body, "Submit_Save=1&Cookie: a");
 	EXPECT_TRUE(r.Path.empty());
 }
 
@@ -139,6 +140,35 @@ TEST(Web_Request_Same_Origin, Origin_Else_Referer_Against_Host)
 		r.Referer = c.Referer;
 		EXPECT_EQ(Web_Request_Same_Origin(r), c.Same) << c.Host << " " << c.Origin << " " << c.Referer;
 	}
+}
+
+// The end of a request is known from its headers: a request without a body is whole when its
+// headers end, one with a Content-Length when that many body bytes are there; only a POST
+// without a length (or headers not yet ended) has an open end.
+TEST(Web_Request_End, Whole_Short_Or_Open)
+{
+	using E = ZEM_Web_Request_End;
+	const std::pair<std::string, E> cases[] = {
+		{"GET / HTTP/1.1\r\nHost: x\r\n", E::OPEN},
+		{"GET / HTTP/1.1\r\nHost: x\r\n\r\n", E::WHOLE},
+		{"GET / HTTP/1.1\r\nContent-Length: 3\r\n\r\nab", E::SHORT},
+		{"POST / HTTP/1.1\r\nContent-Length: 13\r\n\r\nSubmit_Save=", E::SHORT},
+		{"POST / HTTP/1.1\r\ncontent-length:13\r\n\r\nSubmit_Save=1", E::WHOLE},
+		{"POST / HTTP/1.1\r\nContent-Length: 13\r\n\r\nSubmit_Save=1&x=1", E::WHOLE},
+		{"POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n", E::WHOLE},
+		{"POST / HTTP/1.1\r\nContent-Length: 13\r\n", E::OPEN},
+		{"POST / HTTP/1.1\r\n\r\nSubmit_Save=1", E::OPEN},
+		{"POST / HTTP/1.1\r\nContent-Length: x\r\n\r\nSubmit_Save=1", E::OPEN},
+		{"POST / HTTP/1.1\r\nX: Content-Length: 1\r\n\r\nab", E::OPEN},
+		{"POST / HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n", E::TOO_LONG},
+		{"POST / HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n", E::TOO_LONG},
+	};
+	for (const auto &[request, end] : cases)
+		EXPECT_EQ(Web_Request_End(request), end) << request;
+
+	// The body is what its length gives; what came after it is no part of it.
+	EXPECT_EQ(Web_Request_Read("POST / HTTP/1.1\r\nContent-Length: 13\r\n\r\nSubmit_Save=1&x=1").Body, "Submit_Save=1");
+	EXPECT_EQ(Web_Request_Read("POST / HTTP/1.1\r\n\r\nSubmit_Save=1&x=1").Body, "Submit_Save=1&x=1");
 }
 
 } // namespace

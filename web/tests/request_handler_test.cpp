@@ -431,6 +431,78 @@ TEST_F(Request_Handler, Saves_Edit_The_Copy_And_Hand_It_Over_When_Asked)
 	EXPECT_EQ(std::count(time_codes.begin(), time_codes.end(), 67), 1);
 }
 
+// A save the daemon refuses, or with values that cannot be taken, keeps its table reply and is
+// followed by the report that names the posted fields the record read back does not hold.
+TEST_F(Request_Handler, A_Save_That_Did_Not_Take_Is_Reported_With_Its_Fields)
+{
+	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
+	const std::string admin = Login("admin", "a1");
+	const Fake_Daemon_Exchange_t ack{.Reply = Fake_Daemon_Int(1)};
+	const Fake_Daemon_Exchange_t nack{.Reply = Fake_Daemon_Int(2)};
+	ZEM_Config_Record_t held = *Context->Config;
+	ZEM_Config_Channel_Struct_t &one = held.Config.Channels[0];
+	one.Enable = 1;
+	one.Remote_Port = 20000;
+	one.E1_Buf_Size = 16000;
+	one.Remote_IP = static_cast<int32_t>(::inet_addr("10.77.0.2"));
+	auto record = [](const ZEM_Config_Record_t &r) {
+		const auto *bytes = reinterpret_cast<const uint8_t *>(&r);
+		return Fake_Daemon_Bytes_t(bytes, bytes + sizeof(r));
+	};
+	auto report = [](const std::string &fields) {
+		return "<p id='Save_Failed' data-fields='" + fields + "'>Save - Failed" +
+		       (fields.empty() ? "" : " (not taken: " + fields + ")") + "</p>\n";
+	};
+	const std::string form = "Channel1_Enabled=1&Channel1_Remote_Port=5004&Channel1_Remote_IP=10.77.0.300"
+				 "&Channel1_Buffer_Size=999&Channel5_Enabled=1&Submit_Config_Channels_Save=1";
+	auto tail = [](const std::string &page, const std::string &end) {
+		return page.size() >= end.size() && page.compare(page.size() - end.size(), end.size(), end) == 0;
+	};
+
+	// The daemon nacks the record and keeps its own: the port it refused is named with the
+	// values no record can hold; the box that already held 1 is not.
+	daemon.Script({{.Reply = record(held)}});
+	daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(2)}});
+	daemon.Script({ack});
+	daemon.Script({{.Reply = record(held)}});
+	std::string page = Post(form, admin);
+	EXPECT_EQ(page.rfind("<table>\n", 0), 0u) << page;
+	EXPECT_TRUE(tail(page, "</table>\n" + report("Channel1_Remote_Port Channel1_Remote_IP Channel1_Buffer_Size Channel5_Enabled")))
+		<< page;
+
+	// Taken: the record read back holds the new port; only the values no record can hold are
+	// named. A save whose every field took has no report.
+	ZEM_Config_Record_t taken = held;
+	taken.Config.Channels[0].Remote_Port = 5004;
+	for (const std::string &body : {form, std::string("Channel1_Remote_Port=5004&Submit_Config_Channels_Save=1")}) {
+		daemon.Script({{.Reply = record(held)}});
+		daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
+		daemon.Script({ack});
+		daemon.Script({ack});
+		daemon.Script({{.Reply = record(taken)}});
+		page = Post(body, admin);
+		EXPECT_EQ(page.rfind("<table>\n", 0), 0u) << page;
+		if (body == form)
+			EXPECT_TRUE(tail(page, "</table>\n" + report("Channel1_Remote_IP Channel1_Buffer_Size Channel5_Enabled"))) << page;
+		else
+			EXPECT_TRUE(tail(page, "</table>\n")) << page;
+	}
+
+	// The daemon does not answer at all: nothing was saved.
+	page = Post("Device_Description=x&Submit_Save_Device=1", admin);
+	EXPECT_TRUE(tail(page, report("Device_Description"))) << page;
+
+	// A time that is no time, and one the daemon refuses.
+	page = Post("Config_Device_Time=14.12.2026&Submit_Config_Table_Time_Save=1", admin);
+	EXPECT_TRUE(tail(page, report("Config_Device_Time"))) << page;
+	daemon.Script({ack, {.Expect = 20, .Reply = Fake_Daemon_Int(2)}});
+	page = Post("Config_Device_Time=2026-12-14+10%3A20%3A30&Submit_Config_Table_Time_Save=1", admin);
+	EXPECT_TRUE(tail(page, report("Config_Device_Time"))) << page;
+	daemon.Script({ack, {.Expect = 20, .Reply = Fake_Daemon_Int(1)}});
+	page = Post("Config_Device_Time=2026-12-14+10%3A20%3A30&Submit_Config_Table_Time_Save=1", admin);
+	EXPECT_EQ(page.find("Save_Failed"), std::string::npos) << page;
+}
+
 // One request to the server on loopback, sent whole; the reply.
 std::string Http_Ask(int port, const std::string &request)
 {

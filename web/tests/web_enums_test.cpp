@@ -17,6 +17,8 @@ TEST(Web_Enums, Parameter_Lookups)
 	EXPECT_EQ(ZEM_Parameter_From_Name(nullptr), 270);
 	EXPECT_EQ(ZEM_Parameter_From_Name("Channel_Interval_07"), 79);
 	EXPECT_EQ(ZEM_Parameter_From_Name("Channel32"), 161);
+	EXPECT_STREQ(ZEM_Parameter_Short_Name(0), "NO");
+	EXPECT_EQ(ZEM_Parameter_From_Name("NO"), 0);
 	EXPECT_STREQ(ZEM_Parameter_Short_Name(270), "UNDEFINED");
 	EXPECT_STREQ(ZEM_Parameter_Short_Name(271), "UNDEFINED");
 	EXPECT_STREQ(ZEM_Parameter_Short_Name(-1), "UNDEFINED");

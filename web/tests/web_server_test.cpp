@@ -107,23 +107,68 @@ TEST_F(Web_Server, Hostile_Clients)
 	std::string huge = "POST / HTTP/1.1\r\n\r\n";
 	huge.resize(2 * ZEM_Web_Rx_Buf_Size, 'a');
 	EXPECT_EQ(Ask(huge), "Error");
+	// So does one whose length says it could never fit.
+	EXPECT_EQ(Ask("POST / HTTP/1.1\r\nContent-Length: 2000000\r\n\r\nab"), "Error");
 
-	// A trickling client is cut off at the receive deadline with what it sent so far.
+	// A trickling client is cut off at the receive deadline: what it sent by then falls short of
+	// its Content-Length, so it gets the error page and no handler runs.
 	int fd = Connect();
-	const std::string head = "POST / HTTP/1.1\r\n\r\n";
+	const std::string head = "POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n";
 	::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
 	constexpr int Trickled = 30;
 	for (int i = 0; i < Trickled; ++i) {
 		::send(fd, "b", 1, MSG_NOSIGNAL);
 		std::this_thread::sleep_for(std::chrono::milliseconds(90));
 	}
-	std::string reply = Read_All(fd);
+	EXPECT_EQ(Read_All(fd), "Error");
+	std::lock_guard lock(Mutex);
+	EXPECT_TRUE(Bodies.empty());
+}
+
+// A form whose last part comes late (a lost segment resent) is read whole, and a body that
+// never reaches its Content-Length is refused, not handled cut.
+TEST_F(Web_Server, Post_Body_Is_Read_To_Its_Content_Length)
+{
+	const std::string head = "POST / HTTP/1.1\r\nContent-Length: 54\r\n\r\n";
+	const std::string body = "Submit_Config_Channels_Save=1&Channel1_Local_Port=5004";
+	ASSERT_EQ(body.size(), 54u);
+
+	int fd = Connect();
+	const std::string first = head + body.substr(0, 52);
+	::send(fd, first.data(), first.size(), MSG_NOSIGNAL);
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	::send(fd, body.data() + 52, 2, MSG_NOSIGNAL);
+	EXPECT_EQ(Read_All(fd), "reply:" + body);
+
+	// The client gives up (closes its side) two bytes short.
+	fd = Connect();
+	::send(fd, first.data(), first.size(), MSG_NOSIGNAL);
+	::shutdown(fd, SHUT_WR);
+	EXPECT_EQ(Read_All(fd), "Error");
+
 	std::lock_guard lock(Mutex);
 	ASSERT_EQ(Bodies.size(), 1u);
-	EXPECT_LT(Bodies[0].size(), static_cast<size_t>(Trickled));
-	EXPECT_EQ(reply, "reply:" + Bodies[0]);
+	EXPECT_EQ(Bodies[0], body);
+}
 
-	// And the server still serves.
+// A request ends when it is whole: what the client sends after it, without a pause, is no
+// part of it.
+TEST_F(Web_Server, A_Whole_Request_Ends_Without_Waiting_For_Silence)
+{
+	int fd = Connect();
+	const std::string request = "POST / HTTP/1.1\r\nContent-Length: 13\r\n\r\nSubmit_Save=1";
+	::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+	std::string reply;
+	char buf[256];
+	for (int i = 0; i < 100 && reply.empty(); ++i) {
+		::send(fd, "&x=1", 4, MSG_NOSIGNAL);
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		ssize_t n = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+		if (n > 0)
+			reply.assign(buf, static_cast<size_t>(n));
+	}
+	reply += Read_All(fd);
+	EXPECT_EQ(reply, "reply:Submit_Save=1");
 }
 
 TEST_F(Web_Server, Serves_After_A_Peer_Vanished)

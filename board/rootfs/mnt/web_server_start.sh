@@ -1,6 +1,7 @@
 #!/bin/sh
-# Starts the web program zem.cgi in the background (port 80, pages under /mnt/www/pages) and
-# keeps its pid for web_server_stop.sh; a second start while it runs is a no-op.
+# Starts the web program zem.cgi in the background (port 80, pages under /mnt/www/pages, the
+# channel count the daemon runs) and keeps its pid for web_server_stop.sh; a second start while
+# it runs is a no-op.
 pidfile=/zem/web_server.pid
 cgi=/mnt/zem.cgi
 [ -x "$cgi" ] || cgi=$(command -v zem.cgi) || { echo "web_server_start.sh: no zem.cgi"; exit 1; }
@@ -10,5 +11,5 @@ if [ -f "$pidfile" ]; then
 		exit 0
 	fi
 fi
-"$cgi" "$@" </dev/null >/dev/null 2>&1 &
+"$cgi" $(/mnt/daemon_channels.sh) "$@" </dev/null >/dev/null 2>&1 &
 echo $! >"$pidfile"

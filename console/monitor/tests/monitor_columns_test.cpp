@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "common/testing/captured_output.h"
+#include "common/testing/odd_paths.h"
 #include "common/testing/temp_dir.h"
 #include "console/monitor/monitor_columns.h"
 
@@ -316,6 +317,20 @@ TEST_F(Monitor_File, Bad_Files_Leave_Both_Lists_Unchanged)
 	}
 	ZEM_Monitor_Columns cols(8);
 	EXPECT_FALSE(cols.Load(Dir.Path("missing.cfg")));
+}
+
+TEST_F(Monitor_File, What_Is_Not_A_Regular_File_Is_Bad_At_Once)
+{
+	const std::vector<Odd_Path_t> odd = Odd_Paths_Make(Dir, "odd.cfg");
+	for (const Odd_Path_t &o : odd) {
+		ZEM_Monitor_Columns cols(8);
+		cols.Channel_Add(3);
+		bool loaded = true;
+		EXPECT_TRUE(Odd_Paths_Call(odd[1].Path, [&] { loaded = cols.Load(o.Path); }))
+			<< o.Kind << ": the reader waited";
+		EXPECT_FALSE(loaded) << o.Kind;
+		EXPECT_EQ(cols.Channels_Get(), std::vector<int>{2}) << o.Kind;
+	}
 }
 
 TEST_F(Monitor_File, A_Failed_Save_Says_So_And_Keeps_The_Old_File)

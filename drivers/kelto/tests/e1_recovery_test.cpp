@@ -69,5 +69,41 @@ TEST_F(E1_Recovery_Test, FarEndsFiftyPpmOffAreFollowedInPhaseWithoutASlip)
 	EXPECT_GT(board->tx(1).Service_Data.SI_Summ, 60274u + 9000u);
 }
 
+// Payload type 41 holds its fill in phase too, and follows far ends beyond
+// +/-50 ppm: every far end that E1 allows.
+TEST_F(E1_Recovery_Test, Payload41FarEndsFiftyFivePpmOffAreFollowedWithoutSlipsAfterTheFirstMinute)
+{
+	const int64_t ppb[2] = { 55000, -55000 };
+	board->var("E1_Channel_Max") = 2;
+	for (int ch = 0; ch < 2; ch++) {
+		Start(ch, ppb[ch], 4000);
+		// the log record: ring size, half and payload type, as the configuration sets them
+		int32_t *log = reinterpret_cast<int32_t *>(board->sym<uint8_t>("LOG_Data") + 96 + 488 * ch);
+		log[6] = 4000;
+		log[7] = (4000 - 2048) / 2;
+		log[21] = 41;
+	}
+	board->run(60000000000ull);
+	uint64_t slips[2], received[2];
+	const uint64_t t0 = board->e1.now_ns;
+	for (int ch = 0; ch < 2; ch++) {
+		slips[ch] = e1_sink_slips(&board->e1.ch[ch].sink);
+		received[ch] = board->e1.ch[ch].sink.received;
+	}
+	board->run(60000000000ull);
+	const double seconds = static_cast<double>(board->e1.now_ns - t0) * 1e-9;
+	for (int ch = 0; ch < 2; ch++) {
+		SCOPED_TRACE(ch);
+		const fpga_e1_channel &c = board->e1.ch[ch];
+		EXPECT_LE(slips[ch], 3u);
+		EXPECT_EQ(e1_sink_slips(&c.sink), slips[ch]) << "slips after the first minute";
+		EXPECT_EQ(c.tx_idle, 0u);
+		EXPECT_EQ(board->tx(ch).Error_Overrun_Count, 0);
+		const double rate = static_cast<double>(c.sink.received - received[ch]) /
+				    (E1_LINE_OCTETS_PER_SECOND * seconds);
+		EXPECT_NEAR((rate - 1) * 1e6, static_cast<double>(ppb[ch]) / 1000, 2.0);
+	}
+}
+
 }  // namespace
 }  // namespace e1_test

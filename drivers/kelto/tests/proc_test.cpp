@@ -411,22 +411,27 @@ INSTANTIATE_TEST_SUITE_P(
 			  Bad_Line{ "\n", nullptr }, Bad_Line{ "hwresp1 1", nullptr },
 			  Bad_Line{ "HWRESP 1 1", nullptr }));
 
-TEST_F(Proc_Test, LineLongerThanTheCommandBufferIsRefused)
+// A line of 4096 bytes or more: its first 4095 are the command, and the write
+// reports every byte taken.
+TEST_F(Proc_Test, LineLongerThanTheCommandBufferIsCutAndTakenWhole)
 {
 	int *mode = array("hwresp_mode");
+	// whole, the line would carry a third argument and change nothing
 	std::string line = "hwresp 1 2";
-	line.resize(4096, ' ');
+	line.resize(4095, ' ');
+	line += "9";
 
-	EXPECT_EQ(write("hwresp", line), -EINVAL);
-	EXPECT_EQ(mode[0], 3);
-	EXPECT_GE(hk_log_find(board->b, "Kelto: /proc/kelto/hwresp: command line of 4096 bytes longer than 4095 - refused", 0), 0);
-
-	line.resize(4095);
-	EXPECT_EQ(write("hwresp", line), 4095);
+	EXPECT_EQ(write("hwresp", line), 4096);
 	EXPECT_EQ(mode[0], 2);
 
+	line = "hwresp 1 1";
+	line.resize(4095, ' ');
+	EXPECT_EQ(write("hwresp", line), 4095);
+	EXPECT_EQ(mode[0], 1);
+
 	std::string huge(1 << 20, '7');
-	EXPECT_EQ(write("dbl", "dbl 1-" + huge + " 1"), -EINVAL);
+	const std::string dbl = "dbl 1-" + huge + " 1";
+	EXPECT_EQ(write("dbl", dbl), static_cast<long>(dbl.size()));
 	EXPECT_EQ(board->var("dbl_on_off"), 0);
 }
 

@@ -395,6 +395,7 @@ TEST_F(Regulator_Test, ResetRulesRestartTheRingAtHalfFill)
 	EXPECT_EQ(tx.Init, 1);
 }
 
+// A slave's step comes from the peak tracker (a master's from its phase hold, below).
 TEST_F(Regulator_Test, FineRegulationSetsTheStaffingStep)
 {
 	struct Fine {
@@ -410,7 +411,7 @@ TEST_F(Regulator_Test, FineRegulationSetsTheStaffingStep)
 	for (const Fine &c : cases) {
 		SCOPED_TRACE(c.name);
 		Log_Channel l = log();
-		board->tx(kCh).Service_Data.Master = 1;
+		board->tx(kCh).Service_Data.Master = 0;
 		l.half() = 976;
 		l.max_max_max() = c.M;
 		l.max_max() = c.K;
@@ -442,7 +443,7 @@ TEST_F(Regulator_Test, FineRegulationTrackerFollowsThePeakBothWays)
 	for (const Track &c : cases) {
 		SCOPED_TRACE(c.name);
 		Log_Channel l = log();
-		board->tx(kCh).Service_Data.Master = 1;
+		board->tx(kCh).Service_Data.Master = 0;
 		l.half() = 6976;
 		l.max_max_max() = c.M;
 		l.max_max() = c.K;
@@ -455,6 +456,57 @@ TEST_F(Regulator_Test, FineRegulationTrackerFollowsThePeakBothWays)
 		// the step of this period comes from the tracker as it was
 		EXPECT_EQ(l.d(), std::clamp(c.M - 2 * 6976, -1300, 1300));
 	}
+}
+
+// A payload-41 master holds its total fill at that of the first full period
+// after the ring started: a PI loop in velocity form on the step, one period
+// per fine regulation.
+TEST_F(Regulator_Test, Payload41MasterStepHoldsTheFillAtItsReference)
+{
+	Prepare({ 1, 41, 1, 5, 4000, 4000 });
+	Log_Channel l = log();
+	l.half() = (kSize - 2048) / 2;
+	l.max_log() = 3000;
+	board->var("E1_Buf_Len_Min_Log", kCh) = 50;	// the ring lies low: the FPGA holds the rest
+	auto fine = board->fn<void(int)>("E1_Fine_Regulation");
+	// one period of passes at a total fill of bits, then the period's end
+	auto period = [&](int bits) {
+		board->var("E1_Buf_Bits_SW_HW", kCh) = bits;
+		for (int i = 0; i < 1122; i++)
+			board->regulate(kCh);
+		fine(kCh);
+		return l.step() - 508160;
+	};
+	EXPECT_EQ(period(30000), 0) << "the first period may be partial";
+	EXPECT_EQ(period(20000), 0) << "the reference period";
+	const int up = period(20100);
+	EXPECT_GT(up, 0) << "a fuller ring drains faster";
+	EXPECT_EQ(l.d(), up);
+	const int more = period(20100);
+	EXPECT_GT(more, up) << "the error that stays is integrated";
+	const int back = period(20000);
+	EXPECT_LT(back, more) << "the proportional part goes with the error";
+	EXPECT_GT(back, 0) << "the integral part stays";
+	// the low count (a ring near empty for ten periods) does not override a master
+	for (int i = 0; i < 12; i++)
+		period(20000);
+	const int held = l.step() - 508160;
+	EXPECT_GT(held, -1300);
+	// the range covers a far end 60 ppm off: beyond the old +/-1300
+	for (int i = 0; i < 40; i++)
+		period(40000);
+	EXPECT_EQ(l.step() - 508160, 2500);
+	for (int i = 0; i < 80; i++)
+		period(0);
+	EXPECT_EQ(l.step() - 508160, -2500);
+
+	// a restart keeps the step and takes a new reference
+	board->tx(kCh).Init = 0;
+	board->regulate(kCh);
+	board->tx(kCh).Init = 1;
+	EXPECT_EQ(period(9000), -2500);
+	EXPECT_EQ(period(9000), -2500);
+	EXPECT_EQ(period(9000), -2500) << "9000 is the new reference";
 }
 
 TEST_F(Regulator_Test, Payload41LogRingWrapsInsideItsBuffer)

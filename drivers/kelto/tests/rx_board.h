@@ -54,7 +54,9 @@ struct Queue {
 
 class Rx_Board {
 public:
-	Rx_Board(const char *name, Mac mac, uint32_t ip, const char *module = KELTO_MODULE_PATH)
+	// fail_alloc: the n-th allocation from the load on fails (0: none).
+	Rx_Board(const char *name, Mac mac, uint32_t ip, const char *module = KELTO_MODULE_PATH,
+		 long fail_alloc = 0)
 		: mac(mac), ip(ip)
 	{
 		b = hk_board_create(name);
@@ -71,6 +73,8 @@ public:
 		fpga_gen_init(&gen);
 		fpga_gen_attach(&gen, &regs, &e1, b);
 		hk_net_dev_add(b, "eth0", mac.data());
+		alloc_base = hk_alloc_count(b);
+		hk_fail_alloc_after(b, fail_alloc);
 		load_rc = hk_module_load(b, module);
 		hk_board_enter(prev);
 	}
@@ -176,6 +180,7 @@ public:
 	Mac mac;
 	uint32_t ip;
 	int load_rc = -1;
+	long alloc_base = 0;	// allocations made before the load
 };
 
 // A TDM frame from the far end, made by hand.

@@ -19,7 +19,7 @@ const Pass_Case kPassCases[] = {
 	{ "fragment offset", [](std::vector<uint8_t> &f) { f[21] = 0x01; } },
 	{ "UDP length beyond the frame", [](std::vector<uint8_t> &f) { f[38] = 0x0F; } },
 	{ "UDP length below 8", [](std::vector<uint8_t> &f) { f[38] = 0; f[39] = 7; } },
-	{ "truncated frame", [](std::vector<uint8_t> &f) { f.resize(f.size() - 1); } },
+	{ "truncated frame", [](std::vector<uint8_t> &f) { f.pop_back(); } },
 	{ "headers cut short", [](std::vector<uint8_t> &f) { f.resize(40); } },
 	{ "not UDP", [](std::vector<uint8_t> &f) { f[23] = 6; } },
 };
@@ -388,6 +388,105 @@ TEST_F(Rx_Test, FarEndLosRestartsSequenceTrackingWithResetMode4)
 	EXPECT_EQ(a->ps(0).Double_Count, 5);
 	EXPECT_EQ(a->var("Log_Link_Loss_Count"), 1);
 }
+
+// Data octets that, read as service data, would be far-end alarms: master, LOS
+// and AIS set, no remote loopback. Only the types that carry the service data
+// report alarms; for the others these octets are E1 data or the timeslot mask,
+// and the line must play out every one of them.
+class Rx_Playout : public Rx_Test, public ::testing::WithParamInterface<uint8_t> {
+protected:
+	static constexpr uint8_t kAlarm[4] = { 0xFF, 0x01, 0x01, 0x00 };
+	static constexpr int kFrames = 12;	// E1 frames per packet
+
+	static bool Partial(uint8_t type) { return type == E1_RTP_PT_PARTIAL_SD || type == E1_RTP_PT_PARTIAL; }
+
+	// The packet's bytes after the RTP header and service data, and what the
+	// ring gets from them.
+	static void Data(uint8_t type, int n, std::vector<uint8_t> &data, std::string &line)
+	{
+		data.clear();
+		line.clear();
+		if (Partial(type)) {
+			// the mask's four bytes are the alarms: timeslots 0-7, 8 and 16
+			const uint32_t mask = 0x000101FFu;
+			data.assign(kAlarm, kAlarm + 4);
+			data.push_back(0);	// first timeslot
+			data.push_back(0);	// end timeslot
+			for (int f = 0; f < kFrames; f++)
+				for (int ts = 0; ts < 32; ts++) {
+					if (mask >> ts & 1) {
+						uint8_t o = static_cast<uint8_t>(n * 31 + f * 7 + ts);
+						data.push_back(o);
+						line.push_back(static_cast<char>(o));
+					} else {
+						line.push_back('\x55');
+					}
+				}
+			return;
+		}
+		for (int i = 0; i < 32 * kFrames; i++)
+			data.push_back(i < 4 ? kAlarm[i] : static_cast<uint8_t>(n * 31 + i));
+		line.assign(data.begin(), data.end());
+	}
+
+	std::vector<uint8_t> Frame(uint8_t type, uint16_t seq, const std::vector<uint8_t> &data)
+	{
+		std::vector<uint8_t> buf(2048);
+		MYRTP_Descr_t rtp{ KELTO_RTP_VERSION, type, seq, 12345u * seq, 0xABCDEF01u };
+		int n = kelto_tdm_payload_build(buf.data(), static_cast<int>(buf.size()), &rtp, &from_b.sd,
+						data.data(), static_cast<int>(data.size()));
+		buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
+		return from_b.frame_of(buf);
+	}
+
+	// Takes what the write DMA queued in the FPGA, in line order.
+	std::string Line()
+	{
+		std::string out;
+		fpga_e1_channel &c = a->e1.ch[0];
+		for (; c.tx_len; c.tx_len--, c.tx_head = (c.tx_head + 1) % FPGA_E1_QUEUE) {
+			const uint8_t *f = c.txq[c.tx_head].b;
+			int s = f[1] != 0;
+			out.append(reinterpret_cast<const char *>(f + 3 + s), s ? 28 : 29);
+		}
+		return out;
+	}
+};
+
+TEST_P(Rx_Playout, LinePlaysOutEveryOctetOfDataThatLooksLikeAlarms)
+{
+	const uint8_t type = GetParam();
+	a->var("KELTO_MODE_E1_LOOPBACK") = 0;
+	a->config().Channels[0].Reset_Mode = ZEM_RESET_MODE_NO_LINK | ZEM_RESET_MODE_REMOTE_LOS;
+	a->tx(0).Reset_Mode = ZEM_RESET_MODE_NO_LINK | ZEM_RESET_MODE_REMOTE_LOS;
+	std::vector<uint8_t> data;
+	std::string line, expected(static_cast<size_t>((4000 - 2048) / 2), '\xFF'), out;
+
+	// the first packet starts the stream (idle frames, prefill), its data stays out
+	Data(type, 0, data, line);
+	ASSERT_EQ(a->deliver(Frame(type, 100, data)), 1);
+	Line();
+	for (int n = 1; n <= 20; n++) {
+		Data(type, n, data, line);
+		expected += line;
+		ASSERT_EQ(a->deliver(Frame(type, static_cast<uint16_t>(100 + n), data)), 1);
+		a->call<void(unsigned long)>("ISR_Scheduled", 0ul);
+		out += Line();
+	}
+
+	EXPECT_EQ(a->var("Log_Link_Loss_Count"), 0);
+	EXPECT_EQ(a->tx(0).Remote_Service_Data.LOS, 0);
+	EXPECT_EQ(a->tx(0).Error_Overrun_Count, 0);
+	EXPECT_EQ(a->tx(0).Init, 1);
+	// every octet in order; what is left in the ring is less than one frame
+	ASSERT_GE(out.size() + 28, expected.size());
+	EXPECT_TRUE(out == expected.substr(0, out.size())) << "the line lost or changed octets";
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, Rx_Playout,
+			 ::testing::Values(E1_RTP_PT_FULL_SD, E1_RTP_PT_FULL, E1_RTP_PT_PARTIAL_SD,
+					   E1_RTP_PT_PARTIAL, E1_RTP_PT_SI),
+			 [](const ::testing::TestParamInfo<uint8_t> &i) { return "Type" + std::to_string(i.param); });
 
 TEST_F(Rx_Test, HookIsSetOnlyOverAnEmptyPointer)
 {

@@ -25,6 +25,7 @@ int platform_driver_register(struct platform_driver *drv);
 void platform_driver_unregister(struct platform_driver *drv);
 int platform_device_register(struct platform_device *pdev);
 void platform_device_unregister(struct platform_device *pdev);
+void platform_device_put(struct platform_device *pdev);
 
 static inline void *platform_get_drvdata(const struct platform_device *pdev)
 {

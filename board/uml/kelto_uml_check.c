@@ -1,0 +1,266 @@
+/*
+ * The checks that run inside the test kernel (static, started by the
+ * initramfs' init): they drive the module as its programs do and say what
+ * they saw; the kernel's own checkers judge the rest.
+ *
+ *   kelto_uml_check load FAIL_NTH MODULE.ko
+ *       loads the module with the FAIL_NTH-th fault-injected call of this
+ *       task failing (0: none); prints "loaded" or "refused ERRNO", and
+ *       "injected" when the fault was used
+ *   kelto_uml_check requests
+ *       the frame interrupt and the timer on, then every request of the table
+ *       on /dev/kelto (but the interrupt wait) with an all-zero and with an
+ *       all-ones argument; /proc/kelto read and written
+ *   kelto_uml_check e1 SECONDS
+ *       the frame interrupt on, the FPGA looped back (the configuration's
+ *       local remote address), then the pattern checkers of the E1 lines
+ *       after SECONDS: zero errors, losses and slips
+ */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "drivers/kelto/kelto_ioctl.h"
+
+#define DEVICE "/dev/kelto"
+#define BOARD_E1 "/sys/kernel/debug/kelto_board/e1"
+
+static int failed;
+
+#define CHECK(cond, ...)                                      \
+	do {                                                  \
+		if (!(cond)) {                                \
+			printf("check failed: " __VA_ARGS__); \
+			printf("\n");                         \
+			failed = 1;                           \
+		}                                             \
+	} while (0)
+
+struct request {
+	const char *name;
+	unsigned long code;
+	unsigned size;
+};
+
+#define REQUEST_ROW(name, code, size, dir) { #name, code, size },
+static const struct request requests[] = { KELTO_IOCTL_REQUESTS(REQUEST_ROW) };
+
+static int load(int fail_nth, const char *path)
+{
+	char text[32];
+	int fd = open(path, O_RDONLY | O_CLOEXEC), nth = -1, rc, err;
+
+	if (fd < 0) {
+		perror(path);
+		return 1;
+	}
+	if (fail_nth > 0) {
+		nth = open("/proc/thread-self/fail-nth", O_RDWR);
+		if (nth < 0) {
+			perror("fail-nth");
+			return 1;
+		}
+		snprintf(text, sizeof(text), "%d", fail_nth);
+		if (write(nth, text, strlen(text)) < 0) {
+			perror("fail-nth");
+			return 1;
+		}
+	}
+	rc = (int)syscall(SYS_finit_module, fd, "", 0);
+	err = errno;
+	if (nth >= 0) {
+		ssize_t n = pread(nth, text, sizeof(text) - 1, 0);
+
+		text[n > 0 ? n : 0] = 0;
+		/* 0: the fault was injected; what is left is cleared */
+		if (atoi(text) == 0)
+			printf("injected\n");
+		else if (write(nth, "0", 1) < 0)
+			perror("fail-nth");
+		close(nth);
+	}
+	if (rc == 0)
+		printf("loaded\n");
+	else
+		printf("refused %d\n", err);
+	close(fd);
+	return 0;
+}
+
+static long request(int fd, unsigned long code, void *arg)
+{
+	return ioctl(fd, code, arg);
+}
+
+static void proc_entries(void)
+{
+	static const char *const names[] = { "ethgen", "tse", "dma", "log", "bits", "f", "dbl",
+					     "hwresp", "rst_cnt" };
+	static const char *const commands[] = { "help\n", "get\n", "print\n", "channels\n",
+						"set 0\n", "enable 0\n", "led_red_on\n",
+						"led_red_off\n", "clear 0-31\n", "\n" };
+	static char buf[65536];
+	char path[64];
+	size_t i, k;
+
+	for (i = 0; i < sizeof(names) / sizeof(names[0]); i++) {
+		int fd;
+		ssize_t n;
+
+		snprintf(path, sizeof(path), "/proc/kelto/%s", names[i]);
+		fd = open(path, O_RDONLY);
+		CHECK(fd >= 0, "open %s", path);
+		if (fd < 0)
+			continue;
+		while ((n = read(fd, buf, sizeof(buf))) > 0)
+			;
+		CHECK(n == 0, "read %s", path);
+		close(fd);
+		for (k = 0; k < sizeof(commands) / sizeof(commands[0]); k++) {
+			fd = open(path, O_WRONLY);
+			if (fd < 0)
+				continue;
+			if (write(fd, commands[k], strlen(commands[k])) < 0) {
+				/* a refused command is an answer too */
+			}
+			close(fd);
+		}
+		/* a line longer than the module's command buffer */
+		memset(buf, 'x', 8192);
+		fd = open(path, O_WRONLY);
+		if (fd >= 0) {
+			if (write(fd, buf, 8192) < 0) {
+				/* refused */
+			}
+			close(fd);
+		}
+	}
+}
+
+static int requests_all(void)
+{
+	static unsigned char arg[16384];
+	unsigned char counters[64];
+	size_t i;
+	int fill, fd = open(DEVICE, O_RDWR);
+	ssize_t n;
+
+	CHECK(fd >= 0, "open " DEVICE ": %s", strerror(errno));
+	if (fd < 0)
+		return 1;
+	CHECK(request(fd, KELTO_IOCTL_ISR_SET_IRQ1, counters) == 0, "ISR_SET_IRQ1");
+	CHECK(request(fd, KELTO_IOCTL_TIMER_INIT, NULL) == 0, "TIMER_INIT");
+
+	for (fill = 0; fill <= 0xFF; fill += 0xFF) {
+		for (i = 0; i < sizeof(requests) / sizeof(requests[0]); i++) {
+			const struct request *r = &requests[i];
+
+			if (r->code == KELTO_IOCTL_WAIT_FOR_INTERRUPT)
+				continue;
+			memset(arg, fill, sizeof(arg));
+			request(fd, r->code, arg);
+		}
+		printf("requests with 0x%02x done\n", fill);
+	}
+	/* unknown codes and a bad address */
+	request(fd, 99, arg);
+	request(fd, 123456789, arg);
+	request(fd, KELTO_IOCTL_ZEM_CONFIG_GET, (void *)16);
+	request(fd, KELTO_IOCTL_ZEM_CONFIG_SET, (void *)16);
+
+	n = read(fd, counters, sizeof(counters));
+	CHECK(n == (ssize_t)sizeof(counters), "read " DEVICE ": %zd", n);
+	proc_entries();
+	close(fd);
+	printf("requests %zu\n", sizeof(requests) / sizeof(requests[0]));
+	return failed;
+}
+
+struct line {
+	int ch, sync;
+	unsigned long long syncs, losses, bits, errors, slips, received;
+};
+
+static int board_lines(struct line *lines, int max, char *head, size_t head_len)
+{
+	FILE *f = fopen(BOARD_E1, "r");
+	char text[512];
+	int n = 0;
+
+	if (!f)
+		return -1;
+	head[0] = 0;
+	while (fgets(text, sizeof(text), f)) {
+		struct line *l = &lines[n];
+
+		if (n < max && sscanf(text, "ch %d sync %d syncs %llu losses %llu bits %llu errors %llu slips %llu received %llu",
+				      &l->ch, &l->sync, &l->syncs, &l->losses, &l->bits, &l->errors,
+				      &l->slips, &l->received) == 8)
+			n++;
+		else
+			strncat(head, text, head_len - strlen(head) - 1);
+	}
+	fclose(f);
+	return n;
+}
+
+static int e1_run(int seconds)
+{
+	static unsigned char config[16384];
+	unsigned char counters[64];
+	struct line lines[32];
+	char head[1024];
+	struct timespec t0, t1;
+	int fd = open(DEVICE, O_RDWR), n, i;
+
+	CHECK(fd >= 0, "open " DEVICE ": %s", strerror(errno));
+	if (fd < 0)
+		return 1;
+	CHECK(request(fd, KELTO_IOCTL_ISR_SET_IRQ1, counters) == 0, "ISR_SET_IRQ1");
+	/* the channels' remote address is the local one after the load: the FPGA loops them */
+	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_GET, config) == 0, "ZEM_CONFIG_GET");
+	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_SET, config) == 0, "ZEM_CONFIG_SET");
+	clock_gettime(CLOCK_MONOTONIC, &t0);
+	sleep((unsigned)seconds);
+	clock_gettime(CLOCK_MONOTONIC, &t1);
+	n = board_lines(lines, 32, head, sizeof(head));
+	CHECK(n > 0, "no E1 line on the board");
+	printf("%s", head);
+	for (i = 0; i < n; i++) {
+		const struct line *l = &lines[i];
+
+		printf("ch %d sync %d syncs %llu losses %llu bits %llu errors %llu slips %llu\n", l->ch,
+		       l->sync, l->syncs, l->losses, l->bits, l->errors, l->slips);
+		CHECK(l->sync == 1 && l->syncs == 1, "ch %d pattern lock", l->ch);
+		CHECK(l->losses == 0 && l->errors == 0, "ch %d pattern errors", l->ch);
+		CHECK(l->slips == 0, "ch %d slips", l->ch);
+		/* 2048 kbit/s for nearly the whole run */
+		CHECK(l->bits >= 2048000ull * (unsigned long long)(seconds - 1), "ch %d bits %llu", l->ch,
+		      l->bits);
+	}
+	printf("e1 %d s (%.1f s on the clock)\n", seconds,
+	       (double)(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9);
+	CHECK(request(fd, KELTO_IOCTL_ISR_UNSET, config) == 0, "ISR_UNSET");
+	close(fd);
+	return failed;
+}
+
+int main(int argc, char **argv)
+{
+	setvbuf(stdout, NULL, _IONBF, 0);
+	if (argc == 4 && !strcmp(argv[1], "load"))
+		return load(atoi(argv[2]), argv[3]);
+	if (argc == 2 && !strcmp(argv[1], "requests"))
+		return requests_all();
+	if (argc == 3 && !strcmp(argv[1], "e1"))
+		return e1_run(atoi(argv[2]));
+	fprintf(stderr, "usage: %s load N MODULE | requests | e1 SECONDS\n", argv[0]);
+	return 2;
+}

@@ -1,0 +1,108 @@
+#include "console/console_sessions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view Program_Name = "kelto_test";
+
+// A small file of /proc whole (they report no size); empty when it cannot be read.
+std::string Proc_File_Read(const std::string &path)
+{
+	std::string text;
+	const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return text;
+	char buffer[4096];
+	for (;;) {
+		const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break;
+		text.append(buffer, static_cast<std::size_t>(n));
+	}
+	::close(fd);
+	return text;
+}
+
+bool Is_Console_Session(const std::string &cmdline)
+{
+	// Words end in NUL bytes; the first is the program as it was started.
+	std::string_view rest = cmdline;
+	const std::size_t first_end = rest.find('\0');
+	std::string_view program = rest.substr(0, first_end);
+	const std::size_t slash = program.rfind('/');
+	if (slash != std::string_view::npos)
+		program.remove_prefix(slash + 1);
+	if (program != Program_Name || first_end == std::string_view::npos)
+		return false;
+	rest.remove_prefix(first_end + 1);
+	while (!rest.empty()) {
+		const std::size_t end = rest.find('\0');
+		if (rest.substr(0, end) == "-ctrl")
+			return true;
+		if (end == std::string_view::npos)
+			break;
+		rest.remove_prefix(end + 1);
+	}
+	return false;
+}
+
+bool Has_Ended(const std::string &stat)
+{
+	// The state follows the name in brackets, which may itself hold a ')'.
+	const std::size_t close = stat.rfind(')');
+	if (close == std::string::npos || close + 2 >= stat.size())
+		return true;
+	const char state = stat[close + 2];
+	return state == 'Z' || state == 'X' || state == 'x';
+}
+
+} // namespace
+
+int Console_Sessions_Count(const std::string &proc)
+{
+	int count = 1; // the caller
+	DIR *folder = ::opendir(proc.c_str());
+	if (!folder)
+		return count;
+	const pid_t self = ::getpid();
+	while (const dirent *entry = ::readdir(folder)) {
+		char *end = nullptr;
+		const long pid = std::strtol(entry->d_name, &end, 10);
+		if (pid <= 0 || *end != '\0' || pid == self)
+			continue;
+		const std::string base = proc + "/" + entry->d_name;
+		if (Is_Console_Session(Proc_File_Read(base + "/cmdline")) && !Has_Ended(Proc_File_Read(base + "/stat")))
+			count++;
+	}
+	::closedir(folder);
+	return count;
+}
+
+bool Console_Sessions_Count_Write(const std::string &path, int count)
+{
+	// Every session writes the file: through a link planted in its place it would write
+	// someone else's file, and a FIFO there would hold the login.
+	const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+	if (fd < 0)
+		return false;
+	struct stat info {};
+	bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0;
+	if (ok) {
+		char text[16];
+		const int length = std::snprintf(text, sizeof(text), "%d\n", count);
+		ok = ::write(fd, text, static_cast<std::size_t>(length)) == length;
+	}
+	ok = ::close(fd) == 0 && ok;
+	return ok;
+}
