@@ -320,6 +320,8 @@ uint64_t Board_Sim_t::Catch_Up(uint64_t until)
 			Wire_Frame_t f = std::move(Wire.front());
 			Wire.pop_front();
 			hk_net_inject(B, f.Bytes.data(), f.Bytes.size());
+			// at its due time, not at whatever next runs the board
+			hk_board_run(B);
 		}
 		if (board >= until)
 			break;
@@ -461,6 +463,7 @@ void Board_Sim_t::Receive_Frames()
 		if (arrival > hk_board_time_ns(B))
 			Catch_Up(arrival);
 		hk_net_inject(B, frame, length);
+		hk_board_run(B);
 	}
 }
 

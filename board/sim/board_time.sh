@@ -37,3 +37,14 @@ board_time_judge() {
 	late=$(($(sed -n 's/.* late=\([0-9]*\).*/\1/p' "$after") - $(sed -n 's/.* late=\([0-9]*\).*/\1/p' "$before")))
 	[ "$late" = 0 ] || fail "$phase: $late frames reached $name's board after their time"
 }
+
+# The pids of the processes named NAME (a pgrep -f pattern) whose root lies under DIR:
+# this run's own, whatever other sandboxes run beside it.
+run_pids() {
+	local pattern=$1 dir=$2 p
+	for p in $(pgrep -f "$pattern"); do
+		case "$(readlink "/proc/$p/root" 2>/dev/null)" in
+		"$dir"/*) echo "$p" ;;
+		esac
+	done
+}

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <functional>
 #include <iterator>
+#include <poll.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/kernel/net_backend.h"
 #include "board/sim/board_sim.h"
 #include "board/sim/control_server.h"
 #include "board/sim/device_server.h"
@@ -324,6 +327,105 @@ TEST(Board_Pair_Test, AStoppedBoardHoldsItsPeerUntilThePeerEnds)
 	EXPECT_TRUE(wait_until([&] { return time_of("a") > alone + 100000000; })) << "a is held by a peer that ended";
 	kill(a, SIGTERM);
 	waitpid(a, nullptr, 0);
+	std::string command = "rm -rf '" + dir + "'";
+	EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// The test plays the peer on the lab's link. A frame of the peer reaches the board's
+// network at its due time (sent plus the wire's delay), even when the board then has to
+// stand there waiting for the peer: what the module sees must not depend on when the
+// peer's next word comes.
+TEST(Board_Pair_Test, APeerFrameReachesTheBoardAtItsDueTimeWhileTheBoardWaits)
+{
+	const std::string dir = Temp_Dir();
+	ASSERT_FALSE(dir.empty());
+	const std::string path = dir + "/time";
+	const int listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+	ASSERT_GE(listener, 0);
+	sockaddr_un address{};
+	address.sun_family = AF_UNIX;
+	std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+	ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+	ASSERT_EQ(listen(listener, 1), 0);
+
+	Board_Options_t options;
+	options.Name = "a";
+	options.Module_Path = KELTO_MODULE_PATH;
+	options.Channels = 1;
+	options.Peer_Path = path;
+	Board_Sim_t board(options);
+	ASSERT_TRUE(board.Start()) << board.Error;
+	pollfd waiting{listener, POLLIN, 0};
+	ASSERT_EQ(poll(&waiting, 1, 60000), 1);
+	const int peer = accept(listener, nullptr, nullptr);
+	ASSERT_GE(peer, 0);
+
+	auto record = [](std::vector<uint8_t> &out, uint64_t time, const std::vector<uint8_t> &frame) {
+		const uint16_t length = static_cast<uint16_t>(frame.size());
+		const auto *t = reinterpret_cast<const uint8_t *>(&time);
+		const auto *l = reinterpret_cast<const uint8_t *>(&length);
+		out.insert(out.end(), t, t + 8);
+		out.insert(out.end(), l, l + 2);
+		out.insert(out.end(), frame.begin(), frame.end());
+	};
+	// Reads the board's words until it told a time of at least until (the first it tells,
+	// with until 0); 0 on a minute's silence.
+	auto told = [&](uint64_t until) -> uint64_t {
+		std::vector<uint8_t> message(1 << 20);
+		for (;;) {
+			pollfd p{peer, POLLIN, 0};
+			if (poll(&p, 1, 60000) != 1)
+				return 0;
+			const ssize_t got = recv(peer, message.data(), message.size(), 0);
+			if (got <= 0)
+				return 0;
+			for (size_t at = 0; at + 10 <= static_cast<size_t>(got);) {
+				uint64_t time;
+				uint16_t length;
+				std::memcpy(&time, &message[at], 8);
+				std::memcpy(&length, &message[at + 8], 2);
+				at += 10 + length;
+				if (length == 0 && time >= until)
+					return time;
+			}
+		}
+	};
+	// The two meet at the board's own time: it neither waits for the peer nor moves its clock.
+	const uint64_t meet = told(0);
+	ASSERT_NE(meet, 0u);
+	const uint64_t wire = 2000000;
+	std::vector<uint8_t> out;
+	record(out, meet, {});
+	ASSERT_EQ(send(peer, out.data(), out.size(), 0), static_cast<ssize_t>(out.size()));
+	ASSERT_NE(told(meet + wire), 0u);
+	long passed_before = -1;
+	board.Call([&] { passed_before = hk_net_passed_on(board.Board()); });
+
+	// A frame no one on the board takes (it is passed on), sent 1 ms later: due at the
+	// very time the board may run to.
+	std::vector<uint8_t> frame(60, 0);
+	frame[0] = 0x02;
+	frame[6] = 0x02;
+	frame[11] = 0x01;
+	frame[12] = 0x88;
+	frame[13] = 0xB5;
+	out.clear();
+	record(out, meet + 1000000, frame);
+	record(out, meet + 1000000, {});
+	ASSERT_EQ(send(peer, out.data(), out.size(), 0), static_cast<ssize_t>(out.size()));
+	ASSERT_NE(told(meet + 1000000 + wire), 0u);
+	long passed = -1;
+	uint64_t board_ns = 0;
+	board.Call([&] {
+		passed = hk_net_passed_on(board.Board());
+		board_ns = hk_board_time_ns(board.Board());
+	});
+	EXPECT_EQ(passed, passed_before + 1) << "the frame was not on the board's network at board time " << board_ns;
+	EXPECT_EQ(board.Frames_Late(), 0u);
+
+	close(peer);
+	board.Stop();
+	close(listener);
 	std::string command = "rm -rf '" + dir + "'";
 	EXPECT_EQ(std::system(command.c_str()), 0);
 }
