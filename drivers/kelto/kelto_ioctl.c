@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
  * The requests of /dev/kelto: every code, its checks, its effect and its
- * result. Every request returns 0 or -1 (a few stored-only ones 1).
+ * result. Every request returns 0 or -1 (a few stored-only ones 1; the
+ * interrupt wait, ended by a signal, the kernel's restart code).
  *
  * Arguments are copied whole: in to a bounce buffer before anything is
  * stored (a failing copy changes nothing), out from a snapshot taken under
@@ -186,7 +187,7 @@ static long kelto_timer_init(void)
 	return rc ? -1 : 0;
 }
 
-/* Called by the frame interrupt: ends the waits of request 113. */
+/* Called by the frame interrupt: ends the interrupt waits. */
 void kelto_wake_waiters(void)
 {
 	kelto_wake_flag = 1;
