@@ -82,6 +82,11 @@ typedef void (*hk_tick_fn)(void *ctx, uint64_t now_ns);
 void hk_board_ticker(struct hk_board *b, uint64_t period_ns, hk_tick_fn fn, void *ctx);
 void hk_board_set_rx_pump(struct hk_board *b, int (*pump)(void *ctx), void *ctx);
 void hk_board_post(struct hk_board *b, void (*fn)(void *ctx), void *ctx);
+/* What the board does while the module sleeps on a wait queue (a request that waits for
+ * an interrupt): fn runs the board on, as the rest of the system would, and returns 0 to
+ * sleep on or nonzero to end the sleep as a signal does. Without it a sleep whose
+ * condition is false ends at once, as if by a signal: nothing else runs meanwhile. */
+void hk_board_set_sleep(struct hk_board *b, int (*fn)(void *ctx), void *ctx);
 int hk_board_step(struct hk_board *b); /* one round; returns the work done (0 = idle) */
 void hk_board_run(struct hk_board *b); /* rounds until idle */
 void hk_board_advance(struct hk_board *b, uint64_t ns); /* tickers in time order, loop after each */

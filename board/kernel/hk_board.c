@@ -249,6 +249,12 @@ void hk_board_set_rx_pump(struct hk_board *b, int (*pump)(void *ctx), void *ctx)
 	b->rx_ctx = ctx;
 }
 
+void hk_board_set_sleep(struct hk_board *b, int (*fn)(void *ctx), void *ctx)
+{
+	b->sleep_fn = fn;
+	b->sleep_ctx = ctx;
+}
+
 void hk_board_post(struct hk_board *b, void (*fn)(void *ctx), void *ctx)
 {
 	struct hk_request *r = calloc(1, sizeof(*r));

@@ -143,6 +143,8 @@ struct hk_board {
 	struct hk_request *req_head, **req_tail;
 	int (*rx_pump)(void *ctx);
 	void *rx_ctx;
+	int (*sleep_fn)(void *ctx);
+	void *sleep_ctx;
 	struct hk_ticker tickers[HK_MAX_TICKERS];
 	int ticker_count;
 	u64 now_ns;

@@ -240,7 +240,13 @@ void wake_up(wait_queue_head_t *q)
 int hk_wait_interruptible(wait_queue_head_t *q)
 {
 	/* The caller runs on its board's only thread: whatever would make the condition true
-	 * cannot run while it sleeps, so the sleep ends the way a signal ends it. */
+	 * runs here, through the board's sleep function, until a wake-up comes. */
+	struct hk_board *b = hk_cur();
+	int seen = q->wakeups;
+
 	q->sleepers++;
-	return -ERESTARTSYS;
+	while (q->wakeups == seen)
+		if (!b->sleep_fn || b->sleep_fn(b->sleep_ctx))
+			return -ERESTARTSYS;
+	return 0;
 }

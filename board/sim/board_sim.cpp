@@ -150,6 +150,7 @@ bool Board_Sim_t::Start()
 	B = hk_board_create(Options.Name.c_str());
 	hk_board *previous = hk_board_enter(B);
 	hk_log_echo(B, Options.Echo_Log ? 1 : 0);
+	hk_board_set_sleep(B, Sleep_Round, this);
 	fpga_regs_init(&Regs);
 	fpga_regs_attach(&Regs, B);
 	fpga_e1_init(&E1, nullptr, nullptr);
@@ -259,43 +260,57 @@ void Board_Sim_t::Loop()
 	hk_board_enter(B);
 	Start_Ns = Monotonic_Ns() - hk_board_time_ns(B);
 	Realtime_Minus_Monotonic = static_cast<int64_t>(Realtime_Ns()) - static_cast<int64_t>(Monotonic_Ns());
-	while (!Stopping) {
-		pollfd fds[4] = {{Wake, POLLIN, 0}, {Packet_Socket, POLLIN, 0}, {Peer, POLLIN, 0},
-				 {Peer_Listener, POLLIN, 0}};
-		poll(fds, 4, 1);
-		uint64_t count;
-		if (read(Wake, &count, sizeof(count)) < 0) {
-			// nothing was queued
-		}
-		if (Peer_Listener >= 0 && (fds[3].revents & POLLIN))
-			Peer_Accept();
-		if (Peer < 0 && !Options.Peer_Path.empty() && !Options.Peer_Listen)
-			Peer_Connect();
-		Peer_Read();
-		Receive_Frames();
-		for (;;) {
-			std::function<void()> work;
-			{
-				std::lock_guard<std::mutex> lock(Queue_Lock);
-				if (Queue.empty())
-					break;
-				work = std::move(Queue.front());
-				Queue.pop_front();
-			}
-			work();
-			hk_board_run(B);
-		}
-		const uint64_t now = Catch_Up(UINT64_MAX);
-		if (now - Ports_Checked_Ns > 500000000) {
-			Ports_Checked_Ns = now;
-			Hold_Ports();
-		}
-	}
+	while (!Stopping)
+		Loop_Round();
 	// requests that came in while stopping still get their answer
 	std::lock_guard<std::mutex> lock(Queue_Lock);
 	for (auto &work : Queue)
 		work();
 	Queue.clear();
+}
+
+void Board_Sim_t::Loop_Round()
+{
+	pollfd fds[4] = {{Wake, POLLIN, 0}, {Packet_Socket, POLLIN, 0}, {Peer, POLLIN, 0},
+			 {Peer_Listener, POLLIN, 0}};
+	poll(fds, 4, 1);
+	uint64_t count;
+	if (read(Wake, &count, sizeof(count)) < 0) {
+		// nothing was queued
+	}
+	if (Peer_Listener >= 0 && (fds[3].revents & POLLIN))
+		Peer_Accept();
+	if (Peer < 0 && !Options.Peer_Path.empty() && !Options.Peer_Listen)
+		Peer_Connect();
+	Peer_Read();
+	Receive_Frames();
+	for (;;) {
+		std::function<void()> work;
+		{
+			std::lock_guard<std::mutex> lock(Queue_Lock);
+			if (Queue.empty())
+				break;
+			work = std::move(Queue.front());
+			Queue.pop_front();
+		}
+		work();
+		hk_board_run(B);
+	}
+	const uint64_t now = Catch_Up(UINT64_MAX);
+	if (now - Ports_Checked_Ns > 500000000) {
+		Ports_Checked_Ns = now;
+		Hold_Ports();
+	}
+}
+
+int Board_Sim_t::Sleep_Round(void *ctx)
+{
+	auto *self = static_cast<Board_Sim_t *>(ctx);
+	// only the board thread runs the board; a call on another (a stopped board) ends at once
+	if (self->Stopping || std::this_thread::get_id() != self->Thread.get_id())
+		return 1;
+	self->Loop_Round();
+	return self->Stopping ? 1 : 0;
 }
 
 // Runs the board up to until, or up to now when that is earlier, handing on the

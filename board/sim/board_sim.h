@@ -109,6 +109,10 @@ public:
 
 private:
 	void Loop();
+	void Loop_Round();
+	// A request that sleeps on the board thread (the interrupt wait): the board runs
+	// on beneath it until it is woken; the stop ends the sleep as a signal would.
+	static int Sleep_Round(void *ctx);
 	void Receive_Frames();
 	void Hold_Ports();
 	bool Is_TDM_Frame(const uint8_t *frame, size_t length) const;

@@ -20,6 +20,7 @@
  * interrupt figures.
  */
 #include <linux/debugfs.h>
+#include <linux/delay.h>
 #include <linux/hrtimer.h>
 #include <linux/interrupt.h>
 #include <linux/io.h>
@@ -42,6 +43,7 @@
 #define BOARD_TIMER_IRQ 18
 #define BOARD_TIMER_NS 10000000u	/* the board timer's 100 Hz */
 #define BOARD_TICKERS 4
+#define BOARD_IRQS_DUE 16	/* frame interrupts raised and not yet delivered, at most */
 
 static unsigned int lines = 1;
 module_param(lines, uint, 0444);
@@ -71,12 +73,14 @@ struct hk_board {
 	struct board_ticker tickers[BOARD_TICKERS];
 	int ticker_count;
 	unsigned int frame_irqs_due;	/* raised by the model, not yet delivered */
+	u64 due_ns[BOARD_IRQS_DUE];	/* when each of them was raised, from t0 */
 	u64 t0;				/* ktime of the frame clock's start */
 	u64 timer_next;
 	struct hrtimer timer;
 	/* figures */
 	u64 frame_irqs, timer_irqs, dma_refused, frames_sent;
-	u64 late_max_ns, late_sum_ns, late_count;
+	u64 late_max_ns, late_sum_ns, late_count;	/* hrtimer expiry to its function */
+	u64 irq_lat_max_ns, irq_lat_sum_ns, irq_lat_count;	/* frame interrupt due to its handler */
 	struct dentry *debugfs;
 };
 
@@ -125,8 +129,11 @@ void *hk_dma_resolve(struct hk_board *b, uint32_t bus, size_t len)
 
 void hk_irq_raise(struct hk_board *b, unsigned irq)
 {
-	if (irq == FPGA_E1_IRQ)
-		b->frame_irqs_due++;
+	if (irq != FPGA_E1_IRQ)
+		return;
+	if (b->frame_irqs_due < BOARD_IRQS_DUE)
+		b->due_ns[b->frame_irqs_due] = b->e1.now_ns;
+	b->frame_irqs_due++;
 }
 
 static void board_frame_irq(void *ctx)
@@ -231,7 +238,8 @@ static enum hrtimer_restart board_tick(struct hrtimer *t)
 	struct hk_board *b = container_of(t, struct hk_board, timer);
 	u64 now = ktime_get_ns(), late = now - ktime_to_ns(hrtimer_get_expires(t));
 	u64 rel = now - b->t0;
-	unsigned int frame_irqs, timer_irqs = 0;
+	unsigned int frame_irqs, timer_irqs = 0, n;
+	u64 due_ns[BOARD_IRQS_DUE];
 	unsigned long flags;
 	int i;
 
@@ -258,13 +266,25 @@ static enum hrtimer_restart board_tick(struct hrtimer *t)
 	}
 	frame_irqs = b->frame_irqs_due;
 	b->frame_irqs_due = 0;
+	memcpy(due_ns, b->due_ns, min_t(unsigned int, frame_irqs, BOARD_IRQS_DUE) * sizeof(due_ns[0]));
 	b->frame_irqs += frame_irqs;
 	b->timer_irqs += timer_irqs;
 	spin_unlock_irqrestore(&b->lock, flags);
 
-	while (frame_irqs--)
+	for (n = 0; n < frame_irqs; n++) {
+		if (n < BOARD_IRQS_DUE) {
+			u64 lat = ktime_get_ns() - b->t0 - due_ns[n];
+
+			spin_lock_irqsave(&b->lock, flags);
+			b->irq_lat_sum_ns += lat;
+			b->irq_lat_count++;
+			if (lat > b->irq_lat_max_ns)
+				b->irq_lat_max_ns = lat;
+			spin_unlock_irqrestore(&b->lock, flags);
+		}
 		if (irq_has_action(FPGA_E1_IRQ))
 			generic_handle_irq_safe(FPGA_E1_IRQ);
+	}
 	while (timer_irqs--)
 		if (irq_has_action(BOARD_TIMER_IRQ))
 			generic_handle_irq_safe(BOARD_TIMER_IRQ);
@@ -285,6 +305,8 @@ static int board_e1_show(struct seq_file *s, void *unused)
 	seq_printf(s, "late_max_ns %llu late_avg_ns %llu dma_refused %llu frames_sent %llu\n",
 		   b->late_max_ns, b->late_count ? div64_u64(b->late_sum_ns, b->late_count) : 0,
 		   b->dma_refused, b->frames_sent);
+	seq_printf(s, "irq_latency_max_ns %llu irq_latency_avg_ns %llu\n", b->irq_lat_max_ns,
+		   b->irq_lat_count ? div64_u64(b->irq_lat_sum_ns, b->irq_lat_count) : 0);
 	seq_printf(s, "reads %llu writes %llu rx_overflow %llu\n", b->regs.reads, b->regs.writes,
 		   b->e1.rx_overflow);
 	for (ch = 0; ch < FPGA_E1_CHANNELS; ch++) {
@@ -370,9 +392,15 @@ static int __init kelto_board_init(void)
 	board->debugfs = debugfs_create_dir("kelto_board", NULL);
 	debugfs_create_file("e1", 0444, board->debugfs, board, &board_e1_fops);
 
+	hrtimer_init(&board->timer, CLOCK_MONOTONIC, HRTIMER_MODE_REL_HARD);
+	/* the kernel switches to high-resolution timers at its first tick, which may
+	 * still be ahead: until then an hrtimer fires only with the tick */
+	for (i = 0; i < 1000 && !hrtimer_is_hres_active(&board->timer); i++)
+		msleep(1);
+	if (!hrtimer_is_hres_active(&board->timer))
+		pr_info("kelto_board: no high-resolution timers: the frame clock follows the tick\n");
 	board->t0 = ktime_get_ns();
 	board->timer_next = BOARD_TIMER_NS;
-	hrtimer_init(&board->timer, CLOCK_MONOTONIC, HRTIMER_MODE_REL_HARD);
 	board->timer.function = board_tick;
 	hrtimer_start(&board->timer, ns_to_ktime(fpga_e1_frame_time_ns(FPGA_E1_FRAMES_PER_IRQ)),
 		      HRTIMER_MODE_REL_HARD);

@@ -9,12 +9,14 @@
  *       "injected" when the fault was used
  *   kelto_uml_check requests
  *       the frame interrupt and the timer on, then every request of the table
- *       on /dev/kelto (but the interrupt wait) with an all-zero and with an
- *       all-ones argument; /proc/kelto read and written
+ *       on /dev/kelto with an all-zero and with an all-ones argument (the
+ *       interrupt wait must end by a frame interrupt within a bounded number
+ *       of them); /proc/kelto read and written
  *   kelto_uml_check e1 SECONDS
  *       the frame interrupt on, the FPGA looped back (the configuration's
  *       local remote address), then the pattern checkers of the E1 lines
- *       after SECONDS: zero errors, losses and slips
+ *       after SECONDS: zero errors, losses and slips; prints the frame
+ *       interrupts' count, rate and latency (due time to handler)
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -22,6 +24,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -99,6 +102,30 @@ static long request(int fd, unsigned long code, void *arg)
 	return ioctl(fd, code, arg);
 }
 
+/* The interrupts the module has taken since the interrupt was set. */
+static long long irq_count(int fd)
+{
+	unsigned char counters[64];
+	int total;
+
+	if (read(fd, counters, sizeof(counters)) != (ssize_t)sizeof(counters))
+		return -1;
+	memcpy(&total, counters + 20, sizeof(total));	/* irq_count_total */
+	return total;
+}
+
+/* Request 113 returns 0 at the next frame interrupt: a few of them at most. */
+static void wait_for_interrupt(int fd)
+{
+	long long before = irq_count(fd), after;
+	long rc = request(fd, KELTO_IOCTL_WAIT_FOR_INTERRUPT, NULL);
+
+	after = irq_count(fd);
+	CHECK(rc == 0, "WAIT_FOR_INTERRUPT: %ld (%s)", rc, strerror(errno));
+	CHECK(before >= 0 && after > before && after - before <= 4,
+	      "WAIT_FOR_INTERRUPT: interrupts %lld to %lld", before, after);
+}
+
 static void proc_entries(void)
 {
 	static const char *const names[] = { "ethgen", "tse", "dma", "log", "bits", "f", "dbl",
@@ -144,6 +171,28 @@ static void proc_entries(void)
 	}
 }
 
+static void on_alarm(int sig)
+{
+	(void)sig;
+}
+
+/* On a line that never fires, the wait ends by a signal, as EINTR. */
+static void wait_for_signal(int fd)
+{
+	struct sigaction sa = { .sa_handler = on_alarm };	/* no SA_RESTART */
+	unsigned char counters[64];
+	long rc;
+
+	CHECK(request(fd, KELTO_IOCTL_ISR_SET_TC0, counters) == 0, "ISR_SET_TC0");
+	sigaction(SIGALRM, &sa, NULL);
+	alarm(1);
+	rc = request(fd, KELTO_IOCTL_WAIT_FOR_INTERRUPT, NULL);
+	CHECK(rc == -1 && errno == EINTR, "WAIT_FOR_INTERRUPT ended by a signal: %ld (%s)", rc,
+	      strerror(errno));
+	alarm(0);
+	CHECK(request(fd, KELTO_IOCTL_ISR_UNSET, counters) == 0, "ISR_UNSET");
+}
+
 static int requests_all(void)
 {
 	static unsigned char arg[16384];
@@ -157,18 +206,24 @@ static int requests_all(void)
 		return 1;
 	CHECK(request(fd, KELTO_IOCTL_ISR_SET_IRQ1, counters) == 0, "ISR_SET_IRQ1");
 	CHECK(request(fd, KELTO_IOCTL_TIMER_INIT, NULL) == 0, "TIMER_INIT");
+	for (i = 0; i < 10; i++)
+		wait_for_interrupt(fd);
 
 	for (fill = 0; fill <= 0xFF; fill += 0xFF) {
 		for (i = 0; i < sizeof(requests) / sizeof(requests[0]); i++) {
 			const struct request *r = &requests[i];
 
-			if (r->code == KELTO_IOCTL_WAIT_FOR_INTERRUPT)
-				continue;
 			memset(arg, fill, sizeof(arg));
-			request(fd, r->code, arg);
+			if (r->code == KELTO_IOCTL_WAIT_FOR_INTERRUPT)
+				wait_for_interrupt(fd);	/* set again by ISR_SET_IRQ1 */
+			else
+				request(fd, r->code, arg);
 		}
 		printf("requests with 0x%02x done\n", fill);
 	}
+	CHECK(request(fd, KELTO_IOCTL_ISR_UNSET, counters) == 0, "ISR_UNSET");
+	CHECK(request(fd, KELTO_IOCTL_WAIT_FOR_INTERRUPT, NULL) == -1, "WAIT_FOR_INTERRUPT, no interrupt");
+	wait_for_signal(fd);
 	/* unknown codes and a bad address */
 	request(fd, 99, arg);
 	request(fd, 123456789, arg);
@@ -218,6 +273,10 @@ static int e1_run(int seconds)
 	struct line lines[32];
 	char head[1024];
 	struct timespec t0, t1;
+	unsigned long long lat_max = 0, lat_avg = 0;
+	long long irqs0, irqs1;
+	const char *lat;
+	double took;
 	int fd = open(DEVICE, O_RDWR), n, i;
 
 	CHECK(fd >= 0, "open " DEVICE ": %s", strerror(errno));
@@ -228,8 +287,11 @@ static int e1_run(int seconds)
 	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_GET, config) == 0, "ZEM_CONFIG_GET");
 	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_SET, config) == 0, "ZEM_CONFIG_SET");
 	clock_gettime(CLOCK_MONOTONIC, &t0);
+	irqs0 = irq_count(fd);
 	sleep((unsigned)seconds);
+	irqs1 = irq_count(fd);
 	clock_gettime(CLOCK_MONOTONIC, &t1);
+	took = (double)(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9;
 	n = board_lines(lines, 32, head, sizeof(head));
 	CHECK(n > 0, "no E1 line on the board");
 	printf("%s", head);
@@ -245,8 +307,14 @@ static int e1_run(int seconds)
 		CHECK(l->bits >= 2048000ull * (unsigned long long)(seconds - 1), "ch %d bits %llu", l->ch,
 		      l->bits);
 	}
-	printf("e1 %d s (%.1f s on the clock)\n", seconds,
-	       (double)(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9);
+	printf("e1 %d s (%.1f s on the clock)\n", seconds, took);
+	/* the board's figures: from each frame interrupt's due time to its handler */
+	lat = strstr(head, "irq_latency_max_ns ");
+	CHECK(lat && sscanf(lat, "irq_latency_max_ns %llu irq_latency_avg_ns %llu", &lat_max,
+			    &lat_avg) == 2, "no interrupt latency on the board");
+	printf("e1 interrupts %lld in %.1f s: %.1f/s, latency max %.3f us, mean %.3f us\n",
+	       irqs1 - irqs0, took, took > 0 ? (double)(irqs1 - irqs0) / took : 0.0,
+	       (double)lat_max / 1e3, (double)lat_avg / 1e3);
 	CHECK(request(fd, KELTO_IOCTL_ISR_UNSET, config) == 0, "ISR_UNSET");
 	close(fd);
 	return failed;

@@ -162,6 +162,7 @@ irqreturn_t kelto_isr_Fint(int irq __maybe_unused, void *dev_id __maybe_unused)
 		kelto_isr_Fint_raw();
 	else
 		kelto_isr_Fint_normal();
+	kelto_wake_waiters();
 	return IRQ_HANDLED;
 }
 

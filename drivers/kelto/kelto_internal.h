@@ -417,6 +417,7 @@ extern int FPGA_Busy_Timeout_Count;
 
 /* Functions of other files that requests reach. */
 irqreturn_t kelto_isr_Fint(int irq, void *dev_id);	/* E1 data path */
+void kelto_wake_waiters(void);	/* of the interrupt-wait request */
 void zem_loopback_set(void);				/* E1 data path; under kelto_lock */
 void zem_netif_rx_hook_set(void);			/* receive hook */
 void zem_netif_rx_hook_unset(void);			/* receive hook */

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
  * The requests of /dev/kelto: every code, its checks, its effect and its
- * result. Every request returns 0 or -1 (a few stored-only ones 1).
+ * result. Every request returns 0 or -1 (a few stored-only ones 1; the
+ * interrupt wait, ended by a signal, the kernel's restart code).
  *
  * Arguments are copied whole: in to a bounce buffer before anything is
  * stored (a failing copy changes nothing), out from a snapshot taken under
@@ -161,6 +162,9 @@ int kelto_isr_unset(void)
 		kelto_irq_active = 0;
 		disable_irq(kelto_irq);
 		free_irq(kelto_irq, &kelto_data);
+		/* nothing will wake them now */
+		if (kelto_queue)
+			wake_up_interruptible(kelto_queue);
 	}
 	zem_netif_rx_hook_unset();
 	return 0;
@@ -183,13 +187,28 @@ static long kelto_timer_init(void)
 	return rc ? -1 : 0;
 }
 
+/* Called by the frame interrupt: ends the interrupt waits. */
+void kelto_wake_waiters(void)
+{
+	kelto_wake_flag = 1;
+	if (kelto_queue)
+		wake_up_interruptible(kelto_queue);
+}
+
+/* Waits for the next frame interrupt. A signal ends the wait with the
+ * kernel's restart code; an interrupt switched off meanwhile with -1. */
 static long kelto_wait_for_interrupt(void)
 {
+	int rc;
+
 	if (!kelto_irq_active || !kelto_queue)
 		return -1;
-	wait_event_interruptible(*kelto_queue, kelto_wake_flag);
 	kelto_wake_flag = 0;
-	return 0;
+	rc = wait_event_interruptible(*kelto_queue, kelto_wake_flag || !kelto_irq_active);
+	if (rc)
+		return rc;
+	kelto_wake_flag = 0;
+	return kelto_irq_active ? 0 : -1;
 }
 
 static void e1_error_counts_clear(KELTO_E1_Channel_t *c)

@@ -17,7 +17,10 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,43 @@ TEST_F(Board_Sim_Test, TheDriverClassReachesTheModuleThroughTheDeviceSocket)
 	EXPECT_FALSE(Driver.ZEM_DF_Set(8000));
 	EXPECT_TRUE(Driver.E1_Channel_Max_Set(2, false));
 	EXPECT_FALSE(Driver.E1_Channel_Max_Set(33, false));
+}
+
+// A request that waits for the frame interrupt sleeps on the board thread while the board
+// runs on: another client is served meanwhile, and each wait ends after a new interrupt.
+TEST_F(Board_Sim_Test, TheInterruptWaitEndsAtTheNextFrameInterrupt)
+{
+	ASSERT_TRUE(Driver.KELTO_Open());
+	kelto_data_t data{};
+	ASSERT_EQ(Driver.Internal_ioctl(KELTO_IOCTL_ISR_SET_IRQ1, &data, sizeof(data)), 0);
+
+	KELTO_Driver_t waiter;
+	waiter.Driver_Path = Dir + "/kelto";
+	waiter.Log_Out = Log;
+	ASSERT_TRUE(waiter.KELTO_Open());
+	std::vector<int> results;
+	std::vector<std::pair<int32_t, int32_t>> counts;
+	std::thread thread([&] {
+		for (int i = 0; i < 10; i++) {
+			kelto_data_t before{}, after{};
+			waiter.Device->Read(waiter.Driver_Handle, &before, sizeof(before));
+			uint8_t buffer[64] = {};
+			results.push_back(waiter.Internal_ioctl(KELTO_IOCTL_WAIT_FOR_INTERRUPT, buffer, sizeof(buffer)));
+			waiter.Device->Read(waiter.Driver_Handle, &after, sizeof(after));
+			counts.emplace_back(before.irq_count_total, after.irq_count_total);
+		}
+	});
+	for (int i = 0; i < 20; i++)
+		Counters();
+	thread.join();
+	EXPECT_EQ(results, std::vector<int>(10, 0));
+	for (const auto &[before, after] : counts)
+		EXPECT_GT(after, before) << "a wait ended without an interrupt";
+
+	ASSERT_EQ(Driver.Internal_ioctl(KELTO_IOCTL_ISR_UNSET, &data, sizeof(data)), 0);
+	uint8_t buffer[64] = {};
+	EXPECT_EQ(waiter.Internal_ioctl(KELTO_IOCTL_WAIT_FOR_INTERRUPT, buffer, sizeof(buffer)), -1);
+	waiter.KELTO_Close();
 }
 
 TEST_F(Board_Sim_Test, TheSwitchChipSitsOnTheModulesMdioBus)

@@ -100,6 +100,8 @@ TEST_F(Request_Test, Every_Request_Is_Served_Within_Its_Argument)
 {
 	const std::map<unsigned, long> unusual = {
 		{KELTO_IOCTL_ISR_SET, -1}, {KELTO_IOCTL_ISR_SET_PC13, -1}, {KELTO_IOCTL_ISR_SET_FIQ, -1},
+		// nothing runs this board while the wait sleeps: it ends as by a signal (-ERESTARTSYS)
+		{KELTO_IOCTL_WAIT_FOR_INTERRUPT, -512},
 		// started by 109 just before: a second start is refused
 		{KELTO_IOCTL_ISR_SET_TC0, -1}, {KELTO_IOCTL_ISR_SET_TC1, -1}, {KELTO_IOCTL_ISR_SET_TC2, -1},
 		{KELTO_IOCTL_E1_DATA_GET, 1}, {KELTO_IOCTL_E1_DATA_PUT, 1},
@@ -446,6 +448,66 @@ TEST_F(Request_Test, Interrupt_Start_Is_Refused_While_Active)
 	ASSERT_EQ(k->Io(KELTO_IOCTL_TIMER_DATA_GET, &t), 0);
 	EXPECT_EQ(t.IRQ_ID, 18);
 	EXPECT_EQ(t.ISR_Set_Res, 0);
+}
+
+// While a request sleeps, the rest of the board goes on: each round of the board's sleep
+// function may raise the frame interrupt, switch it off through another file, or give up
+// as a signal would.
+struct Sleeper {
+	Request_Board *k;
+	int rounds = 0, raise_at = -1, unset_at = -1, give_up = 50;
+
+	static int Round(void *ctx)
+	{
+		auto *s = static_cast<Sleeper *>(ctx);
+		s->rounds++;
+		if (s->rounds == s->raise_at)
+			hk_irq_raise(s->k->b, 104);
+		if (s->rounds == s->unset_at) {
+			kelto_data_t d{};
+			EXPECT_EQ(s->k->Io(KELTO_IOCTL_ISR_UNSET, &d), 0);
+		}
+		hk_board_run(s->k->b);
+		return s->rounds >= s->give_up;
+	}
+};
+
+TEST_F(Request_Test, Interrupt_Wait_Ends_At_The_Next_Frame_Interrupt)
+{
+	struct Case {
+		const char *what;
+		bool irq_on;
+		int raise_at, unset_at;
+		long result;
+		int rounds;
+	};
+	const Case cases[] = {
+		{"the frame interrupt", true, 3, -1, 0, 3},
+		{"a signal", true, -1, -1, -512 /* -ERESTARTSYS */, 50},
+		{"the interrupt switched off meanwhile", true, -1, 4, -1, 4},
+		{"no interrupt to wait for", false, 3, -1, -1, 0},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Request_Board board;
+		ASSERT_EQ(board.load_rc, 0);
+		kelto_data_t d{};
+		if (c.irq_on) {
+			ASSERT_EQ(board.Io(KELTO_IOCTL_ISR_SET_IRQ1, &d), 0);
+			// an interrupt before the wait does not end it
+			hk_irq_raise(board.b, 104);
+			hk_board_run(board.b);
+		}
+		const int32_t before = board.Sym<kelto_data_t>("kelto_data")->irq_count_total;
+		Sleeper s{&board, 0, c.raise_at, c.unset_at};
+		hk_board_set_sleep(board.b, Sleeper::Round, &s);
+		EXPECT_EQ(board.Io(KELTO_IOCTL_WAIT_FOR_INTERRUPT), c.result);
+		EXPECT_EQ(s.rounds, c.rounds);
+		if (c.result == 0) {
+			EXPECT_EQ(board.Sym<kelto_data_t>("kelto_data")->irq_count_total, before + 1);
+		}
+		hk_board_set_sleep(board.b, nullptr, nullptr);
+	}
 }
 
 TEST_F(Request_Test, Value_Requests_Check_Their_Ranges)

@@ -1,5 +1,6 @@
-/* Shadow of <linux/wait.h>. On the host nobody else runs while a caller sleeps in the
- * board loop's thread, so a sleep whose condition is false ends as if by a signal. */
+/* Shadow of <linux/wait.h>. A caller sleeps on its board's thread: the board's sleep
+ * function (hk_board_set_sleep) runs the board on until a wake-up; without one the sleep
+ * ends as if by a signal. */
 #ifndef _HK_LINUX_WAIT_H
 #define _HK_LINUX_WAIT_H
 
