@@ -14,6 +14,7 @@
  * - DMA: bus addresses are the buffers' physical addresses (the DMA
  *   emulation), reached through the kernel mapping after a bounds check.
  * - The Ethernet driver patch's symbols, for a board without that driver.
+ * - The wire: the Ethernet generator's frames leave on eth0 (board_wire.c).
  *
  * The board stays loaded: logic_iomem regions cannot be given back.
  * debugfs "kelto_board/e1" shows the E1 sinks' pattern checkers and the
@@ -39,6 +40,7 @@
 #include "board/models/fpga_regs.h"
 #include "board/models/framer.h"
 #include "board/kernel/net_backend.h"
+#include "board_wire.h"
 
 #define BOARD_TIMER_IRQ 18
 #define BOARD_TIMER_NS 10000000u	/* the board timer's 100 Hz */
@@ -154,10 +156,10 @@ void hk_board_ticker(struct hk_board *b, uint64_t period_ns, hk_tick_fn fn, void
 	t->ctx = ctx;
 }
 
-/* No wire here: the generator's frames are counted. */
 void hk_net_send(struct hk_board *b, const uint8_t *frame, size_t len)
 {
 	b->frames_sent++;
+	board_wire_send(frame, len);
 }
 
 /* Register windows. */
@@ -391,6 +393,7 @@ static int __init kelto_board_init(void)
 
 	board->debugfs = debugfs_create_dir("kelto_board", NULL);
 	debugfs_create_file("e1", 0444, board->debugfs, board, &board_e1_fops);
+	board_wire_init(board->debugfs);
 
 	hrtimer_init(&board->timer, CLOCK_MONOTONIC, HRTIMER_MODE_REL_HARD);
 	/* the kernel switches to high-resolution timers at its first tick, which may

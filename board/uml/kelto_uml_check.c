@@ -17,23 +17,36 @@
  *       local remote address), then the pattern checkers of the E1 lines
  *       after SECONDS: zero errors, losses and slips; prints the frame
  *       interrupts' count, rate and latency (due time to handler)
+ *   kelto_uml_check pair SECONDS LOCAL_IP REMOTE_IP
+ *       channel 0 to the kernel at REMOTE_IP over eth0, the others off;
+ *       once both kernels are configured, the pattern checkers after
+ *       SECONDS as for e1, and frames on the wire; the request that ends
+ *       the channel only once the peer has read its checkers too
  */
 #define _GNU_SOURCE
+#include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "drivers/kelto/kelto.h"
 #include "drivers/kelto/kelto_ioctl.h"
 
 #define DEVICE "/dev/kelto"
 #define BOARD_E1 "/sys/kernel/debug/kelto_board/e1"
+#define BOARD_WIRE "/sys/kernel/debug/kelto_board/wire"
+#define MEET_PORT 7045		/* the pair's own UDP port, none of the channels' */
+#define MEET_TRIES 600		/* of 100 ms on the kernel's clock */
 
 static int failed;
 
@@ -266,33 +279,14 @@ static int board_lines(struct line *lines, int max, char *head, size_t head_len)
 	return n;
 }
 
-static int e1_run(int seconds)
+/* The pattern checkers of the board's E1 lines after a run of SECONDS; the
+ * board's head line goes to head. */
+static void lines_check(int seconds, char *head, size_t head_len)
 {
-	static unsigned char config[16384];
-	unsigned char counters[64];
 	struct line lines[32];
-	char head[1024];
-	struct timespec t0, t1;
-	unsigned long long lat_max = 0, lat_avg = 0;
-	long long irqs0, irqs1;
-	const char *lat;
-	double took;
-	int fd = open(DEVICE, O_RDWR), n, i;
+	int n, i;
 
-	CHECK(fd >= 0, "open " DEVICE ": %s", strerror(errno));
-	if (fd < 0)
-		return 1;
-	CHECK(request(fd, KELTO_IOCTL_ISR_SET_IRQ1, counters) == 0, "ISR_SET_IRQ1");
-	/* the channels' remote address is the local one after the load: the FPGA loops them */
-	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_GET, config) == 0, "ZEM_CONFIG_GET");
-	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_SET, config) == 0, "ZEM_CONFIG_SET");
-	clock_gettime(CLOCK_MONOTONIC, &t0);
-	irqs0 = irq_count(fd);
-	sleep((unsigned)seconds);
-	irqs1 = irq_count(fd);
-	clock_gettime(CLOCK_MONOTONIC, &t1);
-	took = (double)(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9;
-	n = board_lines(lines, 32, head, sizeof(head));
+	n = board_lines(lines, 32, head, head_len);
 	CHECK(n > 0, "no E1 line on the board");
 	printf("%s", head);
 	for (i = 0; i < n; i++) {
@@ -307,6 +301,34 @@ static int e1_run(int seconds)
 		CHECK(l->bits >= 2048000ull * (unsigned long long)(seconds - 1), "ch %d bits %llu", l->ch,
 		      l->bits);
 	}
+}
+
+static int e1_run(int seconds)
+{
+	static unsigned char config[16384];
+	unsigned char counters[64];
+	char head[1024];
+	struct timespec t0, t1;
+	unsigned long long lat_max = 0, lat_avg = 0;
+	long long irqs0, irqs1;
+	const char *lat;
+	double took;
+	int fd = open(DEVICE, O_RDWR);
+
+	CHECK(fd >= 0, "open " DEVICE ": %s", strerror(errno));
+	if (fd < 0)
+		return 1;
+	CHECK(request(fd, KELTO_IOCTL_ISR_SET_IRQ1, counters) == 0, "ISR_SET_IRQ1");
+	/* the channels' remote address is the local one after the load: the FPGA loops them */
+	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_GET, config) == 0, "ZEM_CONFIG_GET");
+	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_SET, config) == 0, "ZEM_CONFIG_SET");
+	clock_gettime(CLOCK_MONOTONIC, &t0);
+	irqs0 = irq_count(fd);
+	sleep((unsigned)seconds);
+	irqs1 = irq_count(fd);
+	clock_gettime(CLOCK_MONOTONIC, &t1);
+	took = (double)(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9;
+	lines_check(seconds, head, sizeof(head));
 	printf("e1 %d s (%.1f s on the clock)\n", seconds, took);
 	/* the board's figures: from each frame interrupt's due time to its handler */
 	lat = strstr(head, "irq_latency_max_ns ");
@@ -320,6 +342,119 @@ static int e1_run(int seconds)
 	return failed;
 }
 
+/*
+ * Both kernels of a pair at the same step: WORD goes to the peer every
+ * 100 ms until the peer's WORD came, and once more after it, for a peer
+ * that started listening late. The socket is bound before the first meeting,
+ * so a peer's word waits there. 0 when they met.
+ */
+static int meet(int sock, const struct sockaddr_in *peer, const char *word)
+{
+	char got[16];
+	int i;
+
+	for (i = 0; i < MEET_TRIES; i++) {
+		struct pollfd p = { .fd = sock, .events = POLLIN };
+
+		sendto(sock, word, strlen(word), 0, (const struct sockaddr *)peer, sizeof(*peer));
+		while (poll(&p, 1, 100) == 1) {
+			ssize_t n = recv(sock, got, sizeof(got) - 1, 0);
+
+			if (n < 0)
+				break;
+			got[n] = 0;
+			if (!strcmp(got, word)) {
+				sendto(sock, word, strlen(word), 0, (const struct sockaddr *)peer,
+				       sizeof(*peer));
+				return 0;
+			}
+		}
+	}
+	return -1;
+}
+
+static int eth0_mac(unsigned char mac[6])
+{
+	FILE *f = fopen("/sys/class/net/eth0/address", "r");
+	int n;
+
+	if (!f)
+		return -1;
+	n = fscanf(f, "%hhx:%hhx:%hhx:%hhx:%hhx:%hhx", &mac[0], &mac[1], &mac[2], &mac[3], &mac[4],
+		   &mac[5]);
+	fclose(f);
+	return n == 6 ? 0 : -1;
+}
+
+static int pair_run(int seconds, const char *local, const char *remote)
+{
+	static ZEM_Config_Struct_t config;
+	struct sockaddr_in me = { .sin_family = AF_INET, .sin_port = htons(MEET_PORT) };
+	struct sockaddr_in peer = me;
+	KELTO_Local_MAC_Arg_t mac = { .channel = 0 };
+	KELTO_Local_IP_Arg_t ip = { .channel = 0 };
+	unsigned char counters[64];
+	char wire[256] = "", head[1024];
+	FILE *f;
+	int fd, sock, ch;
+
+	if (!inet_aton(local, &me.sin_addr) || !inet_aton(remote, &peer.sin_addr)) {
+		printf("check failed: addresses %s %s\n", local, remote);
+		return 1;
+	}
+	sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+	CHECK(sock >= 0 && bind(sock, (struct sockaddr *)&me, sizeof(me)) == 0, "bind %s: %s", local,
+	      strerror(errno));
+	CHECK(eth0_mac(mac.mac) == 0, "eth0 address");
+	fd = open(DEVICE, O_RDWR);
+	CHECK(fd >= 0, "open " DEVICE ": %s", strerror(errno));
+	if (failed)
+		return 1;
+
+	/* as the programs configure the module: the record, then the generator's source */
+	CHECK(request(fd, KELTO_IOCTL_ISR_SET_IRQ1, counters) == 0, "ISR_SET_IRQ1");
+	CHECK(request(fd, KELTO_IOCTL_TIMER_INIT, NULL) == 0, "TIMER_INIT");
+	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_GET, &config) == 0, "ZEM_CONFIG_GET");
+	config.Common.Device_IP = (int32_t)me.sin_addr.s_addr;
+	config.Common.Device_Mask = (int32_t)htonl(0xFFFFFF00u);
+	for (ch = 0; ch < ZEM_CHANNELS_MAX; ch++)
+		config.Channels[ch].Enable = ch == 0;
+	config.Channels[0].Remote_IP = (int32_t)peer.sin_addr.s_addr;
+	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_SET, &config) == 0, "ZEM_CONFIG_SET");
+	ip.ip = config.Common.Device_IP;
+	CHECK(request(fd, KELTO_IOCTL_CHANNEL_LOCAL_IP_SET, &ip) == 0, "CHANNEL_LOCAL_IP_SET");
+	CHECK(request(fd, KELTO_IOCTL_CHANNEL_LOCAL_MAC_SET, &mac) == 0, "CHANNEL_LOCAL_MAC_SET");
+	/*
+	 * The first words to the peer ask for its address: its ARP reply
+	 * teaches the module the far end's MAC and starts the generator, as
+	 * any traffic to the peer does on the board.
+	 */
+	CHECK(meet(sock, &peer, "ready") == 0, "the peer never got ready");
+	sleep((unsigned)seconds);
+
+	lines_check(seconds, head, sizeof(head));
+	f = fopen(BOARD_WIRE, "r");
+	if (f) {
+		if (!fgets(wire, sizeof(wire), f))
+			wire[0] = 0;
+		fclose(f);
+	}
+	printf("wire %s", wire);
+	{
+		long long queued = 0, sent = 0, dropped = -1;
+
+		sscanf(wire, "queued %lld sent %lld dropped %lld", &queued, &sent, &dropped);
+		/* 666.67 packets a second of channel 0 */
+		CHECK(sent >= 666ll * (seconds - 1) && dropped == 0, "frames on the wire: %s", wire);
+	}
+	CHECK(meet(sock, &peer, "done") == 0, "the peer never finished");
+	CHECK(request(fd, KELTO_IOCTL_ISR_UNSET, counters) == 0, "ISR_UNSET");
+	close(fd);
+	close(sock);
+	printf("pair %d s with %s\n", seconds, remote);
+	return failed;
+}
+
 int main(int argc, char **argv)
 {
 	setvbuf(stdout, NULL, _IONBF, 0);
@@ -329,6 +464,9 @@ int main(int argc, char **argv)
 		return requests_all();
 	if (argc == 3 && !strcmp(argv[1], "e1"))
 		return e1_run(atoi(argv[2]));
-	fprintf(stderr, "usage: %s load N MODULE | requests | e1 SECONDS\n", argv[0]);
+	if (argc == 5 && !strcmp(argv[1], "pair"))
+		return pair_run(atoi(argv[2]), argv[3], argv[4]);
+	fprintf(stderr, "usage: %s load N MODULE | requests | e1 SECONDS | pair SECONDS LOCAL REMOTE\n",
+		argv[0]);
 	return 2;
 }

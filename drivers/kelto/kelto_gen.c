@@ -116,8 +116,12 @@ void Eth_Gen_Channel_Clear(int channel)
 {
 	if (channel < 0 || channel >= ZEM_CHANNELS_MAX)
 		return;
+	/*
+	 * A zero switch word stops nothing: the FPGA would go on sending, and
+	 * storing its frames in the generator buffer after the unload freed it.
+	 */
+	Eth_Gen_Channel_Disable(channel);
 	Ethgen_Channels[channel].channel = 0;
-	Ethgen_Channels[channel].enable = 0;
 	eth_gen_block_zero(channel);
 }
 

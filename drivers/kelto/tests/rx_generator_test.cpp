@@ -99,5 +99,16 @@ TEST_F(Rx_Generator, PayloadTypeFromItsRegisterAndTheVlanTagOfBlockZero)
 	}
 }
 
+// The generator's buffer goes with the module: a channel still switched on
+// would go on storing its frames in freed memory after the unload.
+TEST_F(Rx_Generator, UnloadSwitchesTheSendingChannelOff)
+{
+	hk_board_advance(a->b, 2000000);
+	ASSERT_TRUE(a->gen.ch[0].on);
+	ASSERT_FALSE(a->sent().empty());
+	hk_module_unload(a->b);
+	EXPECT_FALSE(a->gen.ch[0].on);
+}
+
 } // namespace
 } // namespace rx_test
