@@ -551,6 +551,12 @@ void E1_Regulator_Run(int ch)
 		tx->Buf_Data_Len = H;
 	}
 
+	/* the write DMA fill of this pass counts an underrun before it starts a
+	 * ring; a request may clear the count */
+	if (tx->Error_Underrun_Count > r->Underrun_Snap && r->Playing)
+		r->Dry = 1;
+	r->Underrun_Snap = tx->Error_Underrun_Count;
+
 	tx->Buf_Data_Len_Max = reg_max(tx->Buf_Data_Len_Max, tx->Buf_Data_Len);
 	tx->Buf_Data_Len_Min = reg_min(tx->Buf_Data_Len_Min, tx->Buf_Data_Len);
 
@@ -581,6 +587,15 @@ void E1_Regulator_Run(int ch)
 		rx->Error_Underrun_Count = r->Under_Count;
 		if (!pt41 && master)
 			reg_master_adjust(ch, g);
+		/*
+		 * A ring that ran dry while playing lost the far end's phase, and
+		 * the hold would keep it near empty, running dry again and again:
+		 * it plays again from its half fill, as after a link loss. (A
+		 * payload-41 ring lies near empty by design.)
+		 */
+		if (!pt41 && r->Dry && tx->Init != 0 && !tx->Remote_Service_Data.LOS)
+			tx->Init = 0;
+		r->Dry = 0;
 		tx->Service_Data_Buf_Data_Len_Max = tx->Buf_Data_Len_Max;
 		tx->Buf_Data_Len_Max = 0;
 		tx->Service_Data_Buf_Data_Len_Min = tx->Buf_Data_Len_Min;
@@ -610,6 +625,7 @@ void E1_Regulator_Run(int ch)
 	}
 
 	tx->Service_Data_Init = tx->Init;
+	r->Playing = tx->Init != 0;
 	tx->e1_regulator = r->P + (r->P / 20) * 1000000;
 
 	if (!pt41) {

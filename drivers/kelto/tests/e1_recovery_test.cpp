@@ -105,5 +105,38 @@ TEST_F(E1_Recovery_Test, Payload41FarEndsFiftyFivePpmOffAreFollowedWithoutSlipsA
 	}
 }
 
+// A far end that goes quiet for two seconds soon after the ring started (its
+// packets lost, as while a far gateway is still starting up) leaves the ring
+// dry. The ring plays again from its half fill once the stream is back, and
+// from then on the line carries it without a slip or an idle frame; a ring
+// held near empty would run dry again and again.
+TEST_F(E1_Recovery_Test, ARingThatRanDryPlaysAgainFromItsHalfFill)
+{
+	for (const int64_t ppb : { int64_t{ 0 }, int64_t{ 50000 }, int64_t{ -50000 } }) {
+		SCOPED_TRACE(ppb);
+		board.reset();
+		board = std::make_unique<E1_Board>();
+		ASSERT_EQ(board->load_rc, 0);
+		Start(0, ppb, 16000);
+		board->run(300000000ull);
+		board->far[0].on = false;
+		board->run(2000000000ull);
+		// the octets of the quiet time never come
+		board->far[0].src.produced = e1_line_octets_at(ppb, hk_board_time_ns(board->b));
+		board->far[0].on = true;
+		board->run(60000000000ull);
+		const fpga_e1_channel &c = board->e1.ch[0];
+		const uint64_t slips = e1_sink_slips(&c.sink), idle = c.tx_idle;
+		const uint64_t losses = c.sink.checker.losses, errors = c.sink.checker.errors;
+		board->run(60000000000ull);
+		EXPECT_EQ(e1_sink_slips(&c.sink), slips);
+		EXPECT_EQ(c.tx_idle, idle);
+		EXPECT_EQ(c.sink.checker.losses, losses);
+		EXPECT_EQ(c.sink.checker.errors, errors);
+		EXPECT_EQ(board->tx(0).Init, 1);
+		EXPECT_GT(board->tx(0).Buf_Data_Len, 2000);
+	}
+}
+
 }  // namespace
 }  // namespace e1_test
