@@ -271,9 +271,11 @@ void Board_Sim_t::Loop()
 
 void Board_Sim_t::Loop_Round()
 {
-	pollfd fds[4] = {{Wake, POLLIN, 0}, {Packet_Socket, POLLIN, 0}, {Peer, POLLIN, 0},
+	const short wire_events = static_cast<short>(POLLIN | (Wire_Out.empty() ? 0 : POLLOUT));
+	pollfd fds[4] = {{Wake, POLLIN, 0}, {Packet_Socket, wire_events, 0}, {Peer, POLLIN, 0},
 			 {Peer_Listener, POLLIN, 0}};
 	poll(fds, 4, 1);
+	Wire_Drain();
 	uint64_t count;
 	if (read(Wake, &count, sizeof(count)) < 0) {
 		// nothing was queued
@@ -520,21 +522,43 @@ void Board_Sim_t::Wire_Send(const uint8_t *frame, size_t length)
 {
 	if (Packet_Socket < 0 || length < 6)
 		return;
+	if (Wire_Out.empty() && Wire_Put(frame, length))
+		return;
+	// A full queue drops the frame, as a busy MAC would. While the peer is linked the
+	// frame crossed the link already and its copy is for whoever watches the
+	// interface (a capture): it waits for room, in order, without holding the board
+	// up, however long this machine leaves the queue full.
+	if (Peer < 0 && Wire_Out.empty())
+		return;
+	if (Wire_Out.size() >= kWireOutMax)
+		Wire_Out.pop_front();
+	Wire_Out.emplace_back(frame, frame + length);
+}
+
+// Puts one frame on the interface; false while its queue is full.
+bool Board_Sim_t::Wire_Put(const uint8_t *frame, size_t length)
+{
 	sockaddr_ll to{};
 	to.sll_family = AF_PACKET;
 	to.sll_ifindex = Interface_Index;
 	to.sll_halen = 6;
 	std::memcpy(to.sll_addr, frame, 6);
-	// A full queue drops the frame, as a busy MAC would; while the peer is linked the
-	// frame crossed the link already, and its copy waits a little for room, so that a
-	// capture shows what the board sent even after a catch-up.
-	for (int tries = 0;; tries++) {
+	for (;;) {
 		if (sendto(Packet_Socket, frame, length, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&to),
-			   sizeof(to)) >= 0 || Peer < 0 || tries == 20 || (errno != EAGAIN && errno != ENOBUFS))
-			return;
-		pollfd room{Packet_Socket, POLLOUT, 0};
-		poll(&room, 1, 1);
+			   sizeof(to)) >= 0)
+			return true;
+		if (errno == EAGAIN || errno == ENOBUFS)
+			return false;
+		if (errno != EINTR)
+			return true;	// not a frame this interface takes: gone
 	}
+}
+
+// Sends the frames that waited for room, as far as the queue takes them.
+void Board_Sim_t::Wire_Drain()
+{
+	while (!Wire_Out.empty() && Wire_Put(Wire_Out.front().data(), Wire_Out.front().size()))
+		Wire_Out.pop_front();
 }
 
 void Board_Sim_t::Peer_Connect()

@@ -119,6 +119,8 @@ private:
 	void Send_Frame(const uint8_t *frame, size_t length);
 	static void Send_Frame_Thunk(void *ctx, const uint8_t *frame, size_t length);
 	void Wire_Send(const uint8_t *frame, size_t length);
+	bool Wire_Put(const uint8_t *frame, size_t length);
+	void Wire_Drain();
 	bool Take_Frame(const uint8_t *frame, size_t length);
 	// The link to the peer board.
 	void Peer_Connect();
@@ -162,6 +164,10 @@ private:
 	uint64_t Peer_Tried_Ns = 0;		// monotonic time of the last connect
 	std::vector<uint8_t> Peer_Out;		// frames for the peer since the last report
 	std::vector<std::vector<uint8_t>> Peer_Wire_Out;	// the same frames, for the interface
+	// Frames waiting for room on the interface, oldest first; past the bound the
+	// oldest go, as on a MAC that cannot keep up.
+	static constexpr size_t kWireOutMax = 32768;
+	std::deque<std::vector<uint8_t>> Wire_Out;
 	// Frames the peer sent over the link whose copy on the interface has not come yet
 	// (by hash, with their count; the oldest are forgotten first, as lost).
 	std::unordered_map<uint64_t, uint32_t> Peer_Copies;

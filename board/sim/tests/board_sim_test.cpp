@@ -1,7 +1,11 @@
 // The simulator's seams, each driven the way the programs and tests use them: the
 // driver class over the /dev/kelto socket, the control commands, the SPI link, and
 // /proc through FUSE (where this machine lets a test mount).
+#include <arpa/inet.h>
 #include <cerrno>
+#include <sched.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
 #include <csignal>
 #include <functional>
 #include <iterator>
@@ -468,6 +472,120 @@ TEST(Board_Pair_Test, APeerFrameReachesTheBoardAtItsDueTimeWhileTheBoardWaits)
 	close(listener);
 	std::string command = "rm -rf '" + dir + "'";
 	EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// A capture on a linked board's interface sees every frame the board sent, in order,
+// even while the interface's queue stays full for a while (a busy machine that does
+// not get round to the veth's other end): the copies wait for room.
+TEST(Board_Pair_Test, ALinkedBoardsFramesAllReachItsInterfaceInOrderThoughTheQueueStaysFull)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "a network namespace of its own needs root";
+	const std::string dir = Temp_Dir();
+	ASSERT_FALSE(dir.empty());
+	constexpr uint32_t kFrames = 300;
+	std::string skip, failure;
+	std::vector<uint32_t> seen;
+	// Everything runs on a thread in a network namespace of its own: a veth pair whose
+	// sending end a token bucket keeps full (at 1 kB/s) for half a second, then opens.
+	std::thread lab([&] {
+		if (unshare(CLONE_NEWNET) != 0) {
+			skip = std::string("unshare: ") + std::strerror(errno);
+			return;
+		}
+		if (std::system("ip link add name wa type veth peer name wb && ip link set dev wa up && ip link set dev wb up") != 0) {
+			failure = "cannot make the veth pair";
+			return;
+		}
+		if (std::system("tc qdisc add dev wa root tbf rate 8kbit burst 16kb latency 600s") != 0) {
+			skip = "this machine has no token bucket queue";
+			return;
+		}
+		const int watch = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(0x88B5));
+		sockaddr_ll at{};
+		at.sll_family = AF_PACKET;
+		at.sll_protocol = htons(0x88B5);
+		at.sll_ifindex = static_cast<int>(if_nametoindex("wb"));
+		int size = 8 << 20;
+		setsockopt(watch, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof(size));
+		if (watch < 0 || bind(watch, reinterpret_cast<sockaddr *>(&at), sizeof(at)) != 0) {
+			failure = "cannot watch wb";
+			return;
+		}
+		const std::string path = dir + "/time";
+		const int listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+		sockaddr_un address{};
+		address.sun_family = AF_UNIX;
+		std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+		if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || listen(listener, 1) != 0) {
+			failure = "cannot listen for the board";
+			return;
+		}
+		Board_Options_t options;
+		options.Name = "a";
+		options.Module_Path = KELTO_MODULE_PATH;
+		options.Channels = 1;
+		options.Interface = "wa";
+		options.Peer_Path = path;
+		Board_Sim_t board(options);
+		if (!board.Start()) {
+			failure = board.Error;
+			return;
+		}
+		pollfd waiting{listener, POLLIN, 0};
+		const int peer = poll(&waiting, 1, 60000) == 1 ? accept(listener, nullptr, nullptr) : -1;
+		// the peer takes whatever the board tells it, and tells nothing
+		std::thread drain([peer] {
+			std::vector<uint8_t> message(1 << 20);
+			while (peer >= 0 && recv(peer, message.data(), message.size(), 0) > 0) {
+			}
+		});
+		std::vector<uint8_t> frame(1000, 0);
+		std::memset(frame.data(), 0xFF, 6);
+		frame[6] = 0x02;
+		frame[12] = 0x88;
+		frame[13] = 0xB5;
+		std::thread open([] {
+			usleep(500000);
+			if (std::system("tc qdisc change dev wa root tbf rate 1gbit burst 16kb latency 600s") != 0)
+				std::fprintf(stderr, "the token bucket did not open\n");
+		});
+		board.Call([&] {
+			for (uint32_t i = 0; i < kFrames; i++) {
+				std::memcpy(&frame[14], &i, sizeof(i));
+				hk_net_send(board.Board(), frame.data(), frame.size());
+			}
+		});
+		open.join();
+		std::vector<uint8_t> got(2048);
+		while (seen.size() < kFrames) {
+			pollfd p{watch, POLLIN, 0};
+			if (poll(&p, 1, 60000) != 1)
+				break;
+			if (recv(watch, got.data(), got.size(), 0) >= 18) {
+				uint32_t i;
+				std::memcpy(&i, &got[14], sizeof(i));
+				seen.push_back(i);
+			}
+		}
+		board.Stop();
+		if (peer >= 0)
+			shutdown(peer, SHUT_RDWR);
+		drain.join();
+		if (peer >= 0)
+			close(peer);
+		close(listener);
+		close(watch);
+	});
+	lab.join();
+	std::string command = "rm -rf '" + dir + "'";
+	EXPECT_EQ(std::system(command.c_str()), 0);
+	if (!skip.empty())
+		GTEST_SKIP() << skip;
+	ASSERT_TRUE(failure.empty()) << failure;
+	ASSERT_EQ(seen.size(), kFrames) << "frames lost on the interface";
+	for (uint32_t i = 0; i < kFrames; i++)
+		ASSERT_EQ(seen[i], i) << "frame " << i << " out of order";
 }
 
 TEST(Spi_Link_Test, FramesCrossBothWaysAndAreDroppedWithoutAPeer)
