@@ -50,10 +50,29 @@ LIMIT = 120
 wait = WebDriverWait(driver, LIMIT, ignored_exceptions=(StaleElementReferenceException,))
 
 
+def start_page():
+    """Opens the start page. The browser's own error page (a connection that a busy gateway cut,
+    its request having come too slowly) is loaded again, as an operator would; what it said is
+    printed."""
+    deadline = time.monotonic() + LIMIT
+    while True:
+        driver.get(url + "/index.html")
+        try:
+            # the page is static: once loaded, its field is there
+            WebDriverWait(driver, 10, ignored_exceptions=(StaleElementReferenceException,)).until(
+                expected_conditions.presence_of_element_located((By.ID, "Login")))
+            return
+        except TimeoutException:
+            said = driver.execute_script("return document.body ? document.body.innerText : ''") or ""
+            print(f"note: the start page was not shown, loading it again ({' '.join(said.split())[:160]!r})",
+                  flush=True)
+            if time.monotonic() > deadline:
+                raise
+
+
 def login(credentials):
     name, password = credentials.split(":", 1)
-    driver.get(url + "/index.html")
-    wait.until(expected_conditions.presence_of_element_located((By.ID, "Login")))
+    start_page()
     driver.find_element(By.ID, "Login").send_keys(name)
     driver.find_element(By.ID, "Password").send_keys(password)
     driver.find_element(By.ID, "Login_Button").click()
@@ -219,6 +238,11 @@ try:
     step(not errors, f"the pages' scripts raised no error ({errors})")
 except Exception as error:  # a step that found no page element: the rest cannot run
     step(False, f"stopped: {type(error).__name__}: {str(error).splitlines()[0] if str(error) else ''}")
+    try:
+        shown = " ".join((driver.execute_script("return document.body ? document.body.innerText : ''") or "").split())
+        print(f"  the page then: {driver.title!r}: {shown[:300]!r}", flush=True)
+    except Exception:  # the browser itself is gone
+        pass
     driver.save_screenshot(f"{work}/web_failed.png")
 finally:
     driver.quit()
