@@ -512,7 +512,7 @@ void Board_Sim_t::Send_Frame(const uint8_t *frame, size_t length)
 		return;
 	}
 	if (Peer_Out.size() + kRecordHead + length > kMessageMax)
-		Peer_Flush();
+		Peer_Flush(true);
 	Record_Put(Peer_Out, Start_Ns + hk_board_time_ns(B), frame, length);
 	if (Packet_Socket >= 0)
 		Peer_Wire_Out.emplace_back(frame, frame + length);
@@ -675,13 +675,18 @@ void Board_Sim_t::Peer_Read()
 }
 
 // Tells the peer the frames sent since the last report and the time this board has
-// run to, then puts the frames on the interface.
-void Board_Sim_t::Peer_Flush()
+// run to, then puts the frames on the interface. Every report wakes the peer, and each
+// wake-up would find this board a little further on: reports go out a quarter of the
+// wire's delay apart, or at once when this board stands at the limit the peer set it.
+void Board_Sim_t::Peer_Flush(bool force)
 {
 	if (Peer < 0)
 		return;
 	const uint64_t now = Start_Ns + hk_board_time_ns(B);
-	if (Peer_Out.empty() && now == Peer_Told_Ns)
+	if (now == Peer_Told_Ns && Peer_Out.empty())
+		return;
+	const bool held = !Peer_Known || now >= Peer_Time_Ns + Wire_Delay_Ns;
+	if (!force && !held && now < Peer_Told_Ns + Wire_Delay_Ns / 4)
 		return;
 	Record_Put(Peer_Out, now, nullptr, 0);
 	const bool sent = Peer_Send(Peer_Out.data(), Peer_Out.size());

@@ -127,7 +127,7 @@ private:
 	void Peer_Accept();
 	void Peer_Read();
 	void Peer_Lost();
-	void Peer_Flush();
+	void Peer_Flush(bool force = false);
 	bool Peer_Send(const uint8_t *bytes, size_t length);
 	bool Peer_Duplicate(const uint8_t *frame, size_t length);
 
