@@ -180,6 +180,13 @@ try:
         driver.find_element(By.XPATH, "//button[text()='Off']").click()
         step(wait.until(lambda d: d.find_element(By.ID, "Auto_Reload_Left").text == "no reboot planned"),
              "the countdown is turned off")
+        # A request the device does not answer (the fetch fails) is said on the page; nothing is
+        # left uncaught in the console.
+        driver.execute_script("window.Fetch_Kept = window.fetch;"
+                              "window.fetch = function () { return Promise.reject(new TypeError('Failed to fetch')); };")
+        driver.find_element(By.ID, "Changes_Apply_Auto").click()
+        step(message_is("The device does not answer"), "a request the device does not answer is said on the page")
+        driver.execute_script("window.fetch = window.Fetch_Kept; Changes_Apply_Auto_Get();")
         cookie = driver.get_cookie("Session_Token")
         step(cookie is not None and len(cookie["value"]) == 32 and cookie.get("sameSite") == "Strict",
              f"the session token is a SameSite=Strict cookie ({cookie})")
