@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -131,6 +132,11 @@ bool ZEM_Web_Server_t::Web_Server_Start(bool loopback_only)
 	}
 	int one = 1;
 	::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+	// Connections are served one at a time, each given 100 ms to start its request. A browser
+	// opens connections ahead of its requests: the kernel holds a connection back until its
+	// first bytes come, so neither is one cut before its request nor does it hold the others up.
+	int defer_seconds = ZEM_Web_Defer_Accept_S;
+	::setsockopt(s, IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer_seconds, sizeof(defer_seconds));
 	sockaddr_in address{};
 	address.sin_family = AF_INET;
 	address.sin_port = htons(static_cast<uint16_t>(Port));

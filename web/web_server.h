@@ -26,6 +26,8 @@ constexpr size_t ZEM_Web_Files_Max = 64;
 // every request must be whole by the deadline.
 constexpr int ZEM_Web_Receive_Idle_Ms = 100;
 constexpr int ZEM_Web_Receive_Deadline_Ms = 2000;
+// How long the kernel holds back a connection that has sent nothing yet.
+constexpr int ZEM_Web_Defer_Accept_S = 10;
 
 class ZEM_Web_Server_t {
 public:

@@ -100,8 +100,10 @@ TEST_F(Web_Server, Post_Reaches_The_Handler_With_Its_Body_And_Peer)
 
 TEST_F(Web_Server, Hostile_Clients)
 {
-	// A connection that sends nothing is closed without any reply.
-	EXPECT_EQ(Read_All(Connect()), "");
+	// A connection that sends nothing holds nobody up.
+	const int silent = Connect();
+	EXPECT_EQ(Ask("GET / HTTP/1.1\r\n\r\n"), "<html>login</html>");
+	::close(silent);
 
 	// A request that fills the receive buffer gets the error page, and no handler runs.
 	std::string huge = "POST / HTTP/1.1\r\n\r\n";
@@ -169,6 +171,16 @@ TEST_F(Web_Server, A_Whole_Request_Ends_Without_Waiting_For_Silence)
 	}
 	reply += Read_All(fd);
 	EXPECT_EQ(reply, "reply:Submit_Save=1");
+}
+
+// A browser connects ahead of its request: the request that comes a while later on that
+// connection is served, not cut off by the 100 ms that a request has to arrive in.
+TEST_F(Web_Server, A_Request_That_Comes_Late_On_Its_Connection_Is_Served)
+{
+	const int fd = Connect();
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	::send(fd, "GET / HTTP/1.1\r\n\r\n", 18, MSG_NOSIGNAL);
+	EXPECT_EQ(Read_All(fd), "<html>login</html>");
 }
 
 TEST_F(Web_Server, Serves_After_A_Peer_Vanished)
