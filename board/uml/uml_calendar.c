@@ -206,9 +206,14 @@ static void relay(int p)
 			o->len++;
 		}
 	}
-	/* the device went away */
+	/* the device went away, and what waited for it with it */
 	close(ports[p].fd);
 	ports[p].fd = -1;
+	for (; ports[p].len; ports[p].len--) {
+		free(ports[p].queue[ports[p].head].data);
+		ports[p].head = (ports[p].head + 1) % QUEUE_MAX;
+		dropped++;
+	}
 }
 
 static void wire_open(const char *prefix, int kernels_expected)
