@@ -1,6 +1,7 @@
 // The simulator's seams, each driven the way the programs and tests use them: the
 // driver class over the /dev/kelto socket, the control commands, the SPI link, and
 // /proc through FUSE (where this machine lets a test mount).
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <sched.h>
@@ -474,10 +475,10 @@ TEST(Board_Pair_Test, APeerFrameReachesTheBoardAtItsDueTimeWhileTheBoardWaits)
 	EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
-// A capture on a linked board's interface sees every frame the board sent, in order,
-// even while the interface's queue stays full for a while (a busy machine that does
-// not get round to the veth's other end): the copies wait for room.
-TEST(Board_Pair_Test, ALinkedBoardsFramesAllReachItsInterfaceInOrderThoughTheQueueStaysFull)
+// A capture on a linked board's interface sees every frame the board sent, even while
+// the interface's queue stays full for a while (a busy machine that does not get round
+// to the veth's other end): the copies wait for room.
+TEST(Board_Pair_Test, ALinkedBoardsFramesAllReachItsInterfaceThoughTheQueueStaysFull)
 {
 	if (geteuid() != 0)
 		GTEST_SKIP() << "a network namespace of its own needs root";
@@ -584,8 +585,10 @@ TEST(Board_Pair_Test, ALinkedBoardsFramesAllReachItsInterfaceInOrderThoughTheQue
 		GTEST_SKIP() << skip;
 	ASSERT_TRUE(failure.empty()) << failure;
 	ASSERT_EQ(seen.size(), kFrames) << "frames lost on the interface";
+	// every frame once; the veth itself may swap two that different CPUs put through it
+	std::sort(seen.begin(), seen.end());
 	for (uint32_t i = 0; i < kFrames; i++)
-		ASSERT_EQ(seen[i], i) << "frame " << i << " out of order";
+		ASSERT_EQ(seen[i], i) << "frame " << i << " lost or sent twice";
 }
 
 TEST(Spi_Link_Test, FramesCrossBothWaysAndAreDroppedWithoutAPeer)
