@@ -580,6 +580,8 @@ struct sk_buff;
 int zem_netif_rx_hook_mini(struct sk_buff *skb);
 /* Forgets the packets held for a channel; for every link loss. */
 void Packet_Queue_Flush(int ch);
+/* What waits behind a gap in octets, the missing packets included. Call under kelto_lock. */
+int Rx_Held_Octets(int ch);
 /* FPGA resend of the channel's packet seq, when the generator still holds it.
  * Call under kelto_lock with the resend busy bit clear. */
 void Retr_FPGA_Resend(int ch, u16 seq);

@@ -189,7 +189,7 @@ static void reg_hold_pass(int ch)
 {
 	struct reg_hold *h = &Reg_Hold[ch];
 	E1_Service_Data_t *sd = &E1_To_Altera[ch].Service_Data;
-	int bits = E1_Buf_Bits_SW_HW[ch];
+	int bits = E1_Buf_Bits_SW_HW[ch] + 8 * Rx_Held_Octets(ch);
 	int mean, e, num, step, corr, kp, ki;
 
 	if (E1_To_Altera[ch].Init == 0) {
@@ -270,7 +270,7 @@ static struct reg_hold_41 Reg_Hold_41[ZEM_CHANNELS_MAX];
 static void reg_hold_41_pass(int ch)
 {
 	struct reg_hold_41 *h = &Reg_Hold_41[ch];
-	int bits = E1_Buf_Bits_SW_HW[ch];
+	int bits = E1_Buf_Bits_SW_HW[ch] + 8 * Rx_Held_Octets(ch);
 
 	if (E1_To_Altera[ch].Init == 0) {
 		int corr = h->corr;

@@ -41,6 +41,16 @@ int dbl_blockresp_out_on_off_ch[ZEM_CHANNELS_MAX];
 int dbl_blocktx_on_off_ch[ZEM_CHANNELS_MAX];
 int dbl_nocopy1[ZEM_CHANNELS_MAX];
 
+/*
+ * What waits behind a gap: the packets from the last one handed to the ring
+ * up to the newest one received, the missing ones included, and the octets
+ * one packet puts in the ring. Their data is on its way, so the phase hold
+ * counts it as fill: else every loss would move the line's phase.
+ */
+static u16 Rx_Seq_High[ZEM_CHANNELS_MAX];
+static int Rx_Held_Packets[ZEM_CHANNELS_MAX];
+static int Rx_Packet_Octets[ZEM_CHANNELS_MAX];
+
 static inline u16 rx_be16(const u8 *p)
 {
 	return (u16)(p[0] << 8 | p[1]);
@@ -105,6 +115,26 @@ static inline Packet_Queue_t *rx_queue(int ch)
 	Packet_Queue_t *q = Rx_Packet_Queue ? &Rx_Packet_Queue[ch] : NULL;
 
 	return q && q->Item_Ptr ? q : NULL;
+}
+
+/* Call under kelto_lock. */
+static void rx_held_update(int ch)
+{
+	int n = (s16)(Rx_Seq_High[ch] - Drv_Packet_Statistics[ch].Seq_Prev);
+
+	if (n < 0) {
+		Rx_Seq_High[ch] = Drv_Packet_Statistics[ch].Seq_Prev;
+		n = 0;
+	}
+	Rx_Held_Packets[ch] = n;
+}
+
+/* Call under kelto_lock. */
+int Rx_Held_Octets(int ch)
+{
+	if (!Drv_Packet_Statistics[ch].Valid || !LOG_Data.Channel[ch].RX_SEQ_Prev_Valid)
+		return 0;
+	return Rx_Held_Packets[ch] * Rx_Packet_Octets[ch];
 }
 
 /*
@@ -323,7 +353,11 @@ static void rx_first_packet(int ch, const u8 *mac, u16 seq)
 		spin_unlock_irqrestore(&kelto_lock, flags);
 	}
 
+	spin_lock_irqsave(&kelto_lock, flags);
 	ps->Seq_Prev = seq;
+	Rx_Seq_High[ch] = seq;
+	Rx_Held_Packets[ch] = 0;
+	spin_unlock_irqrestore(&kelto_lock, flags);
 	log->RX_SEQ_Prev = seq;
 	ps->Valid = 1;
 	log->RX_SEQ_Prev_Valid = 1;
@@ -488,6 +522,11 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 	q->Item_Ptr[seq] = item;
 
 	if (gap) {
+		spin_lock_irqsave(&kelto_lock, flags);
+		if ((s16)(seq - Rx_Seq_High[ch]) > 0)
+			Rx_Seq_High[ch] = seq;
+		rx_held_update(ch);
+		spin_unlock_irqrestore(&kelto_lock, flags);
 		if (!dbl_blockreq_out_on_off_ch[ch])
 			rx_request_queue(ch, expected);
 		return 1;
@@ -503,17 +542,21 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 	spin_lock_irqsave(&kelto_lock, flags);
 	for (j = 0; j < PACKET_QUEUE_ITEMS; j++) {
 		u16 s = (u16)(seq + j);
+		int before = tx->Buf_Data_Len;
 
 		item = q->Item_Ptr[s];
 		if (!item || item->Seq != s)
 			break;
 		rx_deliver(ch, item);
+		if (tx->Buf_Data_Len > before)
+			Rx_Packet_Octets[ch] = tx->Buf_Data_Len - before;
 		ps->Seq_Prev = s;
 		log->RX_SEQ_Prev = s;
 		if (j > 0)
 			ps->Retransmit_Response_In_Count++;
 		delivered = 1;
 	}
+	rx_held_update(ch);
 	if (delivered)
 		kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(ch);
 	spin_unlock_irqrestore(&kelto_lock, flags);

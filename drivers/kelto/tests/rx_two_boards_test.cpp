@@ -4,18 +4,25 @@
 // sink. The wire may lose packets; retransmission has to bring them back.
 #include "rx_fixture.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <random>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace rx_test {
 namespace {
 
-// One direction of the wire: frames from one board's eth0 to the other's.
+// One direction of the wire: frames from one board's eth0 to the other's,
+// at once or (delay_ns) at that much later board time, as Flush hands them on.
 struct Wire {
-	Rx_Board *to = nullptr;
+	Rx_Board *from = nullptr, *to = nullptr;
 	std::mt19937 rng;
 	double loss = 0;
+	uint64_t delay_ns = 0;
+	std::deque<std::pair<uint64_t, std::vector<uint8_t>>> on_the_way;
 	uint64_t data = 0, data_lost = 0, requests = 0, requests_lost = 0;
 
 	static void Carry(void *ctx, const uint8_t *frame, size_t len)
@@ -30,7 +37,16 @@ struct Wire {
 			(is_data ? w->data_lost : w->requests_lost)++;
 			return;
 		}
-		hk_net_inject(w->to->b, frame, len);
+		if (w->delay_ns)
+			w->on_the_way.emplace_back(hk_board_time_ns(w->from->b) + w->delay_ns,
+						   std::vector<uint8_t>(frame, frame + len));
+		else
+			hk_net_inject(w->to->b, frame, len);
+	}
+	void Flush(uint64_t now)
+	{
+		for (; !on_the_way.empty() && on_the_way.front().first <= now; on_the_way.pop_front())
+			hk_net_inject(to->b, on_the_way.front().second.data(), on_the_way.front().second.size());
 	}
 };
 
@@ -46,8 +62,8 @@ protected:
 		b->channel(0, kIpA, 20002, 20000);
 		for (Rx_Board *x : { a.get(), b.get() })
 			fpga_e1_line_attach(&x->e1, 0, 0, E1_SOURCE_PRBS15, 0, 1);
-		ab.to = b.get();
-		ba.to = a.get();
+		ab.from = ba.to = a.get();
+		ab.to = ba.from = b.get();
 		ab.rng.seed(20261214);
 		ba.rng.seed(19700101);
 		hk_net_set_tx(a->b, Wire::Carry, &ab);
@@ -150,6 +166,74 @@ TEST_P(Two_Boards_Loss, LostPacketsAreAskedForAndRecovered)
 
 INSTANTIATE_TEST_SUITE_P(Modes, Two_Boards_Loss, ::testing::Values(3, 1),
 			 [](const auto &info) { return info.param == 3 ? "FpgaResend" : "SoftwareResend"; });
+
+// The line follows the far end's clock in phase: the local equipment's slip
+// buffer stays where it was when 1% of the packets are lost and come back by
+// retransmission over a wire of 2 ms each way. What waits behind a gap is on
+// its way and counts as fill; counted as missing, it made the line lag the
+// far end by the mean of what was held back (36 to 43 octets here, a slip for
+// equipment with a buffer of two frames). Full packets with service data and
+// payload type 41.
+class Two_Boards_Phase : public Two_Boards, public ::testing::WithParamInterface<int> {
+protected:
+	// Runs both boards; the mean fill of each sink's slip buffer, a's then b's.
+	std::pair<double, double> run_s(int seconds)
+	{
+		const uint64_t step = 250000;
+		double sum_a = 0, sum_b = 0;
+		uint64_t n = 0;
+		for (uint64_t t = 0; t < seconds * 1000000000ull; t += step, n++) {
+			hk_board_advance(a->b, step);
+			hk_board_advance(b->b, step);
+			ab.Flush(hk_board_time_ns(b->b));
+			ba.Flush(hk_board_time_ns(a->b));
+			sum_a += sink(*a).len;
+			sum_b += sink(*b).len;
+		}
+		return { sum_a / static_cast<double>(n), sum_b / static_cast<double>(n) };
+	}
+};
+
+TEST_P(Two_Boards_Phase, LossesThatRetransmissionFillsLeaveTheLineInPhase)
+{
+	// a's equipment 50 ppm fast, b's 50 ppm slow; each sink takes the far clock
+	fpga_e1_line_attach(&a->e1, 0, 50000, E1_SOURCE_PRBS15, -50000, 1);
+	fpga_e1_line_attach(&b->e1, 0, -50000, E1_SOURCE_PRBS15, 50000, 1);
+	for (Rx_Board *x : { a.get(), b.get() }) {
+		ASSERT_EQ((x->call<int(int, int)>("E1_Channel_Buf_Size_Set", 0, 16000)), 1);
+		if (GetParam())
+			fpga_gen_write(&x->gen, 0, FPGA_GEN_RTP_TYPE, 0x8000u | static_cast<unsigned>(GetParam()));
+	}
+	ab.delay_ns = ba.delay_ns = 2000000;
+	run_s(30);	// the hold acquires
+	const auto clean = run_s(10);
+	ab.loss = ba.loss = 0.01;
+	run_s(5);
+	const auto lossy = run_s(20);
+
+	const double shift[2] = { lossy.first - clean.first, lossy.second - clean.second };
+	int i = 0;
+	for (Rx_Board *x : { a.get(), b.get() }) {
+		SCOPED_TRACE(hk_board_name(x->b));
+		const e1_sink &s = sink(*x);
+		// the log record's payload type: what the receiver took
+		EXPECT_EQ(x->sym<int32_t>("LOG_Data")[(96 + 488 * 0) / 4 + 21], GetParam() ? GetParam() : E1_RTP_PT_FULL_SD);
+		EXPECT_GT(x->ps(0).Retransmit_Request_Out_Count, 100);
+		EXPECT_EQ(x->ps(0).Retransmit_Err_Count, 0);
+		EXPECT_EQ(e1_sink_slips(&s), 0u);
+		EXPECT_EQ(s.checker.errors, 0u);
+		EXPECT_EQ(s.checker.syncs, 1u);
+		EXPECT_EQ(x->e1.ch[0].tx_idle, 0u);
+		EXPECT_LT(std::abs(shift[i]), 12.0) << "the slip buffer moved with the losses";
+		std::printf("[ figures  ] payload %d, sink of %s: slip buffer %.1f octets clean, %.1f with 1%% loss\n",
+			    GetParam() ? GetParam() : E1_RTP_PT_FULL_SD, hk_board_name(x->b), i ? clean.second : clean.first,
+			    i ? lossy.second : lossy.first);
+		i++;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Payloads, Two_Boards_Phase, ::testing::Values(0, E1_RTP_PT_SI),
+			 [](const auto &info) { return info.param ? "SiOnly" : "FullWithServiceData"; });
 
 } // namespace
 } // namespace rx_test
