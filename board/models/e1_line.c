@@ -232,6 +232,10 @@ void e1_sink_line(struct e1_sink *s, uint64_t t_ns, const uint8_t *octets, unsig
 		s->len++;
 	}
 	s->received += n;
+	if (s->started) {
+		s->level_sum += s->len;
+		s->level_samples++;
+	}
 	if (!s->started && s->len >= E1_SINK_BUF / 2) {
 		s->started = 1;
 		s->start_read = e1_line_octets_at(s->ppb, t_ns);

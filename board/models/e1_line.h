@@ -82,6 +82,8 @@ struct e1_sink {
 	uint64_t received;	/* octets that came from the line */
 	uint64_t slips_repeat;	/* frames repeated (line too slow) */
 	uint64_t slips_drop;	/* frames dropped (line too fast) */
+	uint64_t level_sum;	/* the buffer's fill, summed at every delivery once reading */
+	uint64_t level_samples;	/* the deliveries summed: their ratio is the mean fill */
 	int check;		/* check the 2^15-1 pattern */
 	struct prbs15_checker checker;
 };

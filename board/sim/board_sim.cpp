@@ -841,6 +841,8 @@ std::vector<Channel_Figures_t> Board_Sim_t::Figures(uint64_t *board_ns)
 			f.Losses = sink.checker.losses;
 			f.Syncs = sink.checker.syncs;
 			f.Slips = e1_sink_slips(&sink);
+			f.Level_Sum = sink.level_sum;
+			f.Level_Samples = sink.level_samples;
 			f.Line_Idle = E1.ch[ch].tx_idle;
 			if (stats) {
 				const Drv_Packet_Statistics_t &s = stats[ch];

@@ -61,6 +61,7 @@ struct Channel_Figures_t {
 	int Sync = 0;
 	uint64_t Bits = 0, Errors = 0, Losses = 0, Syncs = 0, Slips = 0;
 	uint64_t Line_Idle = 0;		// frames the FPGA sent idle: the module gave none
+	uint64_t Level_Sum = 0, Level_Samples = 0;	// the sink's slip buffer: its phase
 	int32_t Out_Of_Seq = 0, Retr_Out = 0, Retr_In = 0, Retr_Resp_Out = 0, Retr_Resp_In = 0,
 		Retr_Err = 0;
 };
