@@ -48,7 +48,6 @@ int dbl_nocopy1[ZEM_CHANNELS_MAX];
  * counts it as fill: else every loss would move the line's phase.
  */
 static u16 Rx_Seq_High[ZEM_CHANNELS_MAX];
-static int Rx_Held_Packets[ZEM_CHANNELS_MAX];
 static int Rx_Packet_Octets[ZEM_CHANNELS_MAX];
 
 static inline u16 rx_be16(const u8 *p)
@@ -117,24 +116,21 @@ static inline Packet_Queue_t *rx_queue(int ch)
 	return q && q->Item_Ptr ? q : NULL;
 }
 
-/* Call under kelto_lock. */
-static void rx_held_update(int ch)
+/* Keeps the newest sequence number seen; call under kelto_lock. */
+static void rx_seq_high_note(int ch, u16 seq)
 {
-	int n = (s16)(Rx_Seq_High[ch] - Drv_Packet_Statistics[ch].Seq_Prev);
-
-	if (n < 0) {
-		Rx_Seq_High[ch] = Drv_Packet_Statistics[ch].Seq_Prev;
-		n = 0;
-	}
-	Rx_Held_Packets[ch] = n;
+	if ((s16)(seq - Rx_Seq_High[ch]) > 0)
+		Rx_Seq_High[ch] = seq;
 }
 
 /* Call under kelto_lock. */
 int Rx_Held_Octets(int ch)
 {
-	if (!Drv_Packet_Statistics[ch].Valid || !LOG_Data.Channel[ch].RX_SEQ_Prev_Valid)
+	int n = (s16)(Rx_Seq_High[ch] - Drv_Packet_Statistics[ch].Seq_Prev);
+
+	if (!Drv_Packet_Statistics[ch].Valid || !LOG_Data.Channel[ch].RX_SEQ_Prev_Valid || n <= 0)
 		return 0;
-	return Rx_Held_Packets[ch] * Rx_Packet_Octets[ch];
+	return n * Rx_Packet_Octets[ch];
 }
 
 /*
@@ -356,7 +352,6 @@ static void rx_first_packet(int ch, const u8 *mac, u16 seq)
 	spin_lock_irqsave(&kelto_lock, flags);
 	ps->Seq_Prev = seq;
 	Rx_Seq_High[ch] = seq;
-	Rx_Held_Packets[ch] = 0;
 	spin_unlock_irqrestore(&kelto_lock, flags);
 	log->RX_SEQ_Prev = seq;
 	ps->Valid = 1;
@@ -523,9 +518,7 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 
 	if (gap) {
 		spin_lock_irqsave(&kelto_lock, flags);
-		if ((s16)(seq - Rx_Seq_High[ch]) > 0)
-			Rx_Seq_High[ch] = seq;
-		rx_held_update(ch);
+		rx_seq_high_note(ch, seq);
 		spin_unlock_irqrestore(&kelto_lock, flags);
 		if (!dbl_blockreq_out_on_off_ch[ch])
 			rx_request_queue(ch, expected);
@@ -556,7 +549,7 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 			ps->Retransmit_Response_In_Count++;
 		delivered = 1;
 	}
-	rx_held_update(ch);
+	rx_seq_high_note(ch, ps->Seq_Prev);
 	if (delivered)
 		kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(ch);
 	spin_unlock_irqrestore(&kelto_lock, flags);
