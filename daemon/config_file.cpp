@@ -220,6 +220,19 @@ struct Value_t {
 	}
 };
 
+// Stored files were read by keeping the value's low byte, so such a file keeps its DSCP;
+// a byte that is no DSCP leaves the setting as it was, and the log says so.
+bool Dscp_Set(uint8_t &field, const Value_t &v)
+{
+	uint8_t low = 0;
+	if (v.Low_Bits(low, 0xFF) && low <= ZEM_CONFIG_DSCP_MAX) {
+		field = low;
+		return true;
+	}
+	std::printf("ZEM Config: DSCP = %s is not 0-%d, kept %d - Failed\n", v.Text, ZEM_CONFIG_DSCP_MAX, field);
+	return false;
+}
+
 bool Common_Set(ZEM_Config_Record_t &r, ZEM_CONFIG_KEYWORD key, const Value_t &v)
 {
 	ZEM_Config_Common_Struct_t &c = Common(r);
@@ -279,7 +292,7 @@ bool Common_Set(ZEM_Config_Record_t &r, ZEM_CONFIG_KEYWORD key, const Value_t &v
 	case ZEM_CONFIG_KEYWORD_CODE_ERROR_COUNT_LEVEL: return v.Int(c.Code_Error_Count_Level, 0);
 	case ZEM_CONFIG_KEYWORD_SLIP_ERROR_COUNT_LEVEL: return v.Int(c.Slip_Error_Count_Level, 0);
 	case ZEM_CONFIG_KEYWORD_WEB_ENABLE: return v.Flag(r.Ex.WEB_Enable);
-	case ZEM_CONFIG_KEYWORD_DSCP: return v.Byte(c.DSCP, 0, ZEM_CONFIG_DSCP_MAX);
+	case ZEM_CONFIG_KEYWORD_DSCP: return Dscp_Set(c.DSCP, v);
 	default: return false;
 	}
 }

@@ -197,6 +197,21 @@ TEST_F(Config_File, Missing_Or_Empty_File_Fails_Zero_First_Byte_Succeeds)
 	EXPECT_TRUE(Same(r, Defaults()));
 }
 
+// A stored DSCP whose low byte is a DSCP keeps it; one whose low byte is none keeps the
+// default, and the log names the value.
+TEST_F(Config_File, Stored_Dscp_Keeps_Its_Low_Byte_Or_Says_Why_Not)
+{
+	ZEM_Config_Record_t r = Defaults();
+	EXPECT_TRUE(ZEM_Config_File_Read(r, Dir.Write("low.cfg", "[COMMON]\nDSCP = 300\n")));
+	EXPECT_EQ(r.Config.Common.DSCP, 44);
+
+	r = Defaults();
+	CaptureStdout();
+	EXPECT_TRUE(ZEM_Config_File_Read(r, Dir.Write("high.cfg", "[COMMON]\nDSCP = 100\n")));
+	EXPECT_EQ(GetCapturedStdout(), "ZEM Config: DSCP = 100 is not 0-63, kept 0 - Failed\n");
+	EXPECT_TRUE(Same(r, Defaults()));
+}
+
 // A directory or a FIFO at the file's path is a file that cannot be read: the failure line at
 // once (never a wait for a writer of the FIFO), and the load keeps the current record.
 TEST_F(Config_File, What_Is_Not_A_Regular_File_Fails_At_Once)
@@ -367,10 +382,11 @@ INSTANTIATE_TEST_SUITE_P(
 		Value_Case{"Slip_Negative", KW(COMMON), KW(SLIP_ERROR_COUNT_LEVEL), "-1", false,
 			   COMMON_FIELD(Slip_Error_Count_Level), 0},
 		Value_Case{"Qos_Low_Bits", KW(COMMON), KW(TDM_VLAN_QOS), "9", true, COMMON_FIELD(TDM_VLAN_QOS), 1},
-		// The DS field has six bits: a value past them is refused, not cut to its low byte.
+		// Stored files rely on the value's low byte; a byte past the DS field's six bits is refused.
 		Value_Case{"Dscp_High", KW(COMMON), KW(DSCP), "63", true, COMMON_FIELD(DSCP), 63},
 		Value_Case{"Dscp_Above", KW(COMMON), KW(DSCP), "64", false, COMMON_FIELD(DSCP), 0},
-		Value_Case{"Dscp_Low_Byte_In_Range", KW(COMMON), KW(DSCP), "302", false, COMMON_FIELD(DSCP), 0},
+		Value_Case{"Dscp_Low_Byte_In_Range", KW(COMMON), KW(DSCP), "300", true, COMMON_FIELD(DSCP), 44},
+		Value_Case{"Dscp_Low_Byte_Above", KW(COMMON), KW(DSCP), "320", false, COMMON_FIELD(DSCP), 0},
 		Value_Case{"Dscp_Negative", KW(COMMON), KW(DSCP), "-1", false, COMMON_FIELD(DSCP), 0},
 		Value_Case{"Omc_Low_Bits", KW(CH2), KW(OMC_CODE_IN), "257", true, CH_FIELD(1, OMC_Code_IN), 1},
 		Value_Case{"Port_Any_Value", KW(CH1), KW(LOCAL_PORT), "-5", true, CH_FIELD(0, Local_Port), -5},
