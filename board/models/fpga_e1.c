@@ -126,7 +126,10 @@ int fpga_e1_reg_read(struct fpga_e1 *m, unsigned reg, uint16_t *val)
 		return 1;
 	}
 	if (reg >= FPGA_RG_SLIP_0 && reg < FPGA_RG_SLIP_0 + FPGA_E1_CHANNELS) {
-		*val = m->ch[reg - FPGA_RG_SLIP_0].slips;
+		uint64_t slips = e1_sink_slips(&m->ch[reg - FPGA_RG_SLIP_0].sink);
+
+		/* the counter stops at its top */
+		*val = slips > 0xFFFF ? 0xFFFF : (uint16_t)slips;
 		return 1;
 	}
 	return 0;
@@ -216,11 +219,9 @@ static void channel_tick(struct fpga_e1 *m, unsigned ch, struct fpga_e1_frame *r
 		}
 		memset(octets, 0xFF, sizeof(octets));
 		frame_pack(&tx, octets, idle_s);
-		if (c->tx_started) {
+		/* an underrun, which the module counts itself: no slip */
+		if (c->tx_started)
 			c->tx_idle++;
-			if (c->slips != 0xFFFF)
-				c->slips++;
-		}
 	}
 	c->tx_count++;
 

@@ -11,6 +11,8 @@
  * the clock recovery takes out.  A transmitter with nothing queued sends idle
  * frames (all ones) at the nominal rate.  The frame interrupt comes every 8
  * frames.
+ * RG[128 + n] counts the controlled slips of channel n's line (the frames its
+ * slip buffer, kept by the line's sink, repeated or dropped), up to 0xFFFF.
  * DMA transfers complete at once, so busy bits never stick.
  */
 #ifndef BOARD_MODELS_FPGA_E1_H
@@ -68,7 +70,6 @@ struct fpga_e1_channel {
 	int tx_started;			/* a frame was ever queued */
 	int tx_error;			/* RG[2] bit 6 latch */
 	uint16_t tx_count;		/* frames sent, RG[160] */
-	uint16_t slips;			/* RG[128 + n] */
 	uint64_t tx_idle;		/* frames sent idle (queue dry) */
 	uint32_t idle_staff;		/* staffing of the idle frames */
 	uint64_t tx_overflow;		/* DMA frames refused (queue full) */

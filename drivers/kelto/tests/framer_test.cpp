@@ -249,15 +249,29 @@ TEST_F(Framer_Test, LedsShowLosOfEnabledChannelsUntilSwitchedDark)
 	EXPECT_EQ(t.regs.rg[64], 0u);
 }
 
-TEST_F(Framer_Test, SlipCountersAreCopiedIntoTheState)
+// The slip register counts the line's controlled slips (frames its slip buffer
+// repeated or dropped) up to 0xFFFF; a transmitter that runs dry sends idle
+// frames, an underrun the module counts itself, and no slip.
+TEST_F(Framer_Test, SlipCountersShowTheLinesSlipsNotIdleFrames)
 {
 	Framer_Board &t = *board;
 
-	t.e1.ch[7].slips = 5;
-	t.e1.ch[31].slips = 0xFFFF;
+	for (unsigned ch : { 2u, 7u, 31u })
+		fpga_e1_line_attach(&t.e1, ch, 0, E1_SOURCE_FIXED, 0, 0);
+	t.e1.ch[7].sink.slips_repeat = 3;
+	t.e1.ch[7].sink.slips_drop = 2;
+	t.e1.ch[31].sink.slips_drop = 70000;
+	// channel 2 once carried frames and now has nothing queued: idle all along
+	t.e1.ch[2].tx_started = 1;
+	for (int i = 0; i < 2000; i++)
+		fpga_e1_tick(&t.e1);
+	ASSERT_GE(t.e1.ch[2].tx_idle, 2000u);
+	ASSERT_EQ(e1_sink_slips(&t.e1.ch[2].sink), 0u);
+
 	t.poll(kCycle);
 	EXPECT_EQ(t.state(7).Slip_Error_Count, 5);
 	EXPECT_EQ(t.state(31).Slip_Error_Count, 0xFFFF);
+	EXPECT_EQ(t.state(2).Slip_Error_Count, 0);
 	EXPECT_EQ(t.state(0).Slip_Error_Count, 0);
 }
 
