@@ -241,17 +241,25 @@ int ZEM_Socket_Cmd_Process(ZEM_Socket_Program_t &program, int connection, int32_
 			if (applied)
 				ZEM_Config_Applied = ZEM_Config_Current;
 		});
+	// A save is acknowledged only once it is on the flash: a full or read-only /mnt is a refusal.
 	case ZEM_SOCKET_CMD_ENUM_zem_settings_save:
-		return ack_then([&] { program.Config_Save(); });
-	case ZEM_SOCKET_CMD_ENUM_zem_settings_apply_and_save:
-		return ack_then([&] {
-			Disable_Beyond_Count(program);
-			if (program.Config_Apply(ZEM_Config_Current, ZEM_Config_Applied)) {
-				ZEM_Config_Applied = ZEM_Config_Current;
-				program.Config_Save();
-				program.Switch_Text_Save(ZEM_Switch_Startup_Path);
-			}
-		});
+		if (!program.Config_Save())
+			return Nack(connection);
+		ZEM_Socket_Ack_Send(connection);
+		return 1;
+	case ZEM_SOCKET_CMD_ENUM_zem_settings_apply_and_save: {
+		Disable_Beyond_Count(program);
+		bool saved = false;
+		if (program.Config_Apply(ZEM_Config_Current, ZEM_Config_Applied)) {
+			ZEM_Config_Applied = ZEM_Config_Current;
+			saved = program.Config_Save();
+			saved = program.Switch_Text_Save(ZEM_Switch_Startup_Path) && saved;
+		}
+		if (!saved)
+			return Nack(connection);
+		ZEM_Socket_Ack_Send(connection);
+		return 1;
+	}
 	case ZEM_SOCKET_CMD_ENUM_zem_settings_reload:
 		return ack_then([&] {
 			program.Config_Load();

@@ -148,6 +148,13 @@ TEST_F(Edit_Model, Save_Through_The_Daemon_Or_Into_The_Files)
 	ASSERT_TRUE(ZEM_Config_File_Read(written, Config_Path));
 	EXPECT_EQ(written.Config.Channels[0].Local_Port, 30004);
 
+	// The daemon refuses: its save failed, which is said; the session writes no file itself.
+	std::filesystem::remove(Config_Path);
+	daemon.Script({{.Reply = Fake_Daemon_Int(2)}}); // 9
+	Program->Config_Save();
+	EXPECT_EQ(Out.Text().substr(screen.size()), "\n\nZEM Config: Save - Failed\n");
+	EXPECT_FALSE(File_Exists(Config_Path.c_str()));
+
 	// A start-up file that cannot be written is reported, and the old one is kept whole.
 	Program->Paths.Switch_Startup = Dir.Path("missing-folder/sw.cfg");
 	Program->Config_Save();

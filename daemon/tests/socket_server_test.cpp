@@ -349,6 +349,28 @@ TEST_F(Socket_Server, SwitchFilesThatFailAreRefusedOrNotApplied)
 					       "Switch_Text_Load /zem/sw.cfg"}));
 }
 
+// A save that did not reach the file is refused (and logged), never acknowledged.
+TEST_F(Socket_Server, SavesThatFailAreRefused)
+{
+	struct Case {
+		bool Config_Saves, Switch_Saves;
+		int32_t Code, Reply;
+	};
+	const Case cases[] = {
+		{false, true, 9, 2},  {true, true, 9, 1},   {false, true, 10, 2},
+		{true, false, 10, 2}, {true, true, 10, 1},
+	};
+	for (const Case &c : cases) {
+		Program.Config_Save_Result = c.Config_Saves;
+		Program.Switch_Save_Result = c.Switch_Saves;
+		testing::internal::CaptureStdout();
+		EXPECT_EQ(Exchange(Path, Ints({c.Code})), Ints({c.Reply})) << c.Code;
+		Sync();
+		const std::string log = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(log.find("- Failed") != std::string::npos, c.Reply == 2) << c.Code << log;
+	}
+}
+
 TEST_F(Socket_Server, ApplyTakesTheCurrentRecordOnlyWhenTheApplySucceeded)
 {
 	ZEM_Config_Current.Config.Common.DSCP = 12;
