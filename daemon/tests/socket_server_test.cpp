@@ -456,6 +456,41 @@ TEST_F(Socket_Server, SilentClientsDoNotBlockTheNextOne)
 	::close(halfway);
 }
 
+// A client that trickles its record a byte at a time, each byte within the receive time-out,
+// is cut at the request's deadline; a client behind it is served.
+TEST_F(Socket_Server, TricklingClientIsCutAtTheDeadline)
+{
+	ASSERT_TRUE(ZEM_Client_Cmd(Path, ZEM_SOCKET_CMD_ENUM_zem_exit));
+	Thread.join();
+	Start({.Receive_Timeout = 300ms});
+	const int trickler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_un address;
+	socklen_t length = 0;
+	Unix_Address_Make(Path, address, length);
+	ASSERT_EQ(::connect(trickler, reinterpret_cast<sockaddr *>(&address), length), 0);
+	const Bytes code = Ints({15});
+	::send(trickler, code.data(), 4, MSG_NOSIGNAL);
+	uint8_t ack[4];
+	ASSERT_EQ(::recv(trickler, ack, 4, MSG_WAITALL), 4);
+
+	std::optional<bool> served;
+	std::thread other([&] {
+		ZEM_State_Record_t state;
+		served = ZEM_Client_Status_Get(&state);
+	});
+	// 600 bytes at 20 ms would take 12 s: far past the deadline on any machine.
+	int sent = 0;
+	const uint8_t byte = 0;
+	while (sent < 600 && ::send(trickler, &byte, 1, MSG_NOSIGNAL) == 1) {
+		sent++;
+		std::this_thread::sleep_for(20ms);
+	}
+	other.join();
+	::close(trickler);
+	EXPECT_LT(sent, 600) << "the trickling client was never cut";
+	EXPECT_EQ(served, std::optional<bool>(true));
+}
+
 TEST_F(Socket_Server, TimeFromSocketSetsATerminatedTextOnly)
 {
 	char text[20] = "2026-12-14 15:00:00";
