@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/file_read.h"
+#include "common/file_replace.h"
 #include "common/fixed_text.h"
 #include "common/zem_client.h"
 
@@ -52,8 +53,8 @@ std::FILE *Open_0644(const std::string &path, int flags, const char *mode)
 std::FILE *Append_Open(const std::string &path) { return Open_0644(path, O_APPEND, "a"); }
 std::FILE *Truncate_Open(const std::string &path) { return Open_0644(path, O_TRUNC, "w"); }
 
-// The whole file and a NUL behind it, as the predecessor; written beside it under a temporary
-// name and renamed, so that a failure leaves the old predecessor and the file as they were.
+// The whole file and a NUL behind it, as the predecessor; a failure leaves the old predecessor
+// and the file as they were.
 bool Rotate(const std::string &path, const std::string &predecessor)
 {
 	std::FILE *in = File_Open_Regular_Stream(path.c_str());
@@ -71,16 +72,7 @@ bool Rotate(const std::string &path, const std::string &predecessor)
 	std::fclose(in);
 	if (!ok)
 		return false;
-	const std::string temporary = predecessor + ".new";
-	std::FILE *out = Truncate_Open(temporary);
-	if (!out)
-		return false;
-	ok = std::fwrite(content.data(), 1, content.size(), out) == content.size();
-	ok = std::fclose(out) == 0 && ok;
-	ok = ok && std::rename(temporary.c_str(), predecessor.c_str()) == 0;
-	if (!ok)
-		std::remove(temporary.c_str());
-	return ok;
+	return File_Replace(predecessor, std::string_view(content.data(), content.size()));
 }
 
 // Appends the whole line or nothing: what a full folder let through is cut off again, so that
@@ -187,7 +179,12 @@ std::string Syslog_File_Line_Make(const Syslog_Record_t &record, std::time_t now
 	       std::string(record.Text, ::strnlen(record.Text, sizeof(record.Text))) + "\n";
 }
 
-Syslog_Output_t::Syslog_Output_t(Syslog_Output_Setup_t setup) : Options(std::move(setup)) {}
+Syslog_Output_t::Syslog_Output_t(Syslog_Output_Setup_t setup) : Options(std::move(setup))
+{
+	for (const std::string &file : Options.Files)
+		if (!file.empty())
+			File_Replace_Leftovers_Remove(file + ".0");
+}
 
 Syslog_Output_t::~Syslog_Output_t()
 {

@@ -14,6 +14,7 @@
 #include "common/testing/odd_paths.h"
 #include "common/testing/small_folder.h"
 #include "common/testing/temp_dir.h"
+#include "common/testing/writer_leftover.h"
 
 namespace {
 
@@ -143,7 +144,8 @@ TEST_F(Syslog_Output, ARotationThatCannotWriteThePredecessorKeepsTheFile)
 	output.Syslog_Event_Send(Syslog_Severity_Info, "kept");
 	EXPECT_EQ(File(0).size(), fill.size() + std::string("Dec 13 08:05:09 Brisa_ZEM ZEM_mini[24]: kept\n").size());
 	EXPECT_EQ(Texts_Of(File(0)).back(), "kept");
-	EXPECT_FALSE(std::filesystem::exists(Dir.Path("zem_messages.0.new")));
+	for (const auto &entry : std::filesystem::directory_iterator(Dir.Root))
+		EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << "temporary left";
 }
 
 // A full or read-only folder: lines go in whole or not at all, the failure is said once, and
@@ -189,6 +191,14 @@ TEST_F(Syslog_Output, AFolderThatTakesNoLineGetsNoTornLineAndIsSaidOnce)
 			GTEST_SKIP() << r.Message;
 		EXPECT_EQ(r.Message, "");
 	}
+}
+
+// A rotation killed half way left its temporary predecessor: the agent's next start removes it.
+TEST_F(Syslog_Output, StartRemovesTheTemporaryOfAKilledRotation)
+{
+	const std::string leftover = Writer_Leftover_Make(Dir.Path("mnt_messages.0"));
+	Syslog_Output_t output(Output_Setup());
+	EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 TEST_F(Syslog_Output, RecordsSentWhileClearingReachOnlyTheServer)

@@ -1,6 +1,8 @@
 // The monitor column set: its lists, presets and groups, its file and its printer.
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "common/testing/captured_output.h"
 #include "common/testing/odd_paths.h"
 #include "common/testing/temp_dir.h"
+#include "common/testing/writer_leftover.h"
 #include "console/monitor/monitor_columns.h"
 
 namespace {
@@ -357,6 +360,39 @@ TEST_F(Monitor_File, A_Failed_Save_Says_So_And_Keeps_The_Old_File)
 	EXPECT_EXIT(save_on_a_full_disk(), ::testing::ExitedWithCode(0), "");
 	EXPECT_EQ(Temp_Dir_t::Read(Path), before);
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Root), {}), 2); // file, folder
+}
+
+// "monitor config save" killed again and again: the next start of the monitor (its load)
+// finds one whole file and leaves no temporary of the killed writers.
+TEST_F(Monitor_File, Kills_During_Saves_Leave_No_Temporary_After_The_Next_Start)
+{
+	ZEM_Monitor_Columns cols(8);
+	cols.Channel_Add(3);
+	cols.Items_Max();
+	ASSERT_TRUE(cols.Save(Path));
+	for (int round = 0; round < 40; round++) {
+		int running[2];
+		ASSERT_EQ(::pipe(running), 0);
+		const pid_t writer = ::fork();
+		if (writer == 0) {
+			(void)!::write(running[1], "r", 1);
+			for (;;)
+				cols.Save(Path);
+		}
+		char byte;
+		ASSERT_EQ(::read(running[0], &byte, 1), 1);
+		::close(running[0]);
+		::close(running[1]);
+		for (int spin = 0; spin < round * 50; spin++)
+			::sched_yield();
+		::kill(writer, SIGKILL);
+		::waitpid(writer, nullptr, 0);
+	}
+	Writer_Leftover_Make(Path); // at least one, wherever the kills landed
+	ZEM_Monitor_Columns loaded(8);
+	EXPECT_TRUE(loaded.Load(Path));
+	EXPECT_EQ(loaded.Channels_Get(), cols.Channels_Get());
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Root), {}), 1);
 }
 
 // ---- the printer ----
