@@ -154,7 +154,7 @@ TEST_F(Syslog_Output, AFolderThatTakesNoLineGetsNoTornLineAndIsSaidOnce)
 {
 	for (const bool read_only : {false, true}) {
 		SCOPED_TRACE(read_only ? "read-only" : "full");
-		const Small_Folder_Result_t r = Small_Folder_Run(4 * 4096, [&](const std::string &folder) {
+		const Child_Run_Result_t r = Small_Folder_Run(4 * 4096, [&](const std::string &folder) {
 			Syslog_Output_Setup_t setup = Output_Setup();
 			setup.Files[0] = folder + "/zem_messages";
 			setup.Files[1] = "";

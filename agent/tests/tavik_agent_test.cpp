@@ -199,6 +199,7 @@ TEST_F(Tavik_Agent, ASilentClientDoesNotHoldTheNextOne)
 	ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr *>(&address), length), 0);
 	// Generous: the agent must serve it at all, not within a time.
 	EXPECT_EQ(Exchange(Dir.Path("zel"), Code(48, "after the silent one"), 120), Ack);
+	EXPECT_EQ(Request(Code(1)), Ack); // served one at a time: the message is written now
 	EXPECT_EQ(Texts("zem_messages"), std::vector<std::string>{"after the silent one"});
 	char byte;
 	EXPECT_EQ(::recv(silent, &byte, 1, MSG_DONTWAIT), 0); // dropped without a reply

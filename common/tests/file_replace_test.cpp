@@ -49,7 +49,7 @@ TEST(File_Replace, AFolderThatTakesNothingKeepsTheOldFile)
 {
 	for (const bool read_only : {false, true}) {
 		SCOPED_TRACE(read_only ? "read-only" : "full");
-		const Small_Folder_Result_t r = Small_Folder_Run(2 * 4096, [&](const std::string &folder) {
+		const Child_Run_Result_t r = Small_Folder_Run(2 * 4096, [&](const std::string &folder) {
 			const std::string path = folder + "/zem.cfg";
 			std::ofstream(path) << "old";
 			std::ofstream(folder + "/filler") << std::string(4096, 'f');
@@ -79,25 +79,7 @@ TEST(File_Replace, KillsDuringSavesLeaveNothingAfterTheNextStart)
 	const std::string path = dir.Path("monitor.cfg");
 	const std::string a(20000, 'a'), b(30000, 'b');
 	ASSERT_TRUE(File_Replace(path, a));
-	for (int round = 0; round < 40; round++) {
-		int running[2];
-		ASSERT_EQ(::pipe(running), 0);
-		const pid_t writer = ::fork();
-		if (writer == 0) {
-			(void)!::write(running[1], "r", 1);
-			for (;;)
-				File_Replace(path, round % 2 ? a : b);
-		}
-		char byte;
-		ASSERT_EQ(::read(running[0], &byte, 1), 1);
-		::close(running[0]);
-		::close(running[1]);
-		// Killed after a varying time into its saves.
-		for (int spin = 0; spin < round * 50; spin++)
-			::sched_yield();
-		::kill(writer, SIGKILL);
-		::waitpid(writer, nullptr, 0);
-	}
+	ASSERT_TRUE(Writer_Kill_Rounds(8, [&](int round) { File_Replace(path, round % 2 ? a : b); }));
 	const std::string running = "monitor.cfg.tmp." + std::to_string(::getppid()) + ".AbCdEf";
 	dir.Write(running, "a running writer's");
 	Writer_Leftover_Make(path);

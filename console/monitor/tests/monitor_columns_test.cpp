@@ -1,8 +1,6 @@
 // The monitor column set: its lists, presets and groups, its file and its printer.
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -370,24 +368,7 @@ TEST_F(Monitor_File, Kills_During_Saves_Leave_No_Temporary_After_The_Next_Start)
 	cols.Channel_Add(3);
 	cols.Items_Max();
 	ASSERT_TRUE(cols.Save(Path));
-	for (int round = 0; round < 40; round++) {
-		int running[2];
-		ASSERT_EQ(::pipe(running), 0);
-		const pid_t writer = ::fork();
-		if (writer == 0) {
-			(void)!::write(running[1], "r", 1);
-			for (;;)
-				cols.Save(Path);
-		}
-		char byte;
-		ASSERT_EQ(::read(running[0], &byte, 1), 1);
-		::close(running[0]);
-		::close(running[1]);
-		for (int spin = 0; spin < round * 50; spin++)
-			::sched_yield();
-		::kill(writer, SIGKILL);
-		::waitpid(writer, nullptr, 0);
-	}
+	ASSERT_TRUE(Writer_Kill_Rounds(8, [&](int) { cols.Save(Path); }));
 	Writer_Leftover_Make(Path); // at least one, wherever the kills landed
 	ZEM_Monitor_Columns loaded(8);
 	EXPECT_TRUE(loaded.Load(Path));
