@@ -55,6 +55,19 @@ protected:
 	}
 	void TearDown() override { ZEM_Client_Setup_Set(Previous); }
 
+	// A daemon socket whose connections are never accepted; -1 when it cannot be had.
+	int Mute_Listen(int backlog) const
+	{
+		const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_un address;
+		socklen_t length = 0;
+		if (Unix_Address_Make(Daemon_Path, address, length) &&
+		    ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0 && ::listen(fd, backlog) == 0)
+			return fd;
+		::close(fd);
+		return -1;
+	}
+
 	Fake_Daemon_Dir_t Dir;
 	std::string Daemon_Path;
 	std::string Syslog_Path;
@@ -170,12 +183,8 @@ TEST_F(ZEM_Client, CloseWithoutAnswerRetriesThreeTimesThenFails)
 // receive limit, and the limit is not retried.
 TEST_F(ZEM_Client, ReceiveLimitEndsTheWaitForAMutePeer)
 {
-	const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_un address;
-	socklen_t length = 0;
-	ASSERT_TRUE(Unix_Address_Make(Daemon_Path, address, length));
-	ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
-	ASSERT_EQ(::listen(listener, 5), 0); // never accepted: the request waits in the backlog
+	const int listener = Mute_Listen(5); // the request waits in the backlog
+	ASSERT_GE(listener, 0);
 
 	ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
 	setup.Receive_Timeout = std::chrono::milliseconds(20);
@@ -193,12 +202,11 @@ TEST_F(ZEM_Client, ReceiveLimitEndsTheWaitForAMutePeer)
 // in connect beyond the exchange's limit.
 TEST_F(ZEM_Client, ConnectToAFullQueueEndsAtTheLimit)
 {
-	const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	const int listener = Mute_Listen(0);
+	ASSERT_GE(listener, 0);
 	sockaddr_un address;
 	socklen_t length = 0;
-	ASSERT_TRUE(Unix_Address_Make(Daemon_Path, address, length));
-	ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
-	ASSERT_EQ(::listen(listener, 0), 0); // never accepted
+	Unix_Address_Make(Daemon_Path, address, length);
 	std::vector<int> queued;
 	for (int i = 0; i < 64; i++) {
 		const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

@@ -122,6 +122,27 @@ protected:
 			std::this_thread::sleep_for(1ms);
 	}
 
+	// The server again, with a short receive time-out.
+	void Restart(std::chrono::milliseconds timeout)
+	{
+		ASSERT_TRUE(ZEM_Client_Cmd(Path, ZEM_SOCKET_CMD_ENUM_zem_exit));
+		Thread.join();
+		Start({.Receive_Timeout = timeout});
+	}
+
+	// A raw client, connected; -1 when it could not connect.
+	int Raw_Connect() const
+	{
+		const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_un address;
+		socklen_t length = 0;
+		Unix_Address_Make(Path, address, length);
+		if (::connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0)
+			return fd;
+		::close(fd);
+		return -1;
+	}
+
 	// Every request before this one has been handled to its end: the server is serial.
 	void Sync() { ASSERT_EQ(Exchange(Path, Ints({1})), Ints({1})); }
 
@@ -436,17 +457,11 @@ TEST_F(Socket_Server, SettingsFromSocketWithAShortRecordChangesNothing)
 // receive time-out.
 TEST_F(Socket_Server, SilentClientsDoNotBlockTheNextOne)
 {
-	ASSERT_TRUE(ZEM_Client_Cmd(Path, ZEM_SOCKET_CMD_ENUM_zem_exit));
-	Thread.join();
-	Start({.Receive_Timeout = 300ms});
-	const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_un address;
-	socklen_t length = 0;
-	Unix_Address_Make(Path, address, length);
-	ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr *>(&address), length), 0);
-
-	const int halfway = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	ASSERT_EQ(::connect(halfway, reinterpret_cast<sockaddr *>(&address), length), 0);
+	Restart(300ms);
+	const int silent = Raw_Connect();
+	ASSERT_GE(silent, 0);
+	const int halfway = Raw_Connect();
+	ASSERT_GE(halfway, 0);
 	const Bytes code = Ints({15});
 	::send(halfway, code.data(), 4, MSG_NOSIGNAL);
 
@@ -460,14 +475,9 @@ TEST_F(Socket_Server, SilentClientsDoNotBlockTheNextOne)
 // is cut at the request's deadline; a client behind it is served.
 TEST_F(Socket_Server, TricklingClientIsCutAtTheDeadline)
 {
-	ASSERT_TRUE(ZEM_Client_Cmd(Path, ZEM_SOCKET_CMD_ENUM_zem_exit));
-	Thread.join();
-	Start({.Receive_Timeout = 300ms});
-	const int trickler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_un address;
-	socklen_t length = 0;
-	Unix_Address_Make(Path, address, length);
-	ASSERT_EQ(::connect(trickler, reinterpret_cast<sockaddr *>(&address), length), 0);
+	Restart(300ms);
+	const int trickler = Raw_Connect();
+	ASSERT_GE(trickler, 0);
 	const Bytes code = Ints({15});
 	::send(trickler, code.data(), 4, MSG_NOSIGNAL);
 	uint8_t ack[4];
