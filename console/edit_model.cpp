@@ -57,6 +57,10 @@ void AT91_IRQ_Test_Processor_Cli_t::Changes_Apply()
 			std::fprintf(Out, "Switch: Apply Changes - Failed\n");
 			std::memcpy(Switch_Running, Switch_Edit, sizeof(SW_Config_Struct_t));
 		}
+	} else if (switch_copies) {
+		// The daemon's copy never came (its exchange file could not be written): the change
+		// stays here, and the user is told it did not go.
+		std::fprintf(Out, "Switch: Apply Changes - Failed\n");
 	}
 	if (Config_Edit && Config_Running) {
 		ZEM_Config_Channels_Disable_From(*Config_Edit, channels);

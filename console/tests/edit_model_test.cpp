@@ -91,6 +91,7 @@ TEST_F(Edit_Model, A_Switch_Copy_Never_Read_Is_Neither_Sent_Nor_Saved)
 	Program->Changes_Apply();
 	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 15, 8}));
 	EXPECT_FALSE(File_Exists(Program->Paths.Switch_Exchange.c_str()));
+	EXPECT_NE(Out.Text().find("Switch: Apply Changes - Failed\n"), std::string::npos) << Out.Text();
 
 	daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 9
 	Program->Config_Save();
