@@ -60,7 +60,8 @@ bool File_Replace(const std::string &path, std::string_view content, mode_t mode
 	const int folder = ::open(Folder_Of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (folder < 0)
 		return false;
-	ok = ::fsync(folder) == 0;
+	// A file system that cannot sync a folder (EINVAL) has nothing more to give.
+	ok = ::fsync(folder) == 0 || errno == EINVAL;
 	::close(folder);
 	return ok;
 }
