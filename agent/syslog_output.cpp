@@ -8,12 +8,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include "common/file_read.h"
+#include "common/file_replace.h"
 #include "common/fixed_text.h"
 #include "common/zem_client.h"
 
@@ -51,8 +53,8 @@ std::FILE *Open_0644(const std::string &path, int flags, const char *mode)
 std::FILE *Append_Open(const std::string &path) { return Open_0644(path, O_APPEND, "a"); }
 std::FILE *Truncate_Open(const std::string &path) { return Open_0644(path, O_TRUNC, "w"); }
 
-// The whole file and a NUL behind it, as the predecessor; written beside it under a temporary
-// name and renamed, so that a failure leaves the old predecessor and the file as they were.
+// The whole file and a NUL behind it, as the predecessor; a failure leaves the old predecessor
+// and the file as they were.
 bool Rotate(const std::string &path, const std::string &predecessor)
 {
 	std::FILE *in = File_Open_Regular_Stream(path.c_str());
@@ -70,16 +72,31 @@ bool Rotate(const std::string &path, const std::string &predecessor)
 	std::fclose(in);
 	if (!ok)
 		return false;
-	const std::string temporary = predecessor + ".new";
-	std::FILE *out = Truncate_Open(temporary);
-	if (!out)
-		return false;
-	ok = std::fwrite(content.data(), 1, content.size(), out) == content.size();
-	ok = std::fclose(out) == 0 && ok;
-	ok = ok && std::rename(temporary.c_str(), predecessor.c_str()) == 0;
-	if (!ok)
-		std::remove(temporary.c_str());
-	return ok;
+	return File_Replace(predecessor, std::string_view(content.data(), content.size()));
+}
+
+// Appends the whole line or nothing: what a full folder let through is cut off again, so that
+// no torn line is left for the next one to be glued onto. The file's size after it, -1 on failure.
+long Line_Append(int fd, std::string_view line)
+{
+	struct stat before {};
+	if (::fstat(fd, &before) != 0)
+		return -1;
+	std::size_t done = 0;
+	while (done < line.size()) {
+		const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0) {
+			const int error = n < 0 ? errno : ENOSPC;
+			if (done > 0)
+				(void)!::ftruncate(fd, before.st_size);
+			errno = error;
+			return -1;
+		}
+		done += static_cast<std::size_t>(n);
+	}
+	return static_cast<long>(before.st_size) + static_cast<long>(line.size());
 }
 
 void Close_Slot(std::FILE *&slot)
@@ -162,7 +179,12 @@ std::string Syslog_File_Line_Make(const Syslog_Record_t &record, std::time_t now
 	       std::string(record.Text, ::strnlen(record.Text, sizeof(record.Text))) + "\n";
 }
 
-Syslog_Output_t::Syslog_Output_t(Syslog_Output_Setup_t setup) : Options(std::move(setup)) {}
+Syslog_Output_t::Syslog_Output_t(Syslog_Output_Setup_t setup) : Options(std::move(setup))
+{
+	for (const std::string &file : Options.Files)
+		if (!file.empty())
+			File_Replace_Leftovers_Remove(file + ".0");
+}
 
 Syslog_Output_t::~Syslog_Output_t()
 {
@@ -195,26 +217,32 @@ void Syslog_Output_t::Syslog_Record_Send(const Syslog_Record_t &record)
 	const std::time_t now = Options.Now ? Options.Now() : std::time(nullptr);
 	Syslog_Line_Send(record, now);
 	for (int i = 0; i < 2; i++)
-		Syslog_Record_File_Write(record, now, Slots[i], Options.Files[i], Options.Files[i] + ".0");
+		Syslog_Record_File_Write(record, now, i);
 }
 
-void Syslog_Output_t::Syslog_Record_File_Write(const Syslog_Record_t &record, std::time_t now,
-					       std::FILE *&slot, const std::string &path,
-					       const std::string &predecessor)
+void Syslog_Output_t::Syslog_Record_File_Write(const Syslog_Record_t &record, std::time_t now, int file)
 {
+	std::FILE *&slot = Slots[file];
+	const std::string &path = Options.Files[file];
 	if (Clearing || path.empty())
 		return;
 	if (!slot)
 		slot = Append_Open(path);
-	if (!slot)
+	long size = -1;
+	if (slot)
+		size = Line_Append(fileno(slot), Syslog_File_Line_Make(record, now));
+	if (size < 0) {
+		if (!Write_Failed[file])
+			std::printf("SYSLOG Agent: write %s - Failed (%s)\n", path.c_str(), std::strerror(errno));
+		Write_Failed[file] = true;
+		Close_Slot(slot);
 		return;
-	const std::string line = Syslog_File_Line_Make(record, now);
-	std::fwrite(line.data(), 1, line.size(), slot);
-	std::fflush(slot);
-	const long size = std::ftell(slot);
+	}
+	Write_Failed[file] = false;
 	Close_Slot(slot);
 	if (size <= Syslog_File_Limit)
 		return;
+	const std::string predecessor = path + ".0";
 	// Emptied only once its content is safe in the predecessor; else the next record tries again.
 	if (Rotate(path, predecessor))
 		slot = Truncate_Open(path);

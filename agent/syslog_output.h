@@ -82,9 +82,7 @@ public:
 	void Time_Zone_Set(int zone);
 
 private:
-	void Syslog_Record_File_Write(const Syslog_Record_t &record, std::time_t now,
-				      std::FILE *&slot, const std::string &path,
-				      const std::string &predecessor);
+	void Syslog_Record_File_Write(const Syslog_Record_t &record, std::time_t now, int file);
 	void Syslog_Line_Send(const Syslog_Record_t &record, std::time_t now);
 	void Syslog_UDP_Send(std::string_view line);
 	void Clear_Pause() const;
@@ -92,6 +90,8 @@ private:
 	Syslog_Output_Setup_t Options;
 	std::mutex Record_Lock;
 	std::FILE *Slots[2] = {nullptr, nullptr};
+	// Set by a failed write and said once; the next line that goes in clears it.
+	bool Write_Failed[2] = {false, false};
 	std::atomic<bool> Clearing{false};
 	int Socket = -1;
 	sockaddr_in Local{};

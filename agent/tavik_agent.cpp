@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -227,6 +228,12 @@ bool Unix_Socket_Server_Thread(Tavik_Context_t &context)
 			ok = false;
 			break;
 		}
+		// A request is one receive: a client that sends nothing is dropped after the time-out,
+		// so that it cannot hold the messages of every other program.
+		const int ms = context.Setup.Receive_Timeout_Ms;
+		const timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
+		::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+		::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
 		exit = Serve_Request(context, connection);
 		::close(connection);
 		std::fflush(stdout);

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/file_replace.h"
+
 #ifndef ZEM_WEB_ADMIN_DIGEST
 #error "ZEM_WEB_ADMIN_DIGEST comes from the build settings"
 #endif
@@ -70,26 +72,7 @@ std::string Web_Users_Default_Text()
 
 bool Web_Users_File_Replace(const std::string &path, std::string_view text)
 {
-	const std::string temporary = path + ".new";
-	const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-	if (fd < 0)
-		return false;
-	// The mode given to open does not change a file that was already there.
-	bool ok = ::fchmod(fd, 0600) == 0;
-	while (ok && !text.empty()) {
-		const ssize_t n = ::write(fd, text.data(), text.size());
-		if (n < 0 && errno == EINTR)
-			continue;
-		ok = n > 0;
-		if (ok)
-			text.remove_prefix(static_cast<std::size_t>(n));
-	}
-	ok = ok && ::fsync(fd) == 0;
-	ok = ::close(fd) == 0 && ok;
-	if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
-		return true;
-	std::remove(temporary.c_str());
-	return false;
+	return File_Replace(path, text, 0600);
 }
 
 bool Web_Users_Set_Defaults(const std::string &path)

@@ -33,8 +33,9 @@ std::vector<Web_Users_Fields_t> Web_Users_Fields_Read(std::string_view text);
 const Web_Users_Fields_t *Web_Users_Find(const std::vector<Web_Users_Fields_t> &lines,
 					 std::string_view login);
 
-// Replaces the file at path with text, private (0600): written beside it under ".new", never
-// through a link, synced and renamed over it, so that on any failure the old file stays.
+// Replaces the file at path with text, private (0600), through File_Replace: a temporary of
+// this writer's own (never a name another writer shares, never a link), so that on any
+// failure the old file stays.
 bool Web_Users_File_Replace(const std::string &path, std::string_view text);
 
 // The two default lines (admin, then user) with the build's default digests.

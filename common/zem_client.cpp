@@ -42,11 +42,17 @@ public:
 	Socket_t(const Socket_t &) = delete;
 	Socket_t &operator=(const Socket_t &) = delete;
 
-	bool Connect(const std::string &path) const
+	// A server whose queue is full (one held by a silent client) makes connect wait: the send
+	// time-out of an AF_UNIX socket bounds that wait, and the request's send with it.
+	bool Connect(const std::string &path, std::chrono::milliseconds limit) const
 	{
 		sockaddr_un address;
 		socklen_t length = 0;
 		if (Fd < 0 || !Unix_Address_Make(path, address, length))
+			return false;
+		const timeval timeout{static_cast<time_t>(limit.count() / 1000),
+				      static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+		if (::setsockopt(Fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout)) != 0)
 			return false;
 		int rc;
 		do
@@ -200,7 +206,7 @@ std::size_t Exchange(std::vector<uint8_t> &reply, const void *request, std::size
 {
 	const ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
 	Socket_t socket;
-	if (!socket.Connect(path) || !socket.Send(request, request_length))
+	if (!socket.Connect(path, setup.Receive_Timeout) || !socket.Send(request, request_length))
 		return 0;
 	socket.Deadline_Set(setup.Receive_Timeout);
 	std::size_t got = 0;
@@ -264,10 +270,11 @@ bool ZEM_Client_Cmd_Int(const std::string &path, int32_t code, int32_t value)
 bool ZEM_Client_Two_Phase_Send(const std::string &path, int32_t code, const void *payload,
 			       std::size_t length)
 {
+	const std::chrono::milliseconds limit = ZEM_Client_Setup_Get().Receive_Timeout;
 	Socket_t socket;
-	if (!socket.Connect(path) || !socket.Send(&code, sizeof(code)))
+	if (!socket.Connect(path, limit) || !socket.Send(&code, sizeof(code)))
 		return false;
-	socket.Deadline_Set(ZEM_Client_Setup_Get().Receive_Timeout);
+	socket.Deadline_Set(limit);
 	uint8_t reply[4] = {};
 	if (socket.Receive_Up_To(reply, sizeof(reply)) == 0 ||
 	    First_Int(reply) != ZEM_SOCKET_CMD_ENUM_zem_ack)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/socket_cmd.h"
 #include "common/zem_client.h"
 #include "console/processor_cli.h"
 #include "daemon/config_apply.h"
@@ -56,6 +57,10 @@ void AT91_IRQ_Test_Processor_Cli_t::Changes_Apply()
 			std::fprintf(Out, "Switch: Apply Changes - Failed\n");
 			std::memcpy(Switch_Running, Switch_Edit, sizeof(SW_Config_Struct_t));
 		}
+	} else if (switch_copies) {
+		// The daemon's copy never came (its exchange file could not be written): the change
+		// stays here, and the user is told it did not go.
+		std::fprintf(Out, "Switch: Apply Changes - Failed\n");
 	}
 	if (Config_Edit && Config_Running) {
 		ZEM_Config_Channels_Disable_From(*Config_Edit, channels);
@@ -141,8 +146,16 @@ void AT91_IRQ_Test_Processor_Cli_t::Config_Save()
 	std::fprintf(Out, "\n\n");
 	if (!Switch_Control)
 		Switch_Config_Fetch();
-	const bool daemon_saved = ZEM_Client_Settings_Save();
-	if (!daemon_saved) {
+	// A nack is the daemon's own save that failed (a full or read-only /mnt): said as such,
+	// not taken for an absent daemon whose file the session would write itself.
+	const int32_t code = ZEM_SOCKET_CMD_ENUM_zem_settings_save;
+	int32_t reply = 0;
+	const bool answered = ZEM_Client_Request(&reply, sizeof(reply), &code, sizeof(code),
+						 ZEM_Client_Setup_Get().Daemon_Path, false);
+	const bool daemon_saved = answered && reply == ZEM_SOCKET_CMD_ENUM_zem_ack;
+	if (answered && !daemon_saved) {
+		std::fprintf(Out, "ZEM Config: Save - Failed\n");
+	} else if (!daemon_saved) {
 		std::fprintf(Out, "<Warning: Settings Save To File - Failed (main program is not running?)>\n");
 		const char *path = Main_Arg && Main_Arg->Config_Get() ? Main_Arg->Config_Get() : "/mnt/zem.cfg";
 		const bool written = Config_Edit && ZEM_Config_File_Write(*Config_Edit, path);

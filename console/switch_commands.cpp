@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/socket_cmd.h"
 #include "common/zem_client.h"
 #include "console/menus.h"
 #include "console/processor_cli.h"
@@ -190,12 +191,20 @@ std::string AT91_IRQ_Test_Processor_Cli_t::VID_List_To_Range_Text(const std::vec
 bool AT91_IRQ_Test_Processor_Cli_t::Switch_Config_Reload()
 {
 	SW_Config_Struct_t *scratch = Switch_Control->Switch_Scratch_Config_Get();
-	const bool loaded = ZEM_Client_Switch_Config_Get() &&
+	const int32_t code = ZEM_SOCKET_CMD_ENUM_zem_switch_config_get;
+	int32_t reply = 0;
+	const bool answered = ZEM_Client_Request(&reply, sizeof(reply), &code, sizeof(code),
+						 ZEM_Client_Setup_Get().Daemon_Path, false);
+	const bool loaded = answered && reply == ZEM_SOCKET_CMD_ENUM_zem_ack &&
 			    Switch_Config_Text_Load(*Switch_Control, Paths.Switch_Exchange.c_str(), *scratch);
 	// Factory defaults in place of the daemon's configuration would reach the switch with the
-	// next apply: without the daemon's copy the session keeps its own.
+	// next apply: without the daemon's copy the session keeps its own. A daemon that answers
+	// but could not write the exchange file (a full /zem) is not an absent one.
 	if (!loaded) {
-		std::printf("<Warning: Switch Config Get - Failed (main program is not running?)>\n");
+		if (answered)
+			std::printf("<Warning: Switch Config Get - Failed (%s not written)>\n", Paths.Switch_Exchange.c_str());
+		else
+			std::printf("<Warning: Switch Config Get - Failed (main program is not running?)>\n");
 		return false;
 	}
 	std::memcpy(Switch_Edit, scratch, sizeof(SW_Config_Struct_t));

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/file_read.h"
+#include "common/file_replace.h"
 #include "common/fixed_text.h"
 #include "common/text_checks.h"
 
@@ -559,20 +560,6 @@ void Parse_Failed(const std::string &path)
 	std::printf("Config File \"%s\" parsing: %s\n", path.c_str(), "Failed");
 }
 
-bool Write_All(int fd, const std::string &text)
-{
-	std::size_t done = 0;
-	while (done < text.size()) {
-		const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			return false;
-		done += static_cast<std::size_t>(n);
-	}
-	return true;
-}
-
 } // namespace
 
 bool ZEM_Config_Value_Set(ZEM_Config_Record_t &record, ZEM_CONFIG_KEYWORD section, ZEM_CONFIG_KEYWORD key,
@@ -691,30 +678,7 @@ std::string ZEM_Config_File_Text(const ZEM_Config_Record_t &r)
 
 bool ZEM_Config_File_Write(const ZEM_Config_Record_t &record, const std::string &path)
 {
-	const std::string text = ZEM_Config_File_Text(record);
-	// Beside the file, so that the rename stays on one file system; named per
-	// process, so that the daemon and a console saving at once do not share it.
-	const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-	const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-	if (fd < 0)
-		return false;
-	bool ok = Write_All(fd, text);
-	ok = ::fsync(fd) == 0 && ok;
-	ok = ::close(fd) == 0 && ok;
-	ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-	if (!ok) {
-		::unlink(temporary.c_str());
-		return false;
-	}
-	// The rename itself reaches the flash only with its directory.
-	const std::size_t slash = path.rfind('/');
-	const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-	const int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (dir_fd >= 0) {
-		::fsync(dir_fd);
-		::close(dir_fd);
-	}
-	return true;
+	return File_Replace(path, ZEM_Config_File_Text(record));
 }
 
 bool ZEM_Config_Text_Read(ZEM_Config_Record_t &record, std::string_view text, const std::string &path)
@@ -739,6 +703,7 @@ bool ZEM_Config_File_Read(ZEM_Config_Record_t &record, const std::string &path)
 
 bool ZEM_Config_Load(ZEM_Config_Record_t &current, const std::string &path, int channels)
 {
+	File_Replace_Leftovers_Remove(path);
 	auto scratch = std::make_unique<ZEM_Config_Record_t>();
 	ZEM_Config_Set_Defaults(*scratch, channels);
 	const bool ok = ZEM_Config_File_Read(*scratch, path);

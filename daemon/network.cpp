@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "common/command_runner.h"
+#include "common/file_replace.h"
 #include "common/fixed_text.h"
 #include "common/text_checks.h"
 #include "daemon/services.h"
@@ -137,11 +138,8 @@ void File_Text_Ensure(const std::string &path, const std::string &text)
 	if (length >= 0 && static_cast<std::size_t>(length) == text.size() &&
 	    std::memcmp(current, text.data(), text.size()) == 0)
 		return;
-	const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-	if (out < 0)
-		return;
-	(void)!::write(out, text.data(), text.size());
-	::close(out);
+	// Never truncated in place: a reader (the resolver) sees the old file or the new one.
+	File_Replace(path, text);
 }
 
 struct VLAN_Settings_t {

@@ -3,10 +3,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -66,20 +69,48 @@ int Nack(int connection)
 	return 0;
 }
 
-// Collects exactly length bytes of a second phase, within the connection's receive time-out.
+// Collects exactly length bytes of a second phase. The connection's receive time-out is what is
+// left of the request's deadline and bounds the whole phase, not each receive: a client that
+// trickles one byte at a time must not hold the server.
 bool Receive_Exact(int connection, void *data, std::size_t length)
 {
+	timeval left{};
+	socklen_t size = sizeof(left);
+	if (::getsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &left, &size) != 0)
+		return false;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(left.tv_sec) +
+			      std::chrono::microseconds(left.tv_usec);
 	uint8_t *at = static_cast<uint8_t *>(data);
 	std::size_t got = 0;
 	while (got < length) {
-		const ssize_t n = ::recv(connection, at + got, length - got, 0);
-		if (n < 0 && errno == EINTR)
+		const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+		if (wait.count() <= 0)
+			return false;
+		pollfd ready{connection, POLLIN, 0};
+		const int events = ::poll(&ready, 1, static_cast<int>(std::min<long long>(wait.count(), 1 << 30)));
+		if (events < 0 && errno == EINTR)
+			continue;
+		if (events <= 0)
+			return false;
+		const ssize_t n = ::recv(connection, at + got, length - got, MSG_DONTWAIT);
+		if (n < 0 && (errno == EINTR || errno == EAGAIN))
 			continue;
 		if (n <= 0)
 			return false;
 		got += static_cast<std::size_t>(n);
 	}
 	return true;
+}
+
+// What is left of the request's deadline becomes the connection's receive time-out.
+void Deadline_Left_Set(int connection, std::chrono::steady_clock::time_point deadline)
+{
+	auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+	if (left.count() < 1000)
+		left = std::chrono::microseconds(1000); // 0 would mean no time-out at all
+	const timeval timeout{static_cast<time_t>(left.count() / 1000000),
+			      static_cast<suseconds_t>(left.count() % 1000000)};
+	::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
 }
 
 // A received configuration record crosses a trust boundary: every text is cut inside its field.
@@ -241,17 +272,25 @@ int ZEM_Socket_Cmd_Process(ZEM_Socket_Program_t &program, int connection, int32_
 			if (applied)
 				ZEM_Config_Applied = ZEM_Config_Current;
 		});
+	// A save is acknowledged only once it is on the flash: a full or read-only /mnt is a refusal.
 	case ZEM_SOCKET_CMD_ENUM_zem_settings_save:
-		return ack_then([&] { program.Config_Save(); });
-	case ZEM_SOCKET_CMD_ENUM_zem_settings_apply_and_save:
-		return ack_then([&] {
-			Disable_Beyond_Count(program);
-			if (program.Config_Apply(ZEM_Config_Current, ZEM_Config_Applied)) {
-				ZEM_Config_Applied = ZEM_Config_Current;
-				program.Config_Save();
-				program.Switch_Text_Save(ZEM_Switch_Startup_Path);
-			}
-		});
+		if (!program.Config_Save())
+			return Nack(connection);
+		ZEM_Socket_Ack_Send(connection);
+		return 1;
+	case ZEM_SOCKET_CMD_ENUM_zem_settings_apply_and_save: {
+		Disable_Beyond_Count(program);
+		bool saved = false;
+		if (program.Config_Apply(ZEM_Config_Current, ZEM_Config_Applied)) {
+			ZEM_Config_Applied = ZEM_Config_Current;
+			saved = program.Config_Save();
+			saved = program.Switch_Text_Save(ZEM_Switch_Startup_Path) && saved;
+		}
+		if (!saved)
+			return Nack(connection);
+		ZEM_Socket_Ack_Send(connection);
+		return 1;
+	}
 	case ZEM_SOCKET_CMD_ENUM_zem_settings_reload:
 		return ack_then([&] {
 			program.Config_Load();
@@ -567,15 +606,14 @@ int ZEM_Socket_Server_t::Run()
 			Close();
 			return -1;
 		}
-		const timeval timeout{
-			static_cast<time_t>(Setup.Receive_Timeout.count() / 1000),
-			static_cast<suseconds_t>(Setup.Receive_Timeout.count() % 1000 * 1000)};
-		::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-
+		// One deadline for the whole request, both phases.
+		const auto deadline = std::chrono::steady_clock::now() + Setup.Receive_Timeout;
+		Deadline_Left_Set(connection, deadline);
 		ssize_t n;
 		do
 			n = ::recv(connection, Buffer.data(), Receive_Max, 0);
 		while (n < 0 && errno == EINTR);
+		Deadline_Left_Set(connection, deadline);
 		int32_t code = 0;
 		// A request needs its whole code; anything shorter gets no reply.
 		if (n >= static_cast<ssize_t>(sizeof(code))) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/file_read.h"
+#include "common/file_replace.h"
 #include "common/fixed_text.h"
 #include "switch/switch_apply.h"
 
@@ -532,25 +533,16 @@ int Switch_Config_Text_Save(const SW_Config_Struct_t &record, const char *path)
 	}
 	if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
 		return 0;
-	std::string temp = target.string() + ".XXXXXX";
-	const int fd = ::mkstemp(temp.data());
-	if (fd < 0)
+	char *text = nullptr;
+	std::size_t size = 0;
+	std::FILE *f = ::open_memstream(&text, &size);
+	if (!f)
 		return 0;
-	::fchmod(fd, 0644);
-	std::FILE *f = ::fdopen(fd, "w");
-	if (!f) {
-		::close(fd);
-		::unlink(temp.c_str());
-		return 0;
-	}
 	bool ok = Write_Record(f, record);
-	ok = std::fflush(f) == 0 && ok;
 	ok = std::fclose(f) == 0 && ok;
-	if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-		::unlink(temp.c_str());
-		return 0;
-	}
-	return 1;
+	ok = ok && File_Replace(target.string(), std::string_view(text, size));
+	std::free(text);
+	return ok ? 1 : 0;
 }
 
 bool Config_Text_Tokenize(const char *text, std::vector<Config_Text_Line_t> &items)
@@ -712,6 +704,8 @@ bool Switch_Config_Text_Parse(const char *path, SW_Config_Struct_t &record)
 
 bool Switch_Config_Text_Load(const char *path, SW_Config_Struct_t &record)
 {
+	if (path)
+		File_Replace_Leftovers_Remove(path);
 	if (Switch_Config_Text_Parse(path, record))
 		return true;
 	Switch_Config_Defaults_Set(record);

@@ -20,7 +20,7 @@ std::vector<std::string_view> Line_Fields(std::string_view line);
 bool File_Text_Read(const std::string &path, std::string &text, bool missing_ok);
 
 // Writes the lines of the file that keep() keeps, each with one line feed, then append, to
-// "<path>.new" with mode 0600 and renames that over the file. The number of lines dropped, or
+// a temporary of this writer's own with mode 0600 and renames that over the file. The number of lines dropped, or
 // -1 on failure (the file is then as it was). A missing file counts as empty; with nothing
 // dropped and nothing to append the file is left alone.
 int File_Lines_Rewrite(const std::string &path, const std::function<bool(std::string_view line)> &keep,

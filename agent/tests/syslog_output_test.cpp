@@ -12,7 +12,9 @@
 
 #include "agent/tests/agent_testing.h"
 #include "common/testing/odd_paths.h"
+#include "common/testing/small_folder.h"
 #include "common/testing/temp_dir.h"
+#include "common/testing/writer_leftover.h"
 
 namespace {
 
@@ -142,7 +144,61 @@ TEST_F(Syslog_Output, ARotationThatCannotWriteThePredecessorKeepsTheFile)
 	output.Syslog_Event_Send(Syslog_Severity_Info, "kept");
 	EXPECT_EQ(File(0).size(), fill.size() + std::string("Dec 13 08:05:09 Brisa_ZEM ZEM_mini[24]: kept\n").size());
 	EXPECT_EQ(Texts_Of(File(0)).back(), "kept");
-	EXPECT_FALSE(std::filesystem::exists(Dir.Path("zem_messages.0.new")));
+	for (const auto &entry : std::filesystem::directory_iterator(Dir.Root))
+		EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << "temporary left";
+}
+
+// A full or read-only folder: lines go in whole or not at all, the failure is said once, and
+// once there is room again the lines go on after the last whole one.
+TEST_F(Syslog_Output, AFolderThatTakesNoLineGetsNoTornLineAndIsSaidOnce)
+{
+	for (const bool read_only : {false, true}) {
+		SCOPED_TRACE(read_only ? "read-only" : "full");
+		const Child_Run_Result_t r = Small_Folder_Run(4 * 4096, [&](const std::string &folder) {
+			Syslog_Output_Setup_t setup = Output_Setup();
+			setup.Files[0] = folder + "/zem_messages";
+			setup.Files[1] = "";
+			// One page of whole lines that leaves 20 bytes of it free, three pages of
+			// filler: the next line fits only in part.
+			const std::string before = std::string(4095 - 20, 'o') + "\n";
+			std::ofstream(setup.Files[0]) << before;
+			std::ofstream(folder + "/filler") << std::string(3 * 4096, 'f');
+			if (read_only && !Small_Folder_Read_Only(folder))
+				return std::string("SKIP: no read-only remount");
+			testing::internal::CaptureStdout();
+			{
+				Syslog_Output_t output(setup);
+				for (int n = 0; n < 5; n++)
+					output.Syslog_Event_Send(Syslog_Severity_Info, "message %d", n);
+			}
+			const std::string log = testing::internal::GetCapturedStdout();
+			std::string complaint;
+			if (Temp_Dir_t::Read(setup.Files[0]) != before)
+				complaint += "torn: [" + Temp_Dir_t::Read(setup.Files[0]).substr(before.size()) + "] ";
+			const std::string said = "SYSLOG Agent: write " + setup.Files[0] + " - Failed (";
+			if (log.find(said) != 0 || log.find(said, 1) != std::string::npos)
+				complaint += "not said once: [" + log + "] ";
+			if (read_only)
+				return complaint;
+			std::filesystem::remove(folder + "/filler");
+			Syslog_Output_t output(setup);
+			output.Syslog_Event_Send(Syslog_Severity_Info, "room again");
+			if (Temp_Dir_t::Read(setup.Files[0]) != before + "Dec 13 08:05:09 Brisa_ZEM ZEM_mini[24]: room again\n")
+				complaint += "after: [" + Temp_Dir_t::Read(setup.Files[0]).substr(before.size()) + "]";
+			return complaint;
+		});
+		if (r.Skipped)
+			GTEST_SKIP() << r.Message;
+		EXPECT_EQ(r.Message, "");
+	}
+}
+
+// A rotation killed half way left its temporary predecessor: the agent's next start removes it.
+TEST_F(Syslog_Output, StartRemovesTheTemporaryOfAKilledRotation)
+{
+	const std::string leftover = Writer_Leftover_Make(Dir.Path("mnt_messages.0"));
+	Syslog_Output_t output(Output_Setup());
+	EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 TEST_F(Syslog_Output, RecordsSentWhileClearingReachOnlyTheServer)

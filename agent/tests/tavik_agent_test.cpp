@@ -35,7 +35,7 @@ std::string Code(int32_t code, const std::string &text = {}, bool nul = true)
 }
 
 // One request as a client sends it; the reply, "" when the agent closed without one.
-std::string Exchange(const std::string &path, const std::string &request)
+std::string Exchange(const std::string &path, const std::string &request, time_t limit_seconds = 5)
 {
 	const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	sockaddr_un address;
@@ -45,7 +45,7 @@ std::string Exchange(const std::string &path, const std::string &request)
 		::close(fd);
 		return "no connection";
 	}
-	timeval limit{5, 0};
+	timeval limit{limit_seconds, 0};
 	::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
 	::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
 	char reply[16];
@@ -183,6 +183,27 @@ TEST_F(Tavik_Agent, AfterThePeriodRequestsAreCarriedOutAtOnce)
 	struct stat st{};
 	ASSERT_EQ(::stat(Dir.Path("zel").c_str(), &st), 0);
 	EXPECT_EQ(st.st_mode & 0777, 0666u);
+}
+
+// A client that connects and sends nothing, or sends its request a byte at a time, holds the
+// agent only for the receive time-out: the next program's message is still written.
+TEST_F(Tavik_Agent, ASilentClientDoesNotHoldTheNextOne)
+{
+	Setup.Receive_Timeout_Ms = 100;
+	Server_Start();
+	Tavik_Startup_End(*Context);
+	const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_un address;
+	socklen_t length = 0;
+	ASSERT_TRUE(Unix_Address_Make(Dir.Path("zel"), address, length));
+	ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr *>(&address), length), 0);
+	// Generous: the agent must serve it at all, not within a time.
+	EXPECT_EQ(Exchange(Dir.Path("zel"), Code(48, "after the silent one"), 120), Ack);
+	EXPECT_EQ(Request(Code(1)), Ack); // served one at a time: the message is written now
+	EXPECT_EQ(Texts("zem_messages"), std::vector<std::string>{"after the silent one"});
+	char byte;
+	EXPECT_EQ(::recv(silent, &byte, 1, MSG_DONTWAIT), 0); // dropped without a reply
+	::close(silent);
 }
 
 TEST_F(Tavik_Agent, AnUnusableSocketEndsTheServerAtOnce)

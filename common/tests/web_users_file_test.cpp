@@ -72,9 +72,12 @@ TEST(Web_Users_File, Defaults_Are_Private_And_Follow_No_Link)
 	ASSERT_EQ(::stat(path.c_str(), &info), 0);
 	EXPECT_EQ(info.st_mode & 07777, 0600u);
 
+	// A link where a fixed temporary name would be neither is followed nor stops the save:
+	// each writer's temporary is its own.
 	const std::string other = dir.Write("other.txt", "untouched\n");
 	std::filesystem::create_symlink(other, path + ".new");
-	EXPECT_FALSE(Web_Users_Set_Defaults(path));
+	dir.Write("access.txt", "someone,1,user\n");
+	EXPECT_TRUE(Web_Users_Set_Defaults(path));
 	EXPECT_EQ(Temp_Dir_t::Read(other), "untouched\n");
 	EXPECT_EQ(Temp_Dir_t::Read(path), Web_Users_Default_Text());
 }

@@ -1,10 +1,13 @@
 #include "common/zem_client.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,19 @@ protected:
 		Previous = ZEM_Client_Setup_Set(setup);
 	}
 	void TearDown() override { ZEM_Client_Setup_Set(Previous); }
+
+	// A daemon socket whose connections are never accepted; -1 when it cannot be had.
+	int Mute_Listen(int backlog) const
+	{
+		const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_un address;
+		socklen_t length = 0;
+		if (Unix_Address_Make(Daemon_Path, address, length) &&
+		    ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0 && ::listen(fd, backlog) == 0)
+			return fd;
+		::close(fd);
+		return -1;
+	}
 
 	Fake_Daemon_Dir_t Dir;
 	std::string Daemon_Path;
@@ -167,12 +183,8 @@ TEST_F(ZEM_Client, CloseWithoutAnswerRetriesThreeTimesThenFails)
 // receive limit, and the limit is not retried.
 TEST_F(ZEM_Client, ReceiveLimitEndsTheWaitForAMutePeer)
 {
-	const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_un address;
-	socklen_t length = 0;
-	ASSERT_TRUE(Unix_Address_Make(Daemon_Path, address, length));
-	ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
-	ASSERT_EQ(::listen(listener, 5), 0); // never accepted: the request waits in the backlog
+	const int listener = Mute_Listen(5); // the request waits in the backlog
+	ASSERT_GE(listener, 0);
 
 	ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
 	setup.Receive_Timeout = std::chrono::milliseconds(20);
@@ -183,6 +195,38 @@ TEST_F(ZEM_Client, ReceiveLimitEndsTheWaitForAMutePeer)
 	EXPECT_EQ(Waits, 0);
 	EXPECT_EQ(reinterpret_cast<uint8_t *>(&state)[0], 0x44);
 	::close(listener);
+	::unlink(Daemon_Path.c_str());
+}
+
+// A server whose queue is full (its thread held by another client) does not hold the caller
+// in connect beyond the exchange's limit.
+TEST_F(ZEM_Client, ConnectToAFullQueueEndsAtTheLimit)
+{
+	const int listener = Mute_Listen(0);
+	ASSERT_GE(listener, 0);
+	sockaddr_un address;
+	socklen_t length = 0;
+	Unix_Address_Make(Daemon_Path, address, length);
+	std::vector<int> queued;
+	for (int i = 0; i < 64; i++) {
+		const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+		queued.push_back(fd);
+		if (::connect(fd, reinterpret_cast<sockaddr *>(&address), length) != 0)
+			break; // the queue is full
+	}
+	ASSERT_NE(::connect(queued.back(), reinterpret_cast<sockaddr *>(&address), length), 0);
+
+	ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
+	setup.Receive_Timeout = std::chrono::milliseconds(20);
+	ZEM_Client_Setup_Set(setup);
+	auto call = std::async(std::launch::async, [] { return ZEM_Client_Settings_Save(); });
+	// Generous, only so that a client stuck in connect fails the test instead of hanging it.
+	const bool returned = call.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+	EXPECT_TRUE(returned) << "the client still waits in connect";
+	::close(listener); // wakes a stuck connect
+	EXPECT_FALSE(call.get());
+	for (int fd : queued)
+		::close(fd);
 	::unlink(Daemon_Path.c_str());
 }
 

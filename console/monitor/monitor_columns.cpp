@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/file_read.h"
+#include "common/file_replace.h"
 #include "common/text_checks.h"
 
 namespace {
@@ -420,30 +421,12 @@ bool ZEM_Monitor_Columns::Save(const std::string &path) const
 		for (int item : Items)
 			Number_Put(bytes, item);
 	}
-	std::string temporary = path + ".XXXXXX";
-	const int fd = ::mkstemp(temporary.data());
-	if (fd < 0)
-		return false;
-	std::FILE *file = ::fdopen(fd, "wb");
-	if (!file) {
-		::close(fd);
-		::unlink(temporary.c_str());
-		return false;
-	}
-	bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-	ok = std::fflush(file) == 0 && ok;
-	ok = ::fsync(fd) == 0 && ok;
-	// The file mode of a plain fopen, not mkstemp's private one.
-	ok = ::fchmod(fd, 0644) == 0 && ok;
-	ok = std::fclose(file) == 0 && ok;
-	ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-	if (!ok)
-		::unlink(temporary.c_str());
-	return ok;
+	return File_Replace(path, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
 }
 
 bool ZEM_Monitor_Columns::Load(const std::string &path)
 {
+	File_Replace_Leftovers_Remove(path);
 	// A directory or a FIFO in the file's place is a bad file, never a wait.
 	std::FILE *file = File_Open_Regular_Stream(path.c_str());
 	if (!file)

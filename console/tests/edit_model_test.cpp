@@ -91,6 +91,7 @@ TEST_F(Edit_Model, A_Switch_Copy_Never_Read_Is_Neither_Sent_Nor_Saved)
 	Program->Changes_Apply();
 	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 15, 8}));
 	EXPECT_FALSE(File_Exists(Program->Paths.Switch_Exchange.c_str()));
+	EXPECT_NE(Out.Text().find("Switch: Apply Changes - Failed\n"), std::string::npos) << Out.Text();
 
 	daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 9
 	Program->Config_Save();
@@ -147,6 +148,13 @@ TEST_F(Edit_Model, Save_Through_The_Daemon_Or_Into_The_Files)
 	ZEM_Config_Record_t written = ZEM_Config_Record_Make(4);
 	ASSERT_TRUE(ZEM_Config_File_Read(written, Config_Path));
 	EXPECT_EQ(written.Config.Channels[0].Local_Port, 30004);
+
+	// The daemon refuses: its save failed, which is said; the session writes no file itself.
+	std::filesystem::remove(Config_Path);
+	daemon.Script({{.Reply = Fake_Daemon_Int(2)}}); // 9
+	Program->Config_Save();
+	EXPECT_EQ(Out.Text().substr(screen.size()), "\n\nZEM Config: Save - Failed\n");
+	EXPECT_FALSE(File_Exists(Config_Path.c_str()));
 
 	// A start-up file that cannot be written is reported, and the old one is kept whole.
 	Program->Paths.Switch_Startup = Dir.Path("missing-folder/sw.cfg");

@@ -186,6 +186,15 @@ TEST_F(Switch_Commands, A_Failed_Reload_Keeps_Both_Copies_And_Warns)
 	EXPECT_EQ(Edit().Port[1].Traff_Class, 3);
 	EXPECT_EQ(Program->Switch_Running->Port[1].Traff_Class, 0);
 	EXPECT_TRUE(Program->Changes_Pending());
+
+	// The daemon answers but cannot write the exchange file: said as that, not as its absence.
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	daemon.Script({{.Reply = Fake_Daemon_Int(2)}});
+	const std::string refused = Line("switch config get");
+	EXPECT_NE(refused.find("<Warning: Switch Config Get - Failed (" + Program->Paths.Switch_Exchange + " not written)>"),
+		  std::string::npos)
+		<< refused;
+	EXPECT_EQ(Edit().Port[1].Traff_Class, 3);
 }
 
 TEST_F(Switch_Commands, Save_Reports_The_Daemons_Answer)

@@ -48,7 +48,7 @@ public:
 	void System_Reboot() override { Record("System_Reboot"); }
 	void Config_Load_Defaults() override { Record("Config_Load_Defaults"); }
 	bool Config_Load() override { return Record("Config_Load"); }
-	bool Config_Save() override { return Record("Config_Save"); }
+	bool Config_Save() override { return Record("Config_Save") && Config_Save_Result; }
 	int Config_Apply(const ZEM_Config_Record_t &record, const ZEM_Config_Record_t &old) override
 	{
 		Record(&record == &ZEM_Config_Current && &old == &ZEM_Config_Applied
@@ -104,6 +104,7 @@ public:
 	int Apply_Result = 1;
 	bool Switch_Load_Result = true;
 	bool Switch_Save_Result = true;
+	bool Config_Save_Result = true;
 	uint8_t Monitor[1152] = {};
 	uint8_t CRC[560];
 	uint8_t Version[736];

@@ -2,6 +2,7 @@
 
 #include "common/testing/odd_paths.h"
 #include "common/testing/temp_dir.h"
+#include "common/testing/writer_leftover.h"
 #include "common/text_checks.h"
 
 #include <gtest/gtest.h>
@@ -454,6 +455,19 @@ TEST(Config_Keywords, Names_Both_Ways)
 }
 
 class Config_Load : public Config_File {};
+
+// A save killed half way left its temporary: the next start's load removes it.
+TEST_F(Config_Load, Removes_The_Temporary_Of_A_Killed_Save)
+{
+	const std::string path = Dir.Path("zem.cfg");
+	ASSERT_TRUE(ZEM_Config_Save(Defaults(4), path));
+	const std::string leftover = Writer_Leftover_Make(path);
+	ZEM_Config_Record_t current = Zeroed();
+	CaptureStdout();
+	EXPECT_TRUE(ZEM_Config_Load(current, path, 4));
+	GetCapturedStdout();
+	EXPECT_FALSE(std::filesystem::exists(leftover));
+}
 
 TEST_F(Config_Load, Replaces_Current_Only_On_Success_And_Applies_Channel_Count)
 {

@@ -239,6 +239,21 @@ TEST_F(Network_Test, Hostname_Runs_Without_Shell_And_Rewrites_Only_Changed_Files
 	EXPECT_EQ(st.st_mtime, 1000000000);
 }
 
+// The host files are replaced whole, never truncated and rewritten in place: a reader that
+// holds the old file (here a second link to it) keeps reading it whole.
+TEST_F(Network_Test, Hostname_Files_Are_Replaced_Not_Rewritten_In_Place)
+{
+	Dir.Write("hosts", Hosts_Text_Of("old"));
+	Dir.Write("hostname", "old");
+	ASSERT_EQ(::link(Net.Hosts_Path.c_str(), Dir.Path("hosts.reader").c_str()), 0);
+	ASSERT_EQ(::link(Net.Hostname_Path.c_str(), Dir.Path("hostname.reader").c_str()), 0);
+	EXPECT_TRUE(Hostname_Set("gw-south"));
+	EXPECT_EQ(Temp_Dir_t::Read(Net.Hosts_Path), Hosts_Text_Of("gw-south"));
+	EXPECT_EQ(Temp_Dir_t::Read(Net.Hostname_Path), "gw-south");
+	EXPECT_EQ(Temp_Dir_t::Read(Dir.Path("hosts.reader")), Hosts_Text_Of("old"));
+	EXPECT_EQ(Temp_Dir_t::Read(Dir.Path("hostname.reader")), "old");
+}
+
 TEST_F(Network_Test, Hostname_With_Shell_Or_Line_Characters_Is_Skipped)
 {
 	Dir.Write("hosts", "kept");

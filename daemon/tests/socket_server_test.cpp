@@ -122,6 +122,27 @@ protected:
 			std::this_thread::sleep_for(1ms);
 	}
 
+	// The server again, with a short receive time-out.
+	void Restart(std::chrono::milliseconds timeout)
+	{
+		ASSERT_TRUE(ZEM_Client_Cmd(Path, ZEM_SOCKET_CMD_ENUM_zem_exit));
+		Thread.join();
+		Start({.Receive_Timeout = timeout});
+	}
+
+	// A raw client, connected; -1 when it could not connect.
+	int Raw_Connect() const
+	{
+		const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_un address;
+		socklen_t length = 0;
+		Unix_Address_Make(Path, address, length);
+		if (::connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0)
+			return fd;
+		::close(fd);
+		return -1;
+	}
+
 	// Every request before this one has been handled to its end: the server is serial.
 	void Sync() { ASSERT_EQ(Exchange(Path, Ints({1})), Ints({1})); }
 
@@ -349,6 +370,28 @@ TEST_F(Socket_Server, SwitchFilesThatFailAreRefusedOrNotApplied)
 					       "Switch_Text_Load /zem/sw.cfg"}));
 }
 
+// A save that did not reach the file is refused (and logged), never acknowledged.
+TEST_F(Socket_Server, SavesThatFailAreRefused)
+{
+	struct Case {
+		bool Config_Saves, Switch_Saves;
+		int32_t Code, Reply;
+	};
+	const Case cases[] = {
+		{false, true, 9, 2},  {true, true, 9, 1},   {false, true, 10, 2},
+		{true, false, 10, 2}, {true, true, 10, 1},
+	};
+	for (const Case &c : cases) {
+		Program.Config_Save_Result = c.Config_Saves;
+		Program.Switch_Save_Result = c.Switch_Saves;
+		testing::internal::CaptureStdout();
+		EXPECT_EQ(Exchange(Path, Ints({c.Code})), Ints({c.Reply})) << c.Code;
+		Sync();
+		const std::string log = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(log.find("- Failed") != std::string::npos, c.Reply == 2) << c.Code << log;
+	}
+}
+
 TEST_F(Socket_Server, ApplyTakesTheCurrentRecordOnlyWhenTheApplySucceeded)
 {
 	ZEM_Config_Current.Config.Common.DSCP = 12;
@@ -414,17 +457,11 @@ TEST_F(Socket_Server, SettingsFromSocketWithAShortRecordChangesNothing)
 // receive time-out.
 TEST_F(Socket_Server, SilentClientsDoNotBlockTheNextOne)
 {
-	ASSERT_TRUE(ZEM_Client_Cmd(Path, ZEM_SOCKET_CMD_ENUM_zem_exit));
-	Thread.join();
-	Start({.Receive_Timeout = 300ms});
-	const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_un address;
-	socklen_t length = 0;
-	Unix_Address_Make(Path, address, length);
-	ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr *>(&address), length), 0);
-
-	const int halfway = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	ASSERT_EQ(::connect(halfway, reinterpret_cast<sockaddr *>(&address), length), 0);
+	Restart(300ms);
+	const int silent = Raw_Connect();
+	ASSERT_GE(silent, 0);
+	const int halfway = Raw_Connect();
+	ASSERT_GE(halfway, 0);
 	const Bytes code = Ints({15});
 	::send(halfway, code.data(), 4, MSG_NOSIGNAL);
 
@@ -432,6 +469,36 @@ TEST_F(Socket_Server, SilentClientsDoNotBlockTheNextOne)
 	EXPECT_TRUE(ZEM_Client_Status_Get(&state));
 	::close(silent);
 	::close(halfway);
+}
+
+// A client that trickles its record a byte at a time, each byte within the receive time-out,
+// is cut at the request's deadline; a client behind it is served.
+TEST_F(Socket_Server, TricklingClientIsCutAtTheDeadline)
+{
+	Restart(300ms);
+	const int trickler = Raw_Connect();
+	ASSERT_GE(trickler, 0);
+	const Bytes code = Ints({15});
+	::send(trickler, code.data(), 4, MSG_NOSIGNAL);
+	uint8_t ack[4];
+	ASSERT_EQ(::recv(trickler, ack, 4, MSG_WAITALL), 4);
+
+	std::optional<bool> served;
+	std::thread other([&] {
+		ZEM_State_Record_t state;
+		served = ZEM_Client_Status_Get(&state);
+	});
+	// 600 bytes at 20 ms would take 12 s: far past the deadline on any machine.
+	int sent = 0;
+	const uint8_t byte = 0;
+	while (sent < 600 && ::send(trickler, &byte, 1, MSG_NOSIGNAL) == 1) {
+		sent++;
+		std::this_thread::sleep_for(20ms);
+	}
+	other.join();
+	::close(trickler);
+	EXPECT_LT(sent, 600) << "the trickling client was never cut";
+	EXPECT_EQ(served, std::optional<bool>(true));
 }
 
 TEST_F(Socket_Server, TimeFromSocketSetsATerminatedTextOnly)

@@ -1,7 +1,11 @@
 // Console users: the account files, the current user and the dialogues, on fixture files with
 // the account tools recorded, never run.
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -271,13 +275,20 @@ TEST_F(Users_Dialogue, Web_Users_Defaults_Prompt)
 
 TEST_F(Users_Dialogue, Web_Users_Defaults_Failure_Keeps_Old_File)
 {
-	// The new file cannot be written beside the old one: the old one stays as it was.
+	// A full disk (a file size limit, in a child): the old file stays as it was.
 	Dir.Write("access.txt", "admin,1,admin\n");
-	std::filesystem::create_directories(Paths.Web_Users + ".new");
-	Users_t &users = Make("Y\n");
-	EXPECT_TRUE(users.Web_Users_Set_Defaults_Prompt());
+	const auto defaults_on_a_full_disk = [&] {
+		std::signal(SIGXFSZ, SIG_IGN);
+		const rlimit limit{16, 16};
+		::setrlimit(RLIMIT_FSIZE, &limit);
+		Users_t &users = Make("Y\n");
+		const bool asked = users.Web_Users_Set_Defaults_Prompt();
+		std::exit(asked && Out.Text() == "Web Users set to Defaults?(y/n)(no):Web Server: Users set defaults - Failed\n"
+				  ? 0
+				  : 1);
+	};
+	EXPECT_EXIT(defaults_on_a_full_disk(), ::testing::ExitedWithCode(0), "");
 	EXPECT_EQ(Temp_Dir_t::Read(Paths.Web_Users), "admin,1,admin\n");
-	EXPECT_EQ(Out.Text(), "Web Users set to Defaults?(y/n)(no):Web Server: Users set defaults - Failed\n");
 }
 
 } // namespace

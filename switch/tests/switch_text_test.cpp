@@ -16,6 +16,7 @@
 #include "common/testing/odd_paths.h"
 #include "common/testing/stdout_capture.h"
 #include "common/testing/temp_dir.h"
+#include "common/testing/writer_leftover.h"
 #include "switch/switch_text.h"
 #include "switch/switch_vlans.h"
 
@@ -141,6 +142,18 @@ TEST(Switch_Config_Text_Save, FailedWriteKeepsTheOldFile)
 	EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer reported success";
 	EXPECT_EQ(Temp_Dir_t::Read(path), "old");
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root), {}), 1);
+}
+
+// A writer killed during its save left its temporary: the next start's load removes it.
+TEST(Switch_Config_Text_Load, RemovesTheTemporaryOfAKilledSave)
+{
+	Temp_Dir_t dir;
+	const std::string path = dir.Path("sw.cfg");
+	ASSERT_EQ(Switch_Config_Text_Save(*Defaults(), path.c_str()), 1);
+	const std::string leftover = Writer_Leftover_Make(path);
+	auto loaded = std::make_unique<SW_Config_Struct_t>();
+	EXPECT_TRUE(Switch_Config_Text_Load(path.c_str(), *loaded));
+	EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 TEST(Switch_Config_Text_Save, NeverReplacesWhatIsNotAFile)

@@ -101,7 +101,8 @@ TEST_F(Web_Users, Add_Replaces_The_Line_In_One_Rewrite)
 	struct stat st {};
 	ASSERT_EQ(::stat(Path.c_str(), &st), 0);
 	EXPECT_EQ(st.st_mode & 0777, 0600u);
-	EXPECT_FALSE(::stat((Path + ".new").c_str(), &st) == 0) << "no temporary file left";
+	for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(Path).parent_path()))
+		EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << "temporary left";
 
 	// A file that does not exist yet is created.
 	const std::string fresh = Dir.Path("fresh.txt");

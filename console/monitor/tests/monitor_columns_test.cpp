@@ -16,6 +16,7 @@
 #include "common/testing/captured_output.h"
 #include "common/testing/odd_paths.h"
 #include "common/testing/temp_dir.h"
+#include "common/testing/writer_leftover.h"
 #include "console/monitor/monitor_columns.h"
 
 namespace {
@@ -357,6 +358,22 @@ TEST_F(Monitor_File, A_Failed_Save_Says_So_And_Keeps_The_Old_File)
 	EXPECT_EXIT(save_on_a_full_disk(), ::testing::ExitedWithCode(0), "");
 	EXPECT_EQ(Temp_Dir_t::Read(Path), before);
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Root), {}), 2); // file, folder
+}
+
+// "monitor config save" killed again and again: the next start of the monitor (its load)
+// finds one whole file and leaves no temporary of the killed writers.
+TEST_F(Monitor_File, Kills_During_Saves_Leave_No_Temporary_After_The_Next_Start)
+{
+	ZEM_Monitor_Columns cols(8);
+	cols.Channel_Add(3);
+	cols.Items_Max();
+	ASSERT_TRUE(cols.Save(Path));
+	ASSERT_TRUE(Writer_Kill_Rounds(8, [&](int) { cols.Save(Path); }));
+	Writer_Leftover_Make(Path); // at least one, wherever the kills landed
+	ZEM_Monitor_Columns loaded(8);
+	EXPECT_TRUE(loaded.Load(Path));
+	EXPECT_EQ(loaded.Channels_Get(), cols.Channels_Get());
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Root), {}), 1);
 }
 
 // ---- the printer ----
