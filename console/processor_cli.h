@@ -127,6 +127,8 @@ public:
 	void Default_Config_Load();
 	// The daemon's configuration into the session, printed.
 	void Config_Refresh_Print();
+	// The daemon's running configuration and switch configuration into both copies.
+	void Menu_Return_Refresh();
 	// A VLAN member list with the CPU port (0) gets the FPGA port (5) too.
 	static void Switch_Port_List_HWTX_Add(std::vector<std::string> &ports);
 

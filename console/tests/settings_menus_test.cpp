@@ -383,3 +383,42 @@ TEST_F(Settings_Menus, Applied_Not_Saved_Survives_Opening_And_Leaving_Each_Setti
 }
 
 } // namespace
+
+namespace {
+
+// What a menu sent stays when the next command line change is applied in the same session:
+// the session's copies are the daemon's running record once the menu is left.
+TEST_F(Settings_Menus, A_Command_Line_Change_After_A_Menu_Keeps_The_Menus_Change)
+{
+	Program->Uptime_Get = [] { return 0L; };
+	Program->Clock_Get = [] { return time_t(0); };
+	Program->Current_User = [] { return Console_User_t{"tester", User_Role_Root}; };
+	ZEM_Cli_Command_Tree_t tree{ZEM_Cli_Access_Level_root};
+	Program->Tree_Build(tree, 0);
+	Program->Apply_Auto = 1;
+	ZEM_Config_Current = ZEM_Config_Applied = Edit;
+	*Program->Config_Edit = *Program->Config_Running = Edit;
+	struct Case {
+		const char *visit;
+		void (*changed)(ZEM_Config_Record_t &);
+	} cases[] = {
+		{"3\n1\n10.0.0.7\n0\n", [](ZEM_Config_Record_t &r) { r.Config.Common.Device_IP = IP("10.0.0.7"); }},
+		{"3\nv\n2\n77\n0\n0\n", [](ZEM_Config_Record_t &r) { r.Config.Common.Control_VLAN_ID = 77; }},
+		{"4\ns\n1\nmenutwo\n0\n0\n",
+		 [](ZEM_Config_Record_t &r) { Fixed_Text_Set(r.Config.Channels[0].Channel_Description, "menutwo"); }},
+	};
+	ZEM_Config_Record_t expected = Edit;
+	int buffer = 11000;
+	for (const auto &c : cases) {
+		Answers(std::string(c.visit) + "00\ny\nn\nn\nn\n");
+		Program->Execute("menu", 4, tree, true, false);
+		c.changed(expected);
+		buffer += 100;
+		const std::string line = "config set channel 3 buffer_size " + std::to_string(buffer);
+		Program->Execute(line.c_str(), static_cast<int>(line.size()), tree, true, false);
+		expected.Config.Channels[2].E1_Buf_Size = buffer;
+		EXPECT_EQ(Record_Diff(expected, Daemon_Record()), "") << c.visit << Out.Text();
+	}
+}
+
+} // namespace
