@@ -34,7 +34,7 @@ class Cli_t {
 public:
 	// Keys from terminal (descriptor 0 when none is given), output to out.
 	explicit Cli_t(Cli_Terminal_t *terminal = nullptr, std::FILE *out = stdout);
-	virtual ~Cli_t() = default;
+	virtual ~Cli_t();
 	Cli_t(const Cli_t &) = delete;
 	Cli_t &operator=(const Cli_t &) = delete;
 
@@ -132,6 +132,8 @@ private:
 	volatile sig_atomic_t Clear_Requested = 0;
 	// The one key that answers the exit or quit question; a Ctrl+C there counts as no.
 	int Answer_Key_Read();
+	// SIGQUIT and SIGTERM while raw: the saved settings back, then the signal's own end.
+	static void Signal_Leave(int signal_number);
 };
 
 // Candidate lists of completion: false for an empty text or one already listed; otherwise
