@@ -422,3 +422,30 @@ TEST_F(Settings_Menus, A_Command_Line_Change_After_A_Menu_Keeps_The_Menus_Change
 }
 
 } // namespace
+
+namespace {
+
+// The driver counts packets only: the full statistics show the bit rates and bytes those
+// packets carried (384 E1 octets each).
+TEST_F(Settings_Menus, Full_Packet_Statistics_Show_Bytes_And_Bit_Rates_From_The_Packet_Counts)
+{
+	Program->Uptime_Get = [] { return 0L; };
+	Program->Clock_Get = [] { return time_t(0); };
+	Program->Current_User = [] { return Console_User_t{"tester", User_Role_Root}; };
+	ZEM_Statistic_Init(ZEM_Statistic_Snapshot);
+	ZEM_Statistic_Channel_Struct_t &counted = ZEM_Statistic_Snapshot.Channels[0];
+	counted.send_pps = 666;
+	counted.recv_pps = 677;
+	counted.send_packets_total = 10;
+	uint8_t force_exit = 0;
+	const std::string screen = Run([](AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &,
+					  const Console_User_t &, uint8_t *exit) { Control_Main_Menu(program, exit); },
+				       "ii\ni\n00\ne\n", force_exit);
+	EXPECT_NE(screen.find("[1] Send: bps=2045952 pps=666 bytes=3840 packets=10 Recv: bps=2079744 pps=677 bytes=0 "
+			      "packets=0\n[2] Send: bps=0 pps=0 bytes=0 packets=0"),
+		  std::string::npos)
+		<< screen;
+	EXPECT_NE(screen.find("[1] Send: pps=666 Recv: pps=677\n"), std::string::npos) << screen;
+}
+
+} // namespace
