@@ -503,3 +503,25 @@ INSTANTIATE_TEST_SUITE_P(Items, Switch_Interrupts, testing::ValuesIn(Interrupt_C
 			 [](const testing::TestParamInfo<Interrupt_Case_t> &info) { return std::string(info.param.Name); });
 
 } // namespace
+
+namespace {
+
+// A start-up text that stops short is refused silently by the menus' change check at each
+// redisplay; the load item still says why it took the defaults.
+TEST_F(Switch_Low_Level_Menu, Short_Start_Up_Text_Is_Named_By_The_Load_Only)
+{
+	std::FILE *file = std::fopen(Program->Paths.Switch_Startup.c_str(), "w");
+	ASSERT_NE(file, nullptr);
+	std::fputs("[SW_COMMON]\nMAX_FRAME_SIZE = 1632\n", file);
+	std::fclose(file);
+	uint8_t force_exit = 0;
+	const std::string refused = "Switch: SW Config \"" + Program->Paths.Switch_Startup + "\": [SW_PORT0] missing or incomplete\n";
+	std::string screen = Low("\n\n0\n", force_exit);
+	EXPECT_EQ(Count(screen, "Marvell Switch Control Main Menu:"), 3) << screen;
+	EXPECT_EQ(screen.find("missing or incomplete"), std::string::npos) << screen;
+	screen = Low("l\ny\n0\n", force_exit);
+	EXPECT_EQ(Count(screen, refused), 1) << screen;
+	EXPECT_NE(screen.find("Switch: Load Startup Config To Running Config - Failed\n"), std::string::npos) << screen;
+}
+
+} // namespace
