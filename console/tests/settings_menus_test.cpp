@@ -81,6 +81,7 @@ const Transcript_t Transcripts[] = {
 	 [](ZEM_Config_Record_t &r) { Co(r).SSH_Enable = 1; }},
 	// Answered directly to the daemon: the menu shows itself again.
 	{"dscp", Device_Settings_Menu, "d\n34\n0\n", "DSCP(0-63)(0):\n[tester] Brisa ZEM Control: Device Settings Menu:\n", [](ZEM_Config_Record_t &r) { Co(r).DSCP = 34; }},
+	{"dscp_refused", Device_Settings_Menu, "d\n100\n0\n", "DSCP(0-63)(0):DSCP: 100 - bad value\n\n[tester] Brisa ZEM Control: Device Settings Menu:\n", None},
 	{"web_server", Device_Settings_Menu, "w\nn\n0\n", "):\n[tester] Brisa ZEM Control: Device Settings Menu:\n",
 	 [](ZEM_Config_Record_t &r) { r.Ex.WEB_Enable = 0; }},
 	{"vlan_in_device", Device_Settings_Menu, "v\nq\n9\n0\n0\n", "VLAN Settings Menu:",
