@@ -233,6 +233,11 @@ const VLAN_Key_Case_t VLAN_Key_Cases[] = {
 		 EXPECT_EQ(r.VTU[7].Member_Tag[Switch_Port_Number_Get(3)], SW_Member_Tag_NONE);
 	 },
 	 "VLANs: \"7\" - Ok\n"},
+	// A refused range is named as typed, not as remembered.
+	{"z_refused_as_typed", "z\n5000\n0\n", [](const SW_Config_Struct_t &) {}, "VLANs: \"5000\" - Failed\n"},
+	// The port range prompt's field holds 18 characters; the rest of the line is dropped.
+	{"port_range_field", "c\n0123456789abcdefghij3\n0\n", [](const SW_Config_Struct_t &) {},
+	 "Range: 0123456789abcdefgh - bad value\n"},
 	{"n_tdm_priority", "n\n5\n0\n",
 	 [](const SW_Config_Struct_t &r) {
 		 EXPECT_EQ(r.Port[0].Traff_Class, 5);
@@ -383,6 +388,18 @@ const Low_Case_t Low_Cases[] = {
 		 EXPECT_EQ(r.COS_DSCP[43], 2);
 	 },
 	 "ERROR: Range_Str_To_Vector(\"70\") - Failed\n", 4, "QOS Tab Setting Menu:"},
+	// The VTU tab: 1 prints the running record's entries, p what the switch holds after an apply,
+	// 3 clears them all.
+	{"vtu_config_print", "7\n2\n200\n3\n2\n1\n1\n1\n1\n5\ny\n1\n0\n0\n", Nothing, "  200 | Tagged    ", 3,
+	 "VTU Tab Setting Menu:"},
+	{"vtu_status_print", "7\n2\n200\n3\n2\n1\n1\n1\n1\n5\ny\na\np\n0\n0\n", Nothing, "  200 | Tagged    ", 3,
+	 "VTU Tab Setting Menu:"},
+	{"vtu_clear", "7\n2\n200\n3\n2\n1\n1\n1\n1\n5\ny\n3\n0\n0\n",
+	 [](const SW_Config_Struct_t &r) {
+		 EXPECT_EQ(r.VTU_Count, 0);
+		 EXPECT_EQ(r.VTU[200].Valid, 0);
+	 },
+	 "3. Remove all VTU entries *CFG*\n", 3, "VTU Tab Setting Menu:"},
 };
 
 class Switch_Low_Keys : public Switch_Low_Level_Menu, public testing::WithParamInterface<Low_Case_t> {};
