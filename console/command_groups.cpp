@@ -141,6 +141,8 @@ int AT91_IRQ_Test_Processor_Cli_t::Command_Menu_Debug(const Cli_Command_Abstract
 int AT91_IRQ_Test_Processor_Cli_t::Command_Menu_Debug_Hardware(const Cli_Command_Abstract_t &, bool check)
 {
 	CLI_HANDLER_BEGIN(check);
+	// The menu's mode line must not follow the typed command on its line.
+	std::fprintf(Out, "\n\n");
 	Line_Mode([&] { Debug_Hardware_Menu_Open(*this); });
 	return 1;
 }
