@@ -380,10 +380,22 @@ void Cli_t::Key_Handle(int key, Cli_Command_Tree_t &tree, bool report)
 	}
 }
 
+void Cli_t::Line_Redraw()
+{
+	std::unique_lock lock(Edit_Mutex, std::try_to_lock);
+	if (!lock.owns_lock() || !Raw_On || Answer_Pending)
+		return;
+	Redraw_Up_To(Line_Length);
+	if (Cursor < Line_Length)
+		Redraw_Up_To(Cursor);
+	std::fflush(Out);
+}
+
 void Cli_t::Key_Loop(Cli_Command_Tree_t &tree, bool report)
 {
 	while (!Quit) {
 		const int key = Key_Read();
+		const std::lock_guard lock(Edit_Mutex);
 		Line_Clear_Pending();
 		if (key < 0) {
 			// A dropped login or a closed pipe: leave as quit does, without a logout.

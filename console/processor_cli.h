@@ -162,6 +162,9 @@ public:
 	// setter, so that no test sets the machine's clock.
 	NTP_Query_Setup_t NTP_Query;
 
+	// The display thread's samples went over the line being typed: it is printed again.
+	void Console_Output_Printed() override { Line_Redraw(); }
+
 	// The text menus on the session's input and output.
 	void Control_Menu_Run(uint8_t *force_exit) override;
 	void Console_Main_Menu() override;

@@ -435,6 +435,8 @@ void E1_State_View_t::Cycle()
 		Packet_Cycles = 0;
 	}
 	std::fflush(Out);
+	if (mode != Log_Mode_NO || Console_View_Settings.Packets_View)
+		Program.Console_Output_Printed();
 }
 
 void E1_State_View_t::Run(const std::atomic<bool> &stop)
