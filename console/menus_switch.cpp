@@ -739,6 +739,8 @@ void Switch_Menu_t::Control_Menu(uint8_t *force_exit)
 			show = true;
 			break;
 		case '4': {
+			// The state as the last read (p, or a tab's p) left it: the menu's entry only loads
+			// the driver, and this item reads nothing, so a fresh session shows zeros here.
 			std::vector<int> ports;
 			if (Ports_Ask_Some(ports))
 				Switch_VLAN_Tab_Status_Ports_Print(C, ports);
