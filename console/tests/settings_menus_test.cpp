@@ -177,7 +177,16 @@ TEST_P(Settings_Transcripts, Change_Only_Their_Field_And_Reach_The_Daemon)
 INSTANTIATE_TEST_SUITE_P(Menus, Settings_Transcripts, testing::ValuesIn(Transcripts),
 			 [](const testing::TestParamInfo<Transcript_t> &info) { return std::string(info.param.Name); });
 
-class Settings_Menus : public Settings_Menu_Session_Test {};
+class Settings_Menus : public Settings_Menu_Session_Test {
+protected:
+	// The main menu's clock, uptime and user, all fixed.
+	void Main_Menu_Prepare(int role)
+	{
+		Program->Uptime_Get = [] { return 0L; };
+		Program->Clock_Get = [] { return time_t(0); };
+		Program->Current_User = [role] { return Console_User_t{"tester", role}; };
+	}
+};
 
 TEST_F(Settings_Menus, Device_Menu_For_Role_User_Shows_Only_The_Table_And_Sends_Nothing)
 {
@@ -331,9 +340,7 @@ namespace {
 
 TEST_F(Settings_Menus, Main_Menu_Key_3_Edits_The_Daemons_Configuration)
 {
-	Program->Uptime_Get = [] { return 0L; };
-	Program->Clock_Get = [] { return time_t(0); };
-	Program->Current_User = [] { return Console_User_t{"tester", User_Role_Admin}; };
+	Main_Menu_Prepare(User_Role_Admin);
 	Answers("3\n1\n10.0.0.7\n0\n00\ne\n");
 	uint8_t force_exit = 0;
 	Control_Main_Menu(*Program, &force_exit);
@@ -349,9 +356,7 @@ TEST_F(Settings_Menus, Main_Menu_Key_3_Edits_The_Daemons_Configuration)
 // settings menu: the menus start from the daemon's running record and send nothing untouched.
 TEST_F(Settings_Menus, Applied_Not_Saved_Survives_Opening_And_Leaving_Each_Settings_Menu)
 {
-	Program->Uptime_Get = [] { return 0L; };
-	Program->Clock_Get = [] { return time_t(0); };
-	Program->Current_User = [] { return Console_User_t{"tester", User_Role_Root}; };
+	Main_Menu_Prepare(User_Role_Root);
 	SW_Config_Struct_t switch_record;
 	Switch_Config_Defaults_Set(switch_record);
 	ASSERT_EQ(Switch_Config_Text_Save(switch_record, Program->Paths.Switch_Startup.c_str()), 1);
@@ -391,9 +396,7 @@ namespace {
 // the session's copies are the daemon's running record once the menu is left.
 TEST_F(Settings_Menus, A_Command_Line_Change_After_A_Menu_Keeps_The_Menus_Change)
 {
-	Program->Uptime_Get = [] { return 0L; };
-	Program->Clock_Get = [] { return time_t(0); };
-	Program->Current_User = [] { return Console_User_t{"tester", User_Role_Root}; };
+	Main_Menu_Prepare(User_Role_Root);
 	ZEM_Cli_Command_Tree_t tree{ZEM_Cli_Access_Level_root};
 	Program->Tree_Build(tree, 0);
 	Program->Apply_Auto = 1;
@@ -430,9 +433,7 @@ namespace {
 // packets carried (384 E1 octets each).
 TEST_F(Settings_Menus, Full_Packet_Statistics_Show_Bytes_And_Bit_Rates_From_The_Packet_Counts)
 {
-	Program->Uptime_Get = [] { return 0L; };
-	Program->Clock_Get = [] { return time_t(0); };
-	Program->Current_User = [] { return Console_User_t{"tester", User_Role_Root}; };
+	Main_Menu_Prepare(User_Role_Root);
 	ZEM_Statistic_Init(ZEM_Statistic_Snapshot);
 	ZEM_Statistic_Channel_Struct_t &counted = ZEM_Statistic_Snapshot.Channels[0];
 	counted.send_pps = 666;
