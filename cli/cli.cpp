@@ -7,11 +7,30 @@ namespace {
 
 void Signal_Ignore(int) {}
 
+// The session whose terminal is raw, for the handler of the signals that end the program.
+Cli_t *volatile Raw_Session = nullptr;
+
 } // namespace
+
+void Cli_t::Signal_Leave(int signal_number)
+{
+	// Ctrl+\ (or a kill) ends the program: the terminal must not stay raw behind it. The
+	// handler is reset, so the signal raised again takes its usual course.
+	Cli_t *session = Raw_Session;
+	if (session && session->Raw_On && session->Saved_Valid)
+		tcsetattr(session->Terminal->Fd, TCSANOW, &session->Terminal_Saved);
+	std::raise(signal_number);
+}
 
 Cli_t::Cli_t(Cli_Terminal_t *terminal, std::FILE *out)
 	: Out(out), Terminal(terminal ? terminal : &Own_Terminal), Out_Fd(out ? fileno(out) : -1)
 {
+}
+
+Cli_t::~Cli_t()
+{
+	if (Raw_Session == this)
+		Raw_Session = nullptr;
 }
 
 void Cli_t::Raw_Mode_On()
@@ -21,6 +40,18 @@ void Cli_t::Raw_Mode_On()
 	sigemptyset(&action.sa_mask);
 	sigaction(SIGTSTP, &action, nullptr);
 	sigaction(SIGCONT, &action, nullptr);
+	struct sigaction leave = {};
+	leave.sa_handler = Signal_Leave;
+	leave.sa_flags = SA_RESETHAND;
+	sigemptyset(&leave.sa_mask);
+	for (const int signal_number : {SIGQUIT, SIGTERM}) {
+		struct sigaction found = {};
+		// A disposition someone chose (ignored, or a handler) stays theirs.
+		if (sigaction(signal_number, nullptr, &found) == 0 &&
+		    (found.sa_handler == SIG_DFL || found.sa_handler == Signal_Leave))
+			sigaction(signal_number, &leave, nullptr);
+	}
+	Raw_Session = this;
 	// Saving again while raw would save the raw settings, and leaving would keep the echo off.
 	if (!Raw_On) {
 		Saved_Valid = Terminal->Attr_Get(Terminal_Saved);
@@ -349,10 +380,22 @@ void Cli_t::Key_Handle(int key, Cli_Command_Tree_t &tree, bool report)
 	}
 }
 
+void Cli_t::Line_Redraw()
+{
+	std::unique_lock lock(Edit_Mutex, std::try_to_lock);
+	if (!lock.owns_lock() || !Raw_On || Answer_Pending)
+		return;
+	Redraw_Up_To(Line_Length);
+	if (Cursor < Line_Length)
+		Redraw_Up_To(Cursor);
+	std::fflush(Out);
+}
+
 void Cli_t::Key_Loop(Cli_Command_Tree_t &tree, bool report)
 {
 	while (!Quit) {
 		const int key = Key_Read();
+		const std::lock_guard lock(Edit_Mutex);
 		Line_Clear_Pending();
 		if (key < 0) {
 			// A dropped login or a closed pipe: leave as quit does, without a logout.

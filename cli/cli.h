@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ class Cli_t {
 public:
 	// Keys from terminal (descriptor 0 when none is given), output to out.
 	explicit Cli_t(Cli_Terminal_t *terminal = nullptr, std::FILE *out = stdout);
-	virtual ~Cli_t() = default;
+	virtual ~Cli_t();
 	Cli_t(const Cli_t &) = delete;
 	Cli_t &operator=(const Cli_t &) = delete;
 
@@ -55,6 +56,10 @@ public:
 	// call without Raw_Mode_Off keeps the settings the first one found.
 	void Raw_Mode_On();
 	void Raw_Mode_Off();
+	// Prints the prompt and the line being typed again, the cursor where it was, after another
+	// thread printed over them; nothing while a key or a command is being handled (the key loop
+	// holds the editor then), outside raw mode or while a question waits for its key.
+	void Line_Redraw();
 	void Line_Clear();
 	// Async-signal-safe: asks the key loop to clear the line at its next step and, while the
 	// command line waits for a key, writes "\n>". A menu or a question that reads the answer
@@ -130,8 +135,12 @@ private:
 	volatile sig_atomic_t Answer_Pending = 0;
 	bool Saved_Valid = false;
 	volatile sig_atomic_t Clear_Requested = 0;
+	// Held by the key loop while it handles a key, and so while the command of a line runs.
+	std::mutex Edit_Mutex;
 	// The one key that answers the exit or quit question; a Ctrl+C there counts as no.
 	int Answer_Key_Read();
+	// SIGQUIT and SIGTERM while raw: the saved settings back, then the signal's own end.
+	static void Signal_Leave(int signal_number);
 };
 
 // Candidate lists of completion: false for an empty text or one already listed; otherwise

@@ -81,7 +81,8 @@ ZEM_Config_Record_t &ZEM_Config_Set_Defaults(ZEM_Config_Record_t &record, int co
 // Output, the event switches of channels from count on, and the pad bytes.
 ZEM_Config_Record_t &ZEM_Config_Set_Defaults_No_Clear(ZEM_Config_Record_t &record, int count);
 
-// Disables channels n..31 when 2 <= n <= 31; any other n changes nothing.
+// Disables channels n..31 (0-based, so channel n + 1 on) when 1 <= n <= 31; any other n
+// changes nothing.
 void ZEM_Config_Channels_Disable_From(ZEM_Config_Record_t &record, int n);
 
 // A new configuration record with the factory defaults for the channel count.

@@ -128,6 +128,12 @@ bool Console_Line_Read(std::FILE *in, std::size_t limit, std::string &line, bool
 	return Line_Read(in, limit, line, cut, interrupted);
 }
 
+bool Console_Answer_Read(std::FILE *in, std::size_t limit, std::string &line, bool *cut)
+{
+	bool interrupted = false;
+	return Line_Read(in, limit, line, cut, interrupted) && !interrupted;
+}
+
 bool Console_Input_Int(const char *label, int &value, std::FILE *in, std::FILE *out)
 {
 	std::fprintf(out, "%s(%d):", label, value);

@@ -16,6 +16,9 @@
 // the end of input with nothing read. cut is set when the line was longer than the limit.
 // A read that a signal (Ctrl-C) broke gives an empty answer, as Enter does, and is noted.
 bool Console_Line_Read(std::FILE *in, std::size_t limit, std::string &line, bool *cut = nullptr);
+// As Console_Line_Read, but a read that Ctrl-C broke is no answer: false (and noted), so that
+// the prompt's caller abandons its item rather than acting on a default.
+bool Console_Answer_Read(std::FILE *in, std::size_t limit, std::string &line, bool *cut = nullptr);
 // Whether a read was broken since the note was last taken: the menus then show their title
 // block again and print no result for the abandoned answer. Take also clears the note.
 bool Console_Input_Interrupted();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "drivers/kelto/kelto_packet.h"
+
 void Packet_Statistics_Clear(Drv_Packet_Statistics_t *records, int count)
 {
 	if (!records || count <= 0)
@@ -33,4 +35,19 @@ void Packet_Statistics_Print(const Drv_Packet_Statistics_t *records, int count, 
 	}
 	if (!printed)
 		std::fprintf(out, "[%d] Packets:<ok> ", line);
+}
+
+ZEM_Statistic_Channel_Struct_t Statistic_Channel_Bytes_Fill(const ZEM_Statistic_Channel_Struct_t &counts)
+{
+	ZEM_Statistic_Channel_Struct_t filled = counts;
+	// A value the record does carry stands.
+	const auto fill = [](int64_t &field, int64_t value) {
+		if (field == 0)
+			field = value;
+	};
+	fill(filled.send_bps, int64_t{counts.send_pps} * KELTO_SI_OCTETS * 8);
+	fill(filled.recv_bps, int64_t{counts.recv_pps} * KELTO_SI_OCTETS * 8);
+	fill(filled.send_bytes_total, counts.send_packets_total * KELTO_SI_OCTETS);
+	fill(filled.recv_bytes_total, counts.recv_packets_total * KELTO_SI_OCTETS);
+	return filled;
 }

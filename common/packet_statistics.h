@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "drivers/kelto/Drv_Packet_Statistics.h"
+#include "drivers/kelto/ZEM_Statistic_Channel_Struct.h"
 
 // Zeroes count records whole; nothing for a count of 0 or less.
 void Packet_Statistics_Clear(Drv_Packet_Statistics_t *records, int count);
@@ -14,3 +15,7 @@ void Packet_Statistics_Clear(Drv_Packet_Statistics_t *records, int count);
 // when no channel counted anything.
 void Packet_Statistics_Print(const Drv_Packet_Statistics_t *records, int count, int line,
 			     std::FILE *out = stdout);
+
+// A channel's statistics with the bit rates and byte totals that the record leaves 0 filled in
+// from its packet counts: the driver counts packets only, each carrying the same E1 octets.
+ZEM_Statistic_Channel_Struct_t Statistic_Channel_Bytes_Fill(const ZEM_Statistic_Channel_Struct_t &counts);

@@ -83,7 +83,21 @@ int AT91_IRQ_Test_Processor_Cli_t::Execute_Menu(const Cli_Command_Abstract_t &co
 	const int result = Operation_Run(*this, table, command, check);
 	Apply_Auto = auto_before;
 	Apply_Force = force_before;
+	if (!check)
+		Menu_Return_Refresh();
 	return result;
+}
+
+void AT91_IRQ_Test_Processor_Cli_t::Menu_Return_Refresh()
+{
+	// The menus sent their changes to the daemon on records of their own: copies kept from
+	// before would undo them with the next apply.
+	if (Config_Edit && Config_Running && ZEM_Client_Settings_Get(Config_Edit.get())) {
+		ZEM_Config_Channels_Disable_From(*Config_Edit, Channels_Count());
+		*Config_Running = *Config_Edit;
+	}
+	if (Switch_Control)
+		Switch_Config_Fetch();
 }
 
 int AT91_IRQ_Test_Processor_Cli_t::Command_Menu_Main(const Cli_Command_Abstract_t &, bool check)
@@ -127,6 +141,8 @@ int AT91_IRQ_Test_Processor_Cli_t::Command_Menu_Debug(const Cli_Command_Abstract
 int AT91_IRQ_Test_Processor_Cli_t::Command_Menu_Debug_Hardware(const Cli_Command_Abstract_t &, bool check)
 {
 	CLI_HANDLER_BEGIN(check);
+	// The menu's mode line must not follow the typed command on its line.
+	std::fprintf(Out, "\n\n");
 	Line_Mode([&] { Debug_Hardware_Menu_Open(*this); });
 	return 1;
 }

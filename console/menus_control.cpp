@@ -12,6 +12,7 @@
 
 #include "common/command_runner.h"
 #include "common/console_input.h"
+#include "common/packet_statistics.h"
 #include "common/socket_cmd.h"
 #include "common/zem_client.h"
 #include "console/menus.h"
@@ -551,7 +552,7 @@ void Control_Menu_t::Statistics_Show(bool full)
 	std::fprintf(Out, "Brisa ZEM Statistics:\n");
 	const int count = Channels >= 1 && Channels <= 32 ? Channels : 32;
 	for (int c = 0; c < count; c++) {
-		const auto &s = Statistics.Channels[c];
+		const ZEM_Statistic_Channel_Struct_t s = Statistic_Channel_Bytes_Fill(Statistics.Channels[c]);
 		if (full)
 			std::fprintf(Out,
 				     "[%d] Send: bps=%lld pps=%d bytes=%lld packets=%lld Recv: bps=%lld pps=%d bytes=%lld "

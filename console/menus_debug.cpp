@@ -169,9 +169,11 @@ void Debug_Menu_t::Syslog_Test()
 {
 	int count = 10;
 	Console_Input_Int("SYSLOG Test: Message Count", count, In, Out);
+	if (Console_Input_Interrupted())
+		return;
 	uint8_t start = 0;
 	Console_Input_Yes_No("SYSLOG Test: Start?", start, In, Out);
-	if (!start)
+	if (!start || Console_Input_Interrupted())
 		return;
 	for (int i = 0; i < count; i++) {
 		std::fprintf(Out, "Console_Unix_Socket_Debug_Menu\n");
@@ -229,7 +231,8 @@ void Debug_Menu_t::Staffing(bool automatic)
 		return;
 	uint8_t flag = value != 0;
 	if (!(automatic ? Console_Input_Yes_No("Staffing Auto", flag, In, Out)
-			: Console_Input_Int("Staffing", value, In, Out)))
+			: Console_Input_Int("Staffing", value, In, Out)) ||
+	    Console_Input_Interrupted())
 		return;
 	for (const int c : list)
 		if (automatic)
@@ -287,9 +290,15 @@ void Debug_Menu_t::Run(const char *title, uint8_t *force_exit)
 		if (show)
 			std::fprintf(Out, "\n[%s] Brisa ZEM Control: Debug Menu:\n%s", title, Debug_Menu_Items);
 		std::fflush(Out);
+		Console_Input_Interrupted_Take();
 		// The end of input leaves as "00" does.
 		if (!Console_Line_Read(In, 999, line))
 			line = "00";
+		// Ctrl-C at the choice is no choice; one that abandoned an answer shows the menu again.
+		if (Console_Input_Interrupted_Take()) {
+			show = true;
+			continue;
+		}
 		if (line == "00") {
 			*force_exit = 1;
 			break;
@@ -300,6 +309,8 @@ void Debug_Menu_t::Run(const char *title, uint8_t *force_exit)
 		const bool again = line.empty() && after_registers;
 		after_registers = again || (!line.empty() && line[0] == '5');
 		show = !Item(again ? "5" : line);
+		if (Console_Input_Interrupted_Take())
+			show = true;
 		std::fflush(Out);
 		if (*force_exit)
 			break;

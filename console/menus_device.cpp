@@ -33,6 +33,10 @@ bool DSCP_Set(Settings_Menu_t &menu, const Settings_Menu_Row_t &, const std::str
 	int value = dscp;
 	if (!Console_Input_Int("DSCP(0-63)", value, menu.In, menu.Out))
 		return false;
+	if (value < 0 || value > ZEM_CONFIG_DSCP_MAX) {
+		std::fprintf(menu.Out, "DSCP: %d - bad value\n", value);
+		return true;
+	}
 	if (ZEM_Client_DSCP_Set(value))
 		menu.Edit.Config.Common.DSCP = static_cast<uint8_t>(value);
 	return true;

@@ -73,13 +73,12 @@ private:
 	// one choice by its first character; "0" leaves, "00" (or the end of input) leaves all.
 	void Run(const std::function<std::string()> &title, const std::vector<Item_t> &items,
 		 const std::function<void()> &other, bool mode_line = true);
-	// Reads one answer line; false at the end of input.
+	// Reads one answer line; false at the end of input and on Ctrl-C, which sends and changes
+	// nothing.
 	bool Answer(std::string &line)
 	{
 		Flush();
-		if (!Console_Line_Read(In, 999, line))
-			return false;
-		return true;
+		return Console_Answer_Read(In, 999, line);
 	}
 	int Channels() const
 	{
@@ -149,8 +148,12 @@ void Hardware_Menu_t::Run(const std::function<std::string()> &title, const std::
 		}
 		std::fputs("0. Exit\n00. Force Exit\n", Out);
 		Flush();
+		Console_Input_Interrupted_Take();
 		if (!Console_Line_Read(In, 999, Line))
 			Line = "00";
+		// Ctrl-C at the choice is no choice, not the Enter item.
+		if (Console_Input_Interrupted_Take())
+			continue;
 		if (Line == "00") {
 			*Force_Exit = 1;
 			break;

@@ -29,10 +29,10 @@ constexpr const char *Rate_Choices =
 char Switch_Ports_Range_Text[Range_Text_Size] = "0";
 char Switch_VLAN_Range_Text[Range_Text_Size] = "1";
 
-// The answer, or false at the end of input (the value kept).
-bool Prompt_Line(std::FILE *in, std::size_t limit, std::string &line)
+// The answer, or false at the end of input and on Ctrl-C (the value kept, the item abandoned).
+bool Prompt_Line(std::FILE *in, std::size_t limit, std::string &line, bool *cut = nullptr)
 {
-	return Console_Line_Read(in, limit, line);
+	return Console_Answer_Read(in, limit, line, cut);
 }
 
 } // namespace
@@ -66,14 +66,14 @@ bool Switch_Prompt_Port_Range(std::FILE *in, std::FILE *out, const char *label, 
 	std::fprintf(out, "%s(%s):", label, text);
 	std::fflush(out);
 	std::string line;
-	bool cut = false;
-	if (!Console_Line_Read(in, 998, line, &cut))
+	// The prompt's field holds 18 characters; the rest of a longer line is dropped.
+	if (!Prompt_Line(in, 18, line))
 		return false;
 	const std::string answer = line.empty() ? std::string(text) : line;
 	int list[SW_PORTS * 4];
 	int count = 0;
 	char copy[Range_Text_Size];
-	if (cut || !Int_Range_To_Int_List(answer.c_str(), copy, sizeof(copy), list, std::size(list), &count, min, max)) {
+	if (!Int_Range_To_Int_List(answer.c_str(), copy, sizeof(copy), list, std::size(list), &count, min, max)) {
 		std::fprintf(out, "Range: %s - bad value\n", answer.c_str());
 		return false;
 	}
@@ -83,15 +83,17 @@ bool Switch_Prompt_Port_Range(std::FILE *in, std::FILE *out, const char *label, 
 }
 
 bool Switch_Prompt_VLAN_Range(std::FILE *in, std::FILE *out, const char *label, char (&text)[Range_Text_Size],
-			      std::vector<int> &vids)
+			      std::vector<int> &vids, std::string *typed = nullptr)
 {
 	std::fprintf(out, "%s(%s):", label, text);
 	std::fflush(out);
 	std::string line;
 	bool cut = false;
-	if (!Console_Line_Read(in, 998, line, &cut))
+	if (!Prompt_Line(in, 998, line, &cut))
 		return false;
 	const std::string answer = line.empty() ? std::string(text) : line;
+	if (typed)
+		*typed = answer;
 	std::vector<int> list(SW_VTU_SIZE);
 	int count = 0;
 	char copy[Range_Text_Size];
@@ -323,7 +325,7 @@ bool Switch_Menu_t::Sub_Range_Ask(const char *label, char (&text)[Range_Text_Siz
 	std::fprintf(Out, "%s(%s):", label, text);
 	std::fflush(Out);
 	std::string answer;
-	if (!Console_Line_Read(In, Range_Text_Size - 2, answer))
+	if (!Prompt_Line(In, Range_Text_Size - 2, answer))
 		return false;
 	if (answer.empty())
 		answer = text;
@@ -469,9 +471,16 @@ void Switch_Menu_t::VLAN_Tab_Menu(uint8_t *force_exit)
 			Ports_Edit([&](const std::vector<int> &ports) {
 				SW_Config_Port_Struct_t &first = R.Port[ports.front()];
 				int limit = first.Limit_MGMT, ifg = first.Count_IFG, pre = first.Count_Pre;
-				Switch_Prompt_Yes_No(In, Out, "BytesCount. Limit MGMT", limit);
-				Switch_Prompt_Yes_No(In, Out, "BytesCount. Count IFG", ifg);
-				Switch_Prompt_Yes_No(In, Out, "BytesCount. Count Pre", pre);
+				const struct {
+					const char *label;
+					int &value;
+				} questions[] = {{"BytesCount. Limit MGMT", limit}, {"BytesCount. Count IFG", ifg},
+						 {"BytesCount. Count Pre", pre}};
+				for (const auto &question : questions) {
+					Switch_Prompt_Yes_No(In, Out, question.label, question.value);
+					if (Console_Input_Interrupted())
+						return;
+				}
 				for (const int n : ports) {
 					R.Port[n].Limit_MGMT = limit;
 					R.Port[n].Count_IFG = ifg;
@@ -595,17 +604,25 @@ void Switch_Menu_t::VTU_Entry_Edit()
 		const std::string label = std::string("Tagging of Port ") + SW_Port_Names[n];
 		Switch_Prompt_Choice(In, Out, label.c_str(), "0(Unmodified)/1(None)/2(Untagged)/3(Tagged)",
 				     SW_Member_Tag_Display(static_cast<uint32_t>(tag)), 3, tag);
+		// Ctrl-C at any question leaves the entry as it was.
+		if (Console_Input_Interrupted())
+			return;
 		entry.Member_Tag[s] = static_cast<uint8_t>(tag);
 	}
 	int priority = 0;
 	if (Switch_Prompt_Number(In, Out, "VID Priority", priority)) {
-		if (priority < 0 || priority > 7)
+		if (priority < 0 || priority > 7) {
 			std::fprintf(Out, "Value out of range!\n");
-		else
-			entry.VID_Priority = static_cast<uint8_t>(priority);
+			return;
+		}
+		entry.VID_Priority = static_cast<uint8_t>(priority);
 	}
+	if (Console_Input_Interrupted())
+		return;
 	int override_priority = 0;
 	Switch_Prompt_Yes_No(In, Out, "VID Priority Override?", override_priority);
+	if (Console_Input_Interrupted())
+		return;
 	entry.VID_Pri_Override = override_priority;
 	entry.Valid = 1;
 	R.VTU[vid] = entry;
@@ -722,6 +739,8 @@ void Switch_Menu_t::Control_Menu(uint8_t *force_exit)
 			show = true;
 			break;
 		case '4': {
+			// The state as the last read (p, or a tab's p) left it: the menu's entry only loads
+			// the driver, and this item reads nothing, so a fresh session shows zeros here.
 			std::vector<int> ports;
 			if (Ports_Ask_Some(ports))
 				Switch_VLAN_Tab_Status_Ports_Print(C, ports);
@@ -816,8 +835,11 @@ bool Switch_Menu_t::Common_Item(char key)
 void Switch_Menu_t::VLANs_Set()
 {
 	std::vector<int> vids;
-	const bool good = Switch_Prompt_VLAN_Range(In, Out, "VLAN Range", Switch_VLAN_Range_Text, vids);
-	std::fprintf(Out, "VLANs: \"%s\" - %s\n", Switch_VLAN_Range_Text, good ? "Ok" : "Failed");
+	std::string typed;
+	const bool good = Switch_Prompt_VLAN_Range(In, Out, "VLAN Range", Switch_VLAN_Range_Text, vids, &typed);
+	if (Console_Input_Interrupted())
+		return;
+	std::fprintf(Out, "VLANs: \"%s\" - %s\n", typed.c_str(), good ? "Ok" : "Failed");
 	if (good)
 		Switch_VLANs_Set_List(C, vids.data(), static_cast<int>(vids.size()), true);
 	for (int n = 0; n < SW_PORTS; n++)
@@ -828,8 +850,11 @@ void Switch_Menu_t::VLANs_Remove()
 {
 	Fixed_Text_Set(Switch_VLAN_Range_Text, "1");
 	std::vector<int> vids;
-	const bool good = Switch_Prompt_VLAN_Range(In, Out, "VLAN Range", Switch_VLAN_Range_Text, vids);
-	std::fprintf(Out, "VLANs: \"%s\" - %s\n", Switch_VLAN_Range_Text, good ? "Ok" : "Failed");
+	std::string typed;
+	const bool good = Switch_Prompt_VLAN_Range(In, Out, "VLAN Range", Switch_VLAN_Range_Text, vids, &typed);
+	if (Console_Input_Interrupted())
+		return;
+	std::fprintf(Out, "VLANs: \"%s\" - %s\n", typed.c_str(), good ? "Ok" : "Failed");
 	if (!good)
 		return;
 	int printed = 0;
@@ -876,10 +901,14 @@ bool Switch_Menu_t::Trunk_Mode()
 		return true;
 	int tag_all = R.Port[first].Discard_Tagged;
 	Switch_Prompt_Yes_No(In, Out, "Tag All", tag_all);
+	if (Console_Input_Interrupted())
+		return true;
 	char text[Range_Text_Size];
 	Fixed_Text_Set(text, Fixed_Text_View(R.VLAN_Port_List[first]));
 	std::vector<int> vids;
 	const bool good = Switch_Prompt_VLAN_Range(In, Out, "VLAN Range", text, vids);
+	if (Console_Input_Interrupted())
+		return true;
 	std::fprintf(Out, "Allowed VLANs: \"%s\" - %s\n", text, good ? "Ok" : "Failed");
 	if (good) {
 		for (const int n : ports) {

@@ -127,6 +127,8 @@ public:
 	void Default_Config_Load();
 	// The daemon's configuration into the session, printed.
 	void Config_Refresh_Print();
+	// The daemon's running configuration and switch configuration into both copies.
+	void Menu_Return_Refresh();
 	// A VLAN member list with the CPU port (0) gets the FPGA port (5) too.
 	static void Switch_Port_List_HWTX_Add(std::vector<std::string> &ports);
 
@@ -159,6 +161,9 @@ public:
 	// How the NTP menu asks its server; tests give a server port of their own and a clock
 	// setter, so that no test sets the machine's clock.
 	NTP_Query_Setup_t NTP_Query;
+
+	// The display thread's samples went over the line being typed: it is printed again.
+	void Console_Output_Printed() override { Line_Redraw(); }
 
 	// The text menus on the session's input and output.
 	void Control_Menu_Run(uint8_t *force_exit) override;

@@ -127,6 +127,13 @@ int ZEM_Config_Apply(AT91_IRQ_Test_Processor_t &processor, const ZEM_Config_Reco
 			std::fprintf(out, "Channel[%d]: %s->%s\n", i + 1, before, after);
 		line_code_changed = true;
 	}
+	// The description reaches only the state record's views: a line in the log, nothing to set.
+	for (int i = 0; log && i < channels; i++) {
+		const std::string before = Fixed_Text_String(ch_old(i).Channel_Description);
+		const std::string after = Fixed_Text_String(ch_new(i).Channel_Description);
+		if (before != after)
+			std::fprintf(out, "Channel[%d]: Description \"%s\"->\"%s\"\n", i + 1, before.c_str(), after.c_str());
+	}
 
 	// 3. The comparison.
 	ZEM_Config_Changes_t changes{};

@@ -286,7 +286,7 @@ void E1_State_Table_Full_Print(AT91_IRQ_Test_Processor_t &program, const ZEM_Sta
 		Counts_Print(out, to, s);
 		Local_Loopback_Print(out, to);
 		Remote_Print(out, s, to.Remote_Service_Data, false);
-		const ZEM_Statistic_Channel_Struct_t &st = statistic.Channels[n - 1];
+		const ZEM_Statistic_Channel_Struct_t st = Statistic_Channel_Bytes_Fill(statistic.Channels[n - 1]);
 		std::fprintf(out, " Stat: TX: Bps:%lld Pps:%lld B:%lld RX: Bps:%lld Pps:%lld B:%lld\n",
 			     static_cast<long long>(st.send_bps / 8), static_cast<long long>(st.send_pps),
 			     static_cast<long long>(st.send_bytes_total),
@@ -435,6 +435,8 @@ void E1_State_View_t::Cycle()
 		Packet_Cycles = 0;
 	}
 	std::fflush(Out);
+	if (mode != Log_Mode_NO || Console_View_Settings.Packets_View)
+		Program.Console_Output_Printed();
 }
 
 void E1_State_View_t::Run(const std::atomic<bool> &stop)

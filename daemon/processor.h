@@ -42,6 +42,9 @@ public:
 	// Called by Main_Run once Main_Arg is set, before the mode runs: the console class builds
 	// its monitor column set here (the daemon library has none).
 	virtual void Monitor_Columns_Build() {}
+	// Called by the console display thread after it printed: the console puts the line being
+	// typed back below the output.
+	virtual void Console_Output_Printed() {}
 	// The console's text menus (the console class has them; without it they are not
 	// available): the control main menu, which sets force_exit on a forced leave, and the
 	// console-mode main menu over the program's own records.

@@ -283,6 +283,9 @@ std::string Users_t::Dialogue_Name(const char *prompt, const char *refusal, bool
 	std::fflush(Out);
 	std::string name;
 	const bool whole = User_Name_Input(name);
+	// Ctrl-C abandons the question: nothing runs and the menu shows itself again.
+	if (Console_Input_Interrupted())
+		return {};
 	if (whole && name.empty()) {
 		std::fprintf(Out, "<<no action>>\n");
 		return {};
@@ -372,9 +375,12 @@ void Users_t::Users_Menu(uint8_t &force_exit)
 				     current.Name.c_str());
 		std::fflush(Out);
 		std::string line;
+		Console_Input_Interrupted_Take();
 		if (!Console_Line_Read(In, 999, line))
 			return; // the end of input leaves like 0
-		menu = false;
+		menu = Console_Input_Interrupted_Take();
+		if (menu)
+			continue;
 		switch (line.empty() ? '\0' : line[0]) {
 		case '0':
 			if (line.size() > 1 && line[1] == '0')
@@ -389,6 +395,8 @@ void Users_t::Users_Menu(uint8_t &force_exit)
 		case '9': Current_User_Print(Out); break;
 		default: menu = true; break;
 		}
+		if (Console_Input_Interrupted_Take())
+			menu = true;
 	}
 }
 

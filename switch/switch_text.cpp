@@ -681,7 +681,10 @@ bool Switch_Config_Text_Check(SW_Config_Struct_t &record, std::vector<Config_Tex
 	return result;
 }
 
-bool Switch_Config_Text_Parse(const char *path, SW_Config_Struct_t &record)
+namespace {
+
+// The parse; loud names the first section a short text lacks.
+bool Text_Parse(const char *path, SW_Config_Struct_t &record, bool loud)
 {
 	std::memset(&record, 0, sizeof(record));
 	try {
@@ -698,8 +701,16 @@ bool Switch_Config_Text_Parse(const char *path, SW_Config_Struct_t &record)
 	const std::string refused = Record_Refused_Section(record);
 	if (refused.empty())
 		return true;
-	std::printf("Switch: SW Config \"%s\": [%s] missing or incomplete\n", path, refused.c_str());
+	if (loud)
+		std::printf("Switch: SW Config \"%s\": [%s] missing or incomplete\n", path, refused.c_str());
 	return false;
+}
+
+} // namespace
+
+bool Switch_Config_Text_Parse(const char *path, SW_Config_Struct_t &record)
+{
+	return Text_Parse(path, record, true);
 }
 
 bool Switch_Config_Text_Load(const char *path, SW_Config_Struct_t &record)
@@ -746,7 +757,8 @@ void Menu_Check(const SW_Config_Struct_t &running, const SW_Config_Struct_t &app
 {
 	if (!Switch_Config_Text_Equal(running, applied))
 		changed = true;
-	if (!Switch_Config_Text_Parse(path, scratch)) {
+	// A check runs at every redisplay: only the loaders say why a text was refused.
+	if (!Text_Parse(path, scratch, false)) {
 		if (unusable_is_unsaved)
 			not_saved = true;
 		return;

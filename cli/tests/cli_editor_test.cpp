@@ -251,3 +251,22 @@ TEST(Cli_Session, Ctrl_C_At_The_Exit_And_Quit_Questions_Answers_No)
 }
 
 } // namespace
+
+namespace {
+
+// Output of another thread (a monitor sample) went over the line: the redraw puts the prompt
+// and the typed line back, the cursor where it was; outside raw mode nothing is printed.
+TEST_F(Cli_Editor, Redraw_After_Output_Puts_Back_The_Typed_Line)
+{
+	Keys("abc" + Left);
+	std::size_t before = Out.Text().size();
+	Cli.Line_Redraw();
+	EXPECT_EQ(Out.Text().substr(before), "");
+	Cli.Raw_Mode_On();
+	before = Out.Text().size();
+	Cli.Line_Redraw();
+	EXPECT_EQ(Out.Text().substr(before), "\r>abc\r>ab");
+	Cli.Raw_Mode_Off();
+}
+
+} // namespace

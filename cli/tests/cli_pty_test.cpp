@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <termios.h>
 
 #include "cli/testing/pty_session.h"
@@ -59,6 +60,27 @@ TEST(Cli_Pty, Closing_The_Terminal_Ends_The_Session)
 	const int status = pty.Wait_Exit();
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Ctrl+\\ ends the program by its signal, and the terminal is no longer raw behind it.
+TEST(Cli_Pty, Ctrl_Backslash_Ends_With_The_Terminal_Restored)
+{
+	// The signal's default action would leave a core file.
+	rlimit no_core{0, 0}, previous{};
+	getrlimit(RLIMIT_CORE, &previous);
+	setrlimit(RLIMIT_CORE, &no_core);
+	Pty_Session_t pty({CLI_TEST_DRIVER}, true);
+	setrlimit(RLIMIT_CORE, &previous);
+	ASSERT_TRUE(pty.Started());
+	ASSERT_TRUE(pty.Wait_For(Welcome));
+	pty.Send("abc\x1c");
+	const int status = pty.Wait_Exit();
+	ASSERT_TRUE(WIFSIGNALED(status));
+	EXPECT_EQ(WTERMSIG(status), SIGQUIT);
+	termios after{};
+	ASSERT_EQ(tcgetattr(pty.Slave, &after), 0);
+	EXPECT_TRUE(after.c_lflag & ICANON);
+	EXPECT_TRUE(after.c_lflag & ECHO);
 }
 
 } // namespace

@@ -202,4 +202,14 @@ TEST_F(Command_Groups, A_Menu_Leaves_The_Apply_Flags_As_They_Were)
 	EXPECT_EQ(Program->Apply_Force, 1);
 }
 
+// The menus opened from the command line start below the typed command.
+TEST_F(Command_Groups, Debug_Menus_Start_On_A_New_Line)
+{
+	for (const char *line : {"menu debug hardware", "menu debug"}) {
+		Answers("0\n");
+		const std::string screen = Line(line);
+		EXPECT_EQ(screen.rfind("\n", 0), 0u) << line << screen;
+	}
+}
+
 } // namespace

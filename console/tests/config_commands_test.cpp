@@ -349,6 +349,15 @@ TEST_F(Config_Commands, A_Setter_With_Auto_Apply_Sends_The_Record_And_Applies_It
 	EXPECT_FALSE(Program->Changes_Pending());
 }
 
+// The change log names a changed channel description, which the change record does not cover.
+TEST_F(Config_Commands, A_Description_Change_Has_Its_Change_Log_Line)
+{
+	Program->Apply_Auto = 1;
+	const std::string screen = Line("config set channel 2 description x");
+	EXPECT_NE(screen.find("Channel[2]: Description \"\"->\"x\"\n"), std::string::npos) << screen;
+	EXPECT_EQ(screen.find("Channel[1]"), std::string::npos) << screen;
+}
+
 // A record with the views' edge cases spread over it.
 void View_Fixture(ZEM_Config_Record_t &r)
 {

@@ -2,6 +2,9 @@
 
 #include "console/tests/console_fixture.h"
 
+#include <algorithm>
+
+#include "common/console_input.h"
 #include "console/menus.h"
 #include "daemon/records.h"
 #include "hardware/testing/fake_kelto_device.h"
@@ -43,6 +46,44 @@ TEST_F(Debug_Menu_Capture, TheTypedChannelIsTheOneRead)
 	EXPECT_NE(screen.find("Unix_Socket_Client_TX_RAW_Buffer_Read:\n[1] TX RAW Buffer(Frames=1):\n A0 00"),
 		  std::string::npos)
 		<< screen;
+	Program->Device = &KELTO_Device_System();
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl-C at the choice is no choice (not the Enter that reads the registers again), and at a
+// question it sends nothing.
+TEST_F(Debug_Menu_Capture, Ctrl_C_Sends_Nothing)
+{
+	Fake_KELTO_Device_t device;
+	Program->Device = &device;
+	ZEM_Config_Record_t edit = ZEM_Config_Record_Make(4), running = edit;
+	Console_Range_Channels.Text_Set("1-4", 1, 4, Out.File);
+	const struct {
+		std::string typed;
+		unsigned code;
+		long count;
+	} cases[] = {
+		{std::string("5\n") + Ctrl_C, KELTO_IOCTL_RG_DATA_GET, 1},
+		{std::string("8\n1\n") + Ctrl_C, KELTO_IOCTL_E1_STAFFING_VALUE_SET, 0},
+		{std::string("7\n1\n") + Ctrl_C, KELTO_IOCTL_E1_STAFFING_AUTO_SET, 0},
+	};
+	for (const auto &c : cases) {
+		device.Requests.clear();
+		uint8_t force_exit = 0;
+		Answers(c.typed + "0\n");
+		const std::size_t before = Out.Text().size();
+		Console_Unix_Socket_Debug_Menu(*Program, edit, running, "tester", &force_exit);
+		const std::vector<unsigned> codes = device.Codes();
+		EXPECT_EQ(std::count(codes.begin(), codes.end(), c.code), c.count) << c.typed;
+		const std::string screen = Out.Text().substr(before);
+		std::size_t titles = 0;
+		for (std::size_t at = screen.find("Debug Menu:"); at != std::string::npos; at = screen.find("Debug Menu:", at + 1))
+			titles++;
+		EXPECT_EQ(titles, 2u) << c.typed << screen;
+	}
 	Program->Device = &KELTO_Device_System();
 }
 

@@ -3,6 +3,7 @@
 
 #include "console/tests/console_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <unistd.h>
@@ -242,6 +243,31 @@ TEST_F(Hardware_Menu, E1_V02_Reads_As_The_Fill_Level_Allows_And_Stops_At_A_Failu
 			      "E1_V02_Application_RAW_RD: - Failed\nTotal: RD: 128.000 kbit/s\n"),
 		  std::string::npos)
 		<< screen;
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl-C at the choice runs no item (not the Enter one), and at a question it sends nothing and
+// keeps the value; the menu then shows itself again.
+TEST_F(Hardware_Menu, Ctrl_C_At_A_Choice_Or_A_Question_Sends_And_Changes_Nothing)
+{
+	const std::string c = std::string(1, Ctrl_C);
+	const char *const cases[] = {"", "r\n", "t\n", "2\nt\n", "6\n3\n", "6\nv\n"};
+	for (const char *typed : cases) {
+		Program->TX_By_Time_Max = 7;
+		Device.Requests.clear();
+		const bool sub = std::strlen(typed) > 2;
+		const std::string screen = Menu(typed + c + (sub ? "0\n0\n" : "0\n"));
+		const std::vector<unsigned> codes = Device.Codes();
+		for (const unsigned code : {unsigned(KELTO_IOCTL_RD_COUNT), unsigned(KELTO_IOCTL_E1_F_REGULATOR_PARAMETER_SET),
+					    unsigned(KELTO_IOCTL_E1_CHANNEL_MAX_SET), unsigned(KELTO_IOCTL_MODE_E1_LOOPBACK_SET)})
+			EXPECT_EQ(std::count(codes.begin(), codes.end(), code), 0) << typed << " " << code;
+		EXPECT_EQ(Program->TX_By_Time_Max, 7) << typed;
+		EXPECT_EQ(screen.find("bad value"), std::string::npos) << typed << screen;
+		EXPECT_EQ(Count(screen, "Brisa ZEM: Debug Hardware Menu:"), 2) << typed << screen;
+	}
 }
 
 } // namespace

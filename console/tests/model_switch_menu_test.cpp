@@ -188,13 +188,18 @@ TEST_F(Switch_Low_Level_Menu, VTU_Entry_Is_Added_With_Its_Tags_And_Removed_By_Ra
 {
 	uint8_t force_exit = 0;
 	const int32_t count = Running().VTU_Count;
-	// Tags per logical port: CPU tagged, ETH1 untagged, the rest none; priority 9 is refused.
-	Low("7\n2\n200\n3\n2\n1\n1\n1\n1\n9\ny\n0\n0\n", force_exit);
+	// A priority above 7 stores nothing.
+	const std::string refused = Low("7\n2\n200\n3\n2\n1\n1\n1\n1\n9\n0\n0\n", force_exit);
+	EXPECT_NE(refused.find("VID Priority(0):Value out of range!\n"), std::string::npos) << refused;
+	EXPECT_EQ(Running().VTU[200].Valid, 0);
+	EXPECT_EQ(Running().VTU_Count, count);
+	// Tags per logical port: CPU tagged, ETH1 untagged, the rest none.
+	Low("7\n2\n200\n3\n2\n1\n1\n1\n1\n5\ny\n0\n0\n", force_exit);
 	const SW_VTU_Entry_t &entry = Running().VTU[200];
 	EXPECT_EQ(entry.Valid, 1);
 	EXPECT_EQ(entry.Member_Tag[Switch_Port_Number_Get(0)], SW_Member_Tag_TAGGED);
 	EXPECT_EQ(entry.Member_Tag[Switch_Port_Number_Get(1)], SW_Member_Tag_UNTAGGED);
-	EXPECT_EQ(entry.VID_Priority, 0);
+	EXPECT_EQ(entry.VID_Priority, 5);
 	EXPECT_EQ(entry.VID_Pri_Override, 1);
 	EXPECT_EQ(Running().VTU_Count, count + 1);
 	const std::string screen = Low("7\n4\n200\n0\n0\n", force_exit);
@@ -228,6 +233,11 @@ const VLAN_Key_Case_t VLAN_Key_Cases[] = {
 		 EXPECT_EQ(r.VTU[7].Member_Tag[Switch_Port_Number_Get(3)], SW_Member_Tag_NONE);
 	 },
 	 "VLANs: \"7\" - Ok\n"},
+	// A refused range is named as typed, not as remembered.
+	{"z_refused_as_typed", "z\n5000\n0\n", [](const SW_Config_Struct_t &) {}, "VLANs: \"5000\" - Failed\n"},
+	// The port range prompt's field holds 18 characters; the rest of the line is dropped.
+	{"port_range_field", "c\n0123456789abcdefghij3\n0\n", [](const SW_Config_Struct_t &) {},
+	 "Range: 0123456789abcdefgh - bad value\n"},
 	{"n_tdm_priority", "n\n5\n0\n",
 	 [](const SW_Config_Struct_t &r) {
 		 EXPECT_EQ(r.Port[0].Traff_Class, 5);
@@ -378,6 +388,18 @@ const Low_Case_t Low_Cases[] = {
 		 EXPECT_EQ(r.COS_DSCP[43], 2);
 	 },
 	 "ERROR: Range_Str_To_Vector(\"70\") - Failed\n", 4, "QOS Tab Setting Menu:"},
+	// The VTU tab: 1 prints the running record's entries, p what the switch holds after an apply,
+	// 3 clears them all.
+	{"vtu_config_print", "7\n2\n200\n3\n2\n1\n1\n1\n1\n5\ny\n1\n0\n0\n", Nothing, "  200 | Tagged    ", 3,
+	 "VTU Tab Setting Menu:"},
+	{"vtu_status_print", "7\n2\n200\n3\n2\n1\n1\n1\n1\n5\ny\na\np\n0\n0\n", Nothing, "  200 | Tagged    ", 3,
+	 "VTU Tab Setting Menu:"},
+	{"vtu_clear", "7\n2\n200\n3\n2\n1\n1\n1\n1\n5\ny\n3\n0\n0\n",
+	 [](const SW_Config_Struct_t &r) {
+		 EXPECT_EQ(r.VTU_Count, 0);
+		 EXPECT_EQ(r.VTU[200].Valid, 0);
+	 },
+	 "3. Remove all VTU entries *CFG*\n", 3, "VTU Tab Setting Menu:"},
 };
 
 class Switch_Low_Keys : public Switch_Low_Level_Menu, public testing::WithParamInterface<Low_Case_t> {};
@@ -433,6 +455,90 @@ TEST_F(Switch_Low_Level_Menu, Running_Config_And_Status_Prints)
 	EXPECT_NE(screen.find(" Port | PHY Detect | Speed Mode | Duplex | Link State\n"), std::string::npos) << screen;
 	// Neither keeps the menu from reading on: one title.
 	EXPECT_EQ(Count(screen, "Marvell Switch Control Main Menu:"), 1) << screen;
+}
+
+// Ctrl-C at any question of an item abandons the whole item: the running record stays as it
+// was (VID 1 holds a priority and a DBNum that an edit would clear), no result line is printed,
+// and the menu shows itself again.
+struct Interrupt_Case_t {
+	const char *Name;
+	bool Low_Level;
+	const char *Answers; // up to the Ctrl-C
+	const char *Title;   // of the menu that shows itself again; then "0\n" leaves each menu
+};
+
+constexpr const char *Top = "Marvell Switch Control Main Menu:";
+constexpr const char *VLAN_Tab = "VLAN Tab Setting Menu:";
+constexpr const char *VTU_Tab = "VTU Tab Setting Menu:";
+constexpr const char *QOS_Tab = "QOS Tab Setting Menu:";
+
+const Interrupt_Case_t Interrupt_Cases[] = {
+	{"access_at_ports_range", false, "c\n", Top},
+	{"access_at_port_vid", false, "c\n1\n", Top},
+	{"trunk_at_tag_all", false, "v\n2\n10\n", Top},
+	{"trunk_at_vlan_range", false, "v\n2\n10\ny\n", Top},
+	{"vlans_set_at_range", false, "z\n", Top},
+	{"vlans_remove_at_range", false, "x\n", Top},
+	{"tdm_priority", false, "n\n", Top},
+	{"default_qos_confirm", false, "m\n", Top},
+	{"frame_size", true, "1\n", Top},
+	{"vtu_at_port_vid", true, "7\n2\n", VTU_Tab},
+	{"vtu_at_tagging", true, "7\n2\n1\n3\n", VTU_Tab},
+	{"vtu_at_priority", true, "7\n2\n1\n3\n2\n1\n1\n1\n1\n", VTU_Tab},
+	{"vtu_at_override", true, "7\n2\n1\n3\n2\n1\n1\n1\n1\n5\n", VTU_Tab},
+	{"vtu_remove_at_range", true, "7\n4\n", VTU_Tab},
+	{"vlan_tab_at_ports_range", true, "5\n2\n", VLAN_Tab},
+	{"vlan_tab_at_vid", true, "5\n2\n1\n", VLAN_Tab},
+	{"vlan_tab_bytes_count", true, "5\nb\n1\ny\n", VLAN_Tab},
+	{"qos_port_priority", true, "8\nb\n1\n", QOS_Tab},
+	{"qos_traffic_class", true, "8\nc\n2\n", QOS_Tab},
+	{"ports_auto_mode", true, "3\n2\n1\n", "Ports Setting Menu:"},
+};
+
+class Switch_Interrupts : public Switch_Low_Level_Menu, public testing::WithParamInterface<Interrupt_Case_t> {};
+
+TEST_P(Switch_Interrupts, Ctrl_C_Abandons_The_Item_And_Changes_Nothing)
+{
+	const Interrupt_Case_t &c = GetParam();
+	SW_VTU_Entry_t &existing = Running().VTU[1];
+	existing.VID_Priority = 3;
+	existing.DBNum = 2;
+	SW_Config_Struct_t before;
+	std::memcpy(&before, &Running(), sizeof(before));
+	uint8_t force_exit = 0;
+	const bool sub_menu = c.Title != Top;
+	const std::string answers = std::string(c.Answers) + Ctrl_C + (sub_menu ? "0\n0\n" : "0\n");
+	const std::string screen = c.Low_Level ? Low(answers, force_exit) : Menu(answers, force_exit);
+	EXPECT_EQ(std::memcmp(&before, &Running(), sizeof(before)), 0) << screen;
+	for (const char *result : {"VLANs: \"", "Allowed VLANs:", "Removed ", "out of range", "Failed", "Ok\n"})
+		EXPECT_EQ(screen.find(result), std::string::npos) << result << "\n" << screen;
+	EXPECT_EQ(Count(screen, c.Title), 2) << screen;
+	EXPECT_EQ(force_exit, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, Switch_Interrupts, testing::ValuesIn(Interrupt_Cases),
+			 [](const testing::TestParamInfo<Interrupt_Case_t> &info) { return std::string(info.param.Name); });
+
+} // namespace
+
+namespace {
+
+// A start-up text that stops short is refused silently by the menus' change check at each
+// redisplay; the load item still says why it took the defaults.
+TEST_F(Switch_Low_Level_Menu, Short_Start_Up_Text_Is_Named_By_The_Load_Only)
+{
+	std::FILE *file = std::fopen(Program->Paths.Switch_Startup.c_str(), "w");
+	ASSERT_NE(file, nullptr);
+	std::fputs("[SW_COMMON]\nMAX_FRAME_SIZE = 1632\n", file);
+	std::fclose(file);
+	uint8_t force_exit = 0;
+	const std::string refused = "Switch: SW Config \"" + Program->Paths.Switch_Startup + "\": [SW_PORT0] missing or incomplete\n";
+	std::string screen = Low("\n\n0\n", force_exit);
+	EXPECT_EQ(Count(screen, "Marvell Switch Control Main Menu:"), 3) << screen;
+	EXPECT_EQ(screen.find("missing or incomplete"), std::string::npos) << screen;
+	screen = Low("l\ny\n0\n", force_exit);
+	EXPECT_EQ(Count(screen, refused), 1) << screen;
+	EXPECT_NE(screen.find("Switch: Load Startup Config To Running Config - Failed\n"), std::string::npos) << screen;
 }
 
 } // namespace

@@ -81,6 +81,7 @@ const Transcript_t Transcripts[] = {
 	 [](ZEM_Config_Record_t &r) { Co(r).SSH_Enable = 1; }},
 	// Answered directly to the daemon: the menu shows itself again.
 	{"dscp", Device_Settings_Menu, "d\n34\n0\n", "DSCP(0-63)(0):\n[tester] Brisa ZEM Control: Device Settings Menu:\n", [](ZEM_Config_Record_t &r) { Co(r).DSCP = 34; }},
+	{"dscp_refused", Device_Settings_Menu, "d\n100\n0\n", "DSCP(0-63)(0):DSCP: 100 - bad value\n\n[tester] Brisa ZEM Control: Device Settings Menu:\n", None},
 	{"web_server", Device_Settings_Menu, "w\nn\n0\n", "):\n[tester] Brisa ZEM Control: Device Settings Menu:\n",
 	 [](ZEM_Config_Record_t &r) { r.Ex.WEB_Enable = 0; }},
 	{"vlan_in_device", Device_Settings_Menu, "v\nq\n9\n0\n0\n", "VLAN Settings Menu:",
@@ -176,7 +177,16 @@ TEST_P(Settings_Transcripts, Change_Only_Their_Field_And_Reach_The_Daemon)
 INSTANTIATE_TEST_SUITE_P(Menus, Settings_Transcripts, testing::ValuesIn(Transcripts),
 			 [](const testing::TestParamInfo<Transcript_t> &info) { return std::string(info.param.Name); });
 
-class Settings_Menus : public Settings_Menu_Session_Test {};
+class Settings_Menus : public Settings_Menu_Session_Test {
+protected:
+	// The main menu's clock, uptime and user, all fixed.
+	void Main_Menu_Prepare(int role)
+	{
+		Program->Uptime_Get = [] { return 0L; };
+		Program->Clock_Get = [] { return time_t(0); };
+		Program->Current_User = [role] { return Console_User_t{"tester", role}; };
+	}
+};
 
 TEST_F(Settings_Menus, Device_Menu_For_Role_User_Shows_Only_The_Table_And_Sends_Nothing)
 {
@@ -330,9 +340,7 @@ namespace {
 
 TEST_F(Settings_Menus, Main_Menu_Key_3_Edits_The_Daemons_Configuration)
 {
-	Program->Uptime_Get = [] { return 0L; };
-	Program->Clock_Get = [] { return time_t(0); };
-	Program->Current_User = [] { return Console_User_t{"tester", User_Role_Admin}; };
+	Main_Menu_Prepare(User_Role_Admin);
 	Answers("3\n1\n10.0.0.7\n0\n00\ne\n");
 	uint8_t force_exit = 0;
 	Control_Main_Menu(*Program, &force_exit);
@@ -348,9 +356,7 @@ TEST_F(Settings_Menus, Main_Menu_Key_3_Edits_The_Daemons_Configuration)
 // settings menu: the menus start from the daemon's running record and send nothing untouched.
 TEST_F(Settings_Menus, Applied_Not_Saved_Survives_Opening_And_Leaving_Each_Settings_Menu)
 {
-	Program->Uptime_Get = [] { return 0L; };
-	Program->Clock_Get = [] { return time_t(0); };
-	Program->Current_User = [] { return Console_User_t{"tester", User_Role_Root}; };
+	Main_Menu_Prepare(User_Role_Root);
 	SW_Config_Struct_t switch_record;
 	Switch_Config_Defaults_Set(switch_record);
 	ASSERT_EQ(Switch_Config_Text_Save(switch_record, Program->Paths.Switch_Startup.c_str()), 1);
@@ -380,6 +386,68 @@ TEST_F(Settings_Menus, Applied_Not_Saved_Survives_Opening_And_Leaving_Each_Setti
 	ZEM_Config_Record_t expected = applied;
 	expected.Config.Common.Control_VLAN_ID = 77;
 	EXPECT_EQ(Record_Diff(expected, Daemon_Record()), "");
+}
+
+} // namespace
+
+namespace {
+
+// What a menu sent stays when the next command line change is applied in the same session:
+// the session's copies are the daemon's running record once the menu is left.
+TEST_F(Settings_Menus, A_Command_Line_Change_After_A_Menu_Keeps_The_Menus_Change)
+{
+	Main_Menu_Prepare(User_Role_Root);
+	ZEM_Cli_Command_Tree_t tree{ZEM_Cli_Access_Level_root};
+	Program->Tree_Build(tree, 0);
+	Program->Apply_Auto = 1;
+	ZEM_Config_Current = ZEM_Config_Applied = Edit;
+	*Program->Config_Edit = *Program->Config_Running = Edit;
+	struct Case {
+		const char *visit;
+		void (*changed)(ZEM_Config_Record_t &);
+	} cases[] = {
+		{"3\n1\n10.0.0.7\n0\n", [](ZEM_Config_Record_t &r) { r.Config.Common.Device_IP = IP("10.0.0.7"); }},
+		{"3\nv\n2\n77\n0\n0\n", [](ZEM_Config_Record_t &r) { r.Config.Common.Control_VLAN_ID = 77; }},
+		{"4\ns\n1\nmenutwo\n0\n0\n",
+		 [](ZEM_Config_Record_t &r) { Fixed_Text_Set(r.Config.Channels[0].Channel_Description, "menutwo"); }},
+	};
+	ZEM_Config_Record_t expected = Edit;
+	int buffer = 11000;
+	for (const auto &c : cases) {
+		Answers(std::string(c.visit) + "00\ny\nn\nn\nn\n");
+		Program->Execute("menu", 4, tree, true, false);
+		c.changed(expected);
+		buffer += 100;
+		const std::string line = "config set channel 3 buffer_size " + std::to_string(buffer);
+		Program->Execute(line.c_str(), static_cast<int>(line.size()), tree, true, false);
+		expected.Config.Channels[2].E1_Buf_Size = buffer;
+		EXPECT_EQ(Record_Diff(expected, Daemon_Record()), "") << c.visit << Out.Text();
+	}
+}
+
+} // namespace
+
+namespace {
+
+// The driver counts packets only: the full statistics show the bit rates and bytes those
+// packets carried (384 E1 octets each).
+TEST_F(Settings_Menus, Full_Packet_Statistics_Show_Bytes_And_Bit_Rates_From_The_Packet_Counts)
+{
+	Main_Menu_Prepare(User_Role_Root);
+	ZEM_Statistic_Init(ZEM_Statistic_Snapshot);
+	ZEM_Statistic_Channel_Struct_t &counted = ZEM_Statistic_Snapshot.Channels[0];
+	counted.send_pps = 666;
+	counted.recv_pps = 677;
+	counted.send_packets_total = 10;
+	uint8_t force_exit = 0;
+	const std::string screen = Run([](AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &,
+					  const Console_User_t &, uint8_t *exit) { Control_Main_Menu(program, exit); },
+				       "ii\ni\n00\ne\n", force_exit);
+	EXPECT_NE(screen.find("[1] Send: bps=2045952 pps=666 bytes=3840 packets=10 Recv: bps=2079744 pps=677 bytes=0 "
+			      "packets=0\n[2] Send: bps=0 pps=0 bytes=0 packets=0"),
+		  std::string::npos)
+		<< screen;
+	EXPECT_NE(screen.find("[1] Send: pps=666 Recv: pps=677\n"), std::string::npos) << screen;
 }
 
 } // namespace

@@ -261,6 +261,25 @@ TEST_F(E1_View_Loop, No_Daemon_Prints_No_Information_Each_Pass)
 	EXPECT_EQ(Program.Console_Log_Mode.load(), Log_Mode_SHORT);
 }
 
+// After a pass that printed, the console gets the word to put the line being typed back.
+TEST_F(E1_View_Loop, A_Printed_Pass_Tells_The_Console)
+{
+	struct Counting_t : AT91_IRQ_Test_Processor_t {
+		int Printed = 0;
+		void Console_Output_Printed() override { Printed++; }
+	} program;
+	program.Main_Arg = &Arg;
+	program.Device = &Device;
+	Captured_t out;
+	E1_State_View_t view(program, out.File);
+	view.Cycle();
+	EXPECT_EQ(program.Printed, 0);
+	program.Console_Log_Mode = Log_Mode_SHORT;
+	view.Cycle();
+	EXPECT_EQ(program.Printed, 1);
+	EXPECT_NE(out.Text(), "");
+}
+
 TEST_F(E1_View_Loop, Statistics_And_Monitor_Once_Fall_Back_To_No)
 {
 	Daemon = std::make_unique<Fake_Daemon_t>(Socket);

@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -289,6 +290,45 @@ TEST_F(Users_Dialogue, Web_Users_Defaults_Failure_Keeps_Old_File)
 	};
 	EXPECT_EXIT(defaults_on_a_full_disk(), ::testing::ExitedWithCode(0), "");
 	EXPECT_EQ(Temp_Dir_t::Read(Paths.Web_Users), "admin,1,admin\n");
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl-C at a name runs no tool and prints no result: the menu shows itself again. The key
+// reaches the read as a terminal in line mode gives it: the read fails with EINTR.
+TEST_F(Users_Dialogue, Ctrl_C_At_A_Name_Runs_Nothing_And_Shows_The_Menu)
+{
+	Runner.Reply_Status("id -u 2>&1", 0, "0\n");
+	struct Script_t {
+		std::string Text;
+		std::size_t At = 0;
+	};
+	static Script_t script;
+	script = {"2\n\x03" "0\n", 0};
+	cookie_io_functions_t functions{};
+	functions.read = [](void *, char *buffer, std::size_t size) -> ssize_t {
+		if (script.At < script.Text.size() && script.Text[script.At] == '\x03') {
+			script.At++;
+			errno = EINTR;
+			return -1;
+		}
+		std::size_t n = 0;
+		while (n < size && script.At < script.Text.size() && script.Text[script.At] != '\x03')
+			buffer[n++] = script.Text[script.At++];
+		return static_cast<ssize_t>(n);
+	};
+	In = fopencookie(nullptr, "r", functions);
+	Users = std::make_unique<Users_t>(Paths, In, Out.File);
+	uint8_t force = 0;
+	Users->Users_Menu(force);
+	const std::string menu = "\n[root] Brisa ZEM Users:\n1. Users\n2. Add Admin\n3. Add User\n"
+				 "4. Change Password\n5. Delete User\n8. Change User\n9. Current User\n"
+				 "0. Exit\n00. Force Exit\n\n";
+	EXPECT_EQ(Out.Text(), menu + "Add Admin:" + menu);
+	for (const std::string &text : Runner.Texts())
+		EXPECT_EQ(text.rfind("adduser", 0), std::string::npos) << text;
 }
 
 } // namespace
