@@ -101,6 +101,8 @@ struct LOG_Data_t LOG_Data;
 
 static struct proc_dir_entry *kelto_proc_dir;
 static u64 kelto_dmamask = 0xFFFFFFFF;
+/* A probe that fails leaves the device registered yet unbound: the load must see it. */
+static int kelto_probe_res;
 
 /* The five regions that the load needs; the generator's two live in kelto_gen.c. */
 struct kelto_region {
@@ -297,6 +299,10 @@ static int kelto_probe(struct platform_device *pdev)
 	if (!dma_buf_addr_eth_gen) {
 		KELTO_ALLOC_ERROR();
 		dma_addr_eth_gen = 0;
+		/* RG[24]/RG[25] would send the FPGA generator to bus address 0 */
+		kelto_dma_free(pdev);
+		kelto_probe_res = -ENOMEM;
+		return -ENOMEM;
 	}
 	printk(KERN_INFO "Kelto: Eth_Gen: dma_buf_addr_eth_gen=0x%08X dma_addr_eth_gen=0x%08X\n",
 	       (u32)(uintptr_t)dma_buf_addr_eth_gen, (u32)dma_addr_eth_gen);
@@ -306,8 +312,10 @@ static int kelto_probe(struct platform_device *pdev)
 		printk(KERN_WARNING "kelto: unable to register char device (rc=%d)\n", ret);
 		/* an unbound device gets no remove: give the buffers back here */
 		kelto_dma_free(pdev);
+		kelto_probe_res = ret;
 		return ret;
 	}
+	kelto_probe_res = 0;
 	return 0;
 }
 
@@ -695,12 +703,18 @@ static int __init kelto_init(void)
 
 	kelto_tables_init();
 
+	kelto_probe_res = -ENODEV;
 	ret = platform_driver_register(&kelto_driver);
 	if (!ret) {
 		ret = platform_device_register(&kelto_device);
 		if (ret) {
 			/* a device that failed to register is given back by a put, which frees its name */
 			platform_device_put(&kelto_device);
+			platform_driver_unregister(&kelto_driver);
+		} else if (kelto_probe_res) {
+			/* registered, yet without its buffers and /dev/kelto: no load */
+			ret = kelto_probe_res;
+			platform_device_unregister(&kelto_device);
 			platform_driver_unregister(&kelto_driver);
 		}
 	}
