@@ -258,6 +258,13 @@ static const struct file_operations kelto_fops = {
 
 /* Platform driver. */
 
+static void kelto_tasklets_kill(void)
+{
+	tasklet_kill(&ISR_Tasklet);
+	tasklet_kill(&Retr_TX_Tasklet);
+	tasklet_kill(&Config_Update_Tasklet);
+}
+
 static void kelto_dma_free(struct platform_device *pdev)
 {
 	int i;
@@ -328,14 +335,24 @@ static int kelto_remove(struct platform_device *pdev)
 	timer = Timer_Active;
 	Timer_Active = 0;
 	spin_unlock_irqrestore(&kelto_lock, flags);
-	if (timer) {
-		disable_irq(KELTO_TIMER_IRQ);
+	/* the line may be shared: disabling it would silence the other users */
+	if (timer)
 		free_irq(KELTO_TIMER_IRQ, &Timer_Data);
-	}
 	kelto_isr_unset();
 	kfree(kelto_queue);
 	kelto_queue = NULL;
 	unregister_chrdev(KELTO_MAJOR, KELTO_NAME);
+
+	/* Nobody may reach the DMA buffers once they are freed: not the FPGA
+	 * generator, which stores every frame it sends, nor a tasklet. */
+	spin_lock_irqsave(&kelto_lock, flags);
+	Eth_Gen_Channels_Reset();
+	RG_Buf[24] = 0;
+	RG_Buf[25] = 0;
+	RG_Write(24, 0);
+	RG_Write(25, 0);
+	spin_unlock_irqrestore(&kelto_lock, flags);
+	kelto_tasklets_kill();
 	kelto_dma_free(pdev);
 	return 0;
 }
@@ -596,13 +613,6 @@ static void kelto_proc_exit(void)
 	Eth_Gen_Channels_Reset();
 	remove_proc_entry(KELTO_NAME, NULL);
 	kelto_proc_dir = NULL;
-}
-
-static void kelto_tasklets_kill(void)
-{
-	tasklet_kill(&ISR_Tasklet);
-	tasklet_kill(&Retr_TX_Tasklet);
-	tasklet_kill(&Config_Update_Tasklet);
 }
 
 /* What every load that got past its regions holds, in the order of the unload. */

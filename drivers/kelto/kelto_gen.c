@@ -137,11 +137,16 @@ void Eth_Gen_Channels_Preset(void)
 	}
 }
 
+/*
+ * Every channel, not only the ones the ethgen table shows: a channel left
+ * on would go on storing its frames in the generator buffer after the
+ * unload freed it.
+ */
 void Eth_Gen_Channels_Reset(void)
 {
 	int ch;
 
-	for (ch = 0; ch < ethgen_channels_max && ch < ZEM_CHANNELS_MAX; ch++)
+	for (ch = 0; ch < ZEM_CHANNELS_MAX; ch++)
 		Eth_Gen_Channel_Clear(ch);
 }
 
