@@ -139,28 +139,33 @@ static int kelto_isr_set(unsigned int irq, unsigned long irqflags)
 	if (kelto_irq_active)
 		return -1;
 	kelto_queue_init();
-	disable_irq(irq);
 	spin_lock_irqsave(&kelto_lock, flags);
 	memset(&kelto_data, 0, sizeof(kelto_data));
 	kelto_data.irq_set_res = -1;
 	spin_unlock_irqrestore(&kelto_lock, flags);
 
+	/*
+	 * A fresh handler starts with the line enabled. The line is not
+	 * disabled around the request: a refused request would leave it off
+	 * for the handler that holds it (the board timer shares IRQ 18).
+	 */
 	rc = request_irq(irq, kelto_isr_Fint, irqflags, KELTO_NAME, &kelto_data);
-	if (rc == 0) {
-		kelto_irq_active = 1;
-		kelto_irq = irq;
-	}
 	kelto_data.irq_set_res = rc;
 	kelto_data.irq_id = irq;
+	if (rc)
+		return -1;
+	kelto_irq_active = 1;
+	kelto_irq = irq;
+	/* frames go to the data path only while its interrupt runs */
 	zem_netif_rx_hook_set();
-	return rc ? -1 : 0;
+	return 0;
 }
 
 int kelto_isr_unset(void)
 {
 	if (kelto_irq_active) {
 		kelto_irq_active = 0;
-		disable_irq(kelto_irq);
+		/* free_irq waits for a running handler; the line stays on for others */
 		free_irq(kelto_irq, &kelto_data);
 		/* nothing will wake them now */
 		if (kelto_queue)
@@ -176,7 +181,6 @@ static long kelto_timer_init(void)
 
 	if (Timer_Active)
 		return -1;
-	disable_irq(KELTO_TIMER_IRQ);
 	memset(&Timer_Data, 0, sizeof(Timer_Data));
 	rc = request_irq(KELTO_TIMER_IRQ, Timer_ISR, IRQF_SHARED, "kelto_Timer", &Timer_Data);
 	if (rc == 0)

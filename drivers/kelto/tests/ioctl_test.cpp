@@ -450,6 +450,22 @@ TEST_F(Request_Test, Interrupt_Start_Is_Refused_While_Active)
 	EXPECT_EQ(t.ISR_Set_Res, 0);
 }
 
+// The timer holds IRQ 18; the FPGA interrupt asked for on that line is refused. The
+// timer's line must stay on, and the receive hook, which belongs to a running FPGA
+// interrupt, stays off: the next granted start finds its pointer empty.
+TEST_F(Request_Test, Refused_Interrupt_Leaves_The_Line_On_And_Sets_No_Hook)
+{
+	ASSERT_EQ(k->Io(KELTO_IOCTL_TIMER_INIT), 0);
+	kelto_data_t d{};
+	EXPECT_EQ(k->Io(KELTO_IOCTL_ISR_SET_TC1, &d), -1);
+	EXPECT_TRUE(hk_irq_enabled(k->b, 18)) << "the timer's line was left disabled";
+	EXPECT_NE(d.irq_set_res, 0);
+	EXPECT_EQ(k->Io(KELTO_IOCTL_ISR_SET_TC0, &d), 0);
+	EXPECT_LT(hk_log_find(k->b, " - Set Failed", 0), 0) << "the refused start set the hook";
+	ASSERT_EQ(k->Io(KELTO_IOCTL_ISR_UNSET, &d), 0);
+	EXPECT_TRUE(hk_irq_enabled(k->b, 17)) << "freed lines stay usable";
+}
+
 // While a request sleeps, the rest of the board goes on: each round of the board's sleep
 // function may raise the frame interrupt, switch it off through another file, or give up
 // as a signal would.
