@@ -26,6 +26,7 @@
 #define KELTO_STAFF_LIST_MAX	8191
 #define KELTO_DSCP_MAX		63
 #define KELTO_PKT_STAT_CLEAR_BYTES	38
+#define KELTO_MDIO_REGS		32	/* clause 22 */
 
 int KELTO_MODE_RAW_LOOPBACK;
 int KELTO_MODE_E1_LOOPBACK;
@@ -822,12 +823,18 @@ static long channel_loopback_set(void __user *arg)
 	return 0;
 }
 
+/* The bus keeps one device slot per address: any other address is outside it. */
+static int mdio_addr_ok(const KELTO_MDIO_Arg_t *a)
+{
+	return (u32)a->phy_addr < PHY_MAX_ADDR && (u32)a->reg_addr < KELTO_MDIO_REGS;
+}
+
 static long mdio_read(void __user *arg)
 {
 	KELTO_MDIO_Arg_t a;
 	int value;
 
-	if (arg_in(&a, arg, sizeof(a)) || !kelto_mii_bus)
+	if (arg_in(&a, arg, sizeof(a)) || !kelto_mii_bus || !mdio_addr_ok(&a))
 		return -1;
 	value = mdiobus_read(kelto_mii_bus, a.phy_addr, a.reg_addr);
 	/* A failed bus read is a failed request, never a register value. */
@@ -841,7 +848,7 @@ static long mdio_write(void __user *arg)
 {
 	KELTO_MDIO_Arg_t a;
 
-	if (arg_in(&a, arg, sizeof(a)) || !kelto_mii_bus)
+	if (arg_in(&a, arg, sizeof(a)) || !kelto_mii_bus || !mdio_addr_ok(&a))
 		return -1;
 	if (mdiobus_write(kelto_mii_bus, a.phy_addr, a.reg_addr, (u16)(a.value & 0xFFFF)))
 		return -1;

@@ -800,5 +800,30 @@ TEST(Request_Mdio, Reads_And_Writes_Go_To_The_Bus_Found_At_Load)
 	EXPECT_EQ(a.value, 77) << "a failed read copies nothing back";
 }
 
+// The kernel's bus keeps one device slot per address 0-31 and reads a clause 22
+// register 0-31: anything else must never reach it.
+TEST(Request_Mdio, Addresses_Outside_The_Bus_Are_Refused)
+{
+	Fake_Mdio mdio;
+	Request_Board k(&mdio.bus);
+	ASSERT_EQ(k.load_rc, 0);
+	const struct {
+		int32_t phy, reg;
+	} outside[] = {{-1, 0}, {32, 0}, {INT32_MIN, 0}, {0, -1}, {0, 32}, {31, 0x10000}};
+	for (const auto &o : outside) {
+		SCOPED_TRACE(testing::Message() << "phy " << o.phy << " reg " << o.reg);
+		KELTO_MDIO_Arg_t a{o.phy, o.reg, 5};
+		mdio.last_phy = mdio.last_reg = -2;
+		EXPECT_EQ(k.Io(KELTO_IOCTL_MDIO_READ, &a), -1);
+		EXPECT_EQ(a.value, 5);
+		EXPECT_EQ(k.Io(KELTO_IOCTL_MDIO_WRITE, &a), -1);
+		EXPECT_EQ(mdio.last_phy, -2) << "the bus was asked";
+	}
+	KELTO_MDIO_Arg_t edge{31, 31, 0};
+	EXPECT_EQ(k.Io(KELTO_IOCTL_MDIO_READ, &edge), 0);
+	EXPECT_EQ(mdio.last_phy, 31);
+	EXPECT_EQ(mdio.last_reg, 31);
+}
+
 } // namespace
 } // namespace kelto_request_test
