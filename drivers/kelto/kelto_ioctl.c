@@ -14,6 +14,7 @@
 #include <linux/uaccess.h>
 #include <linux/interrupt.h>
 #include <linux/wait.h>
+#include <linux/mutex.h>
 #include <linux/phy.h>
 
 #include "kelto_internal.h"
@@ -34,6 +35,7 @@ int kelto_irq_active;
 int FPGA_Busy_Timeout_Count;
 static unsigned int kelto_irq;
 static int kelto_wake_flag;
+static DEFINE_MUTEX(kelto_ioctl_mutex);
 
 /* Stored-only values: kept for the requests that set them, used by nothing. */
 static u8 E1_Raw_Buf[KELTO_E1_RAW_BUF_SIZE];
@@ -1156,6 +1158,7 @@ long kelto_unlocked_ioctl(struct file *file, unsigned int cmd, unsigned long arg
 {
 	const struct kelto_ioctl_request *req;
 	void __user *uarg = (void __user *)arg;
+	long rc;
 
 	(void)file;
 	kelto_data.unlocked_ioctl_count++;
@@ -1165,5 +1168,12 @@ long kelto_unlocked_ioctl(struct file *file, unsigned int cmd, unsigned long arg
 	/* the argument's size is the request's, as the table gives it */
 	if (req->size && !access_ok(uarg, req->size))
 		return -1;
-	return kelto_request(cmd, uarg);
+	/* the wait sleeps until a frame interrupt or a signal: it must hold nobody up */
+	if (cmd == KELTO_IOCTL_WAIT_FOR_INTERRUPT)
+		return kelto_request(cmd, uarg);
+	/* the device program calls from several threads: one request at a time */
+	mutex_lock(&kelto_ioctl_mutex);
+	rc = kelto_request(cmd, uarg);
+	mutex_unlock(&kelto_ioctl_mutex);
+	return rc;
 }
