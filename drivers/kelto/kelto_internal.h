@@ -592,6 +592,8 @@ void Retr_FPGA_Resend(int ch, u16 seq);
 
 #define SPI_POLLER_CYCLE	500	/* tasklet passes per polling cycle */
 
+extern int spi_state;		/* the framer poller's step in its cycle */
+
 /* LOS bytes 0..3 and AIS bytes 4..7 of chips 0..3 (request 30007 overwrites
  * them between passes through Framer_LOS_AIS_Set), and the AMI read-back in
  * bytes 0..3; channel n at KELTO_LOS_AIS_BIT(n) of byte KELTO_LOS_AIS_BYTE(n).
