@@ -13,7 +13,8 @@
  *   outside the model lock, as a device would raise its line.
  * - DMA: bus addresses are the buffers' physical addresses (the DMA
  *   emulation), reached through the kernel mapping after a bounds check.
- * - The Ethernet driver patch's symbols, for a board without that driver.
+ * - The Ethernet driver patch's symbols, for a board without that driver,
+ *   and its MDIO bus "stmmac-0": 32 addresses of 32 registers of storage.
  * - The wire: the Ethernet generator's frames leave on eth0 (board_wire.c).
  *
  * The board stays loaded: logic_iomem regions cannot be given back.
@@ -30,6 +31,7 @@
 #include <linux/logic_iomem.h>
 #include <linux/mm.h>
 #include <linux/module.h>
+#include <linux/phy.h>
 #include <linux/seq_file.h>
 #include <linux/slab.h>
 #include <linux/spinlock.h>
@@ -50,6 +52,12 @@
 static unsigned int lines = 1;
 module_param(lines, uint, 0444);
 MODULE_PARM_DESC(lines, "E1 lines with a 2^15-1 source and a checking sink, from channel 0");
+static bool loop;
+module_param(loop, bool, 0444);
+MODULE_PARM_DESC(loop, "the board's own eth0, returning every frame it sends");
+static unsigned int loss;
+module_param(loss, uint, 0444);
+MODULE_PARM_DESC(loss, "one in that many of the generator's frames lost on the wire (0: none)");
 
 struct board_window {
 	const char *name;
@@ -309,8 +317,9 @@ static int board_e1_show(struct seq_file *s, void *unused)
 		   b->dma_refused, b->frames_sent);
 	seq_printf(s, "irq_latency_max_ns %llu irq_latency_avg_ns %llu\n", b->irq_lat_max_ns,
 		   b->irq_lat_count ? div64_u64(b->irq_lat_sum_ns, b->irq_lat_count) : 0);
-	seq_printf(s, "reads %llu writes %llu rx_overflow %llu\n", b->regs.reads, b->regs.writes,
-		   b->e1.rx_overflow);
+	seq_printf(s, "reads %llu writes %llu rx_overflow %llu gen_base 0x%08x\n", b->regs.reads,
+		   b->regs.writes, b->e1.rx_overflow,
+		   (u32)b->regs.rg[24] | (u32)b->regs.rg[25] << 16);
 	for (ch = 0; ch < FPGA_E1_CHANNELS; ch++) {
 		const struct fpga_e1_channel *c = &b->e1.ch[ch];
 		const struct prbs15_checker *k = &c->sink.checker;
@@ -341,6 +350,41 @@ void stmmac_enable_dma_irq(struct stmmac_priv *priv)
 {
 }
 EXPORT_SYMBOL(stmmac_enable_dma_irq);
+
+/*
+ * The Ethernet MAC's MDIO bus. Its address and register fields are five bits
+ * wide: the hardware never sees more of what the kernel hands it.
+ */
+static u16 board_mdio_regs[PHY_MAX_ADDR][32];
+
+static int board_mdio_read(struct mii_bus *bus, int addr, int reg)
+{
+	return board_mdio_regs[addr & 31][reg & 31];
+}
+
+static int board_mdio_write(struct mii_bus *bus, int addr, int reg, u16 val)
+{
+	board_mdio_regs[addr & 31][reg & 31] = val;
+	return 0;
+}
+
+static int board_mdio_init(void)
+{
+	struct mii_bus *bus = mdiobus_alloc();
+	int rc;
+
+	if (!bus)
+		return -ENOMEM;
+	bus->name = "stmmac";
+	snprintf(bus->id, MII_BUS_ID_SIZE, "stmmac-0");
+	bus->read = board_mdio_read;
+	bus->write = board_mdio_write;
+	bus->phy_mask = ~0u;	/* no PHY to look for: the switch chip answers there */
+	rc = mdiobus_register(bus);
+	if (rc)
+		mdiobus_free(bus);
+	return rc;
+}
 
 static int __init kelto_board_init(void)
 {
@@ -391,9 +435,19 @@ static int __init kelto_board_init(void)
 	}
 	irq_set_chip_and_handler(FPGA_E1_IRQ, &dummy_irq_chip, handle_simple_irq);
 
+	rc = board_mdio_init();
+	if (rc) {
+		pr_err("kelto_board: MDIO bus: %d\n", rc);
+		return rc;
+	}
+
 	board->debugfs = debugfs_create_dir("kelto_board", NULL);
 	debugfs_create_file("e1", 0444, board->debugfs, board, &board_e1_fops);
-	board_wire_init(board->debugfs);
+	rc = board_wire_init(board->debugfs, loop, loss);
+	if (rc) {
+		pr_err("kelto_board: wire: %d\n", rc);
+		return rc;
+	}
 
 	hrtimer_init(&board->timer, CLOCK_MONOTONIC, HRTIMER_MODE_REL_HARD);
 	/* the kernel switches to high-resolution timers at its first tick, which may

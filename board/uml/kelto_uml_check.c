@@ -6,16 +6,21 @@
  *   kelto_uml_check load FAIL_NTH MODULE.ko
  *       loads the module with the FAIL_NTH-th fault-injected call of this
  *       task failing (0: none); prints "loaded" or "refused ERRNO", and
- *       "injected" when the fault was used
+ *       "injected" when the fault was used; a loaded module must serve
+ *       /dev/kelto and have given the FPGA its generator buffer
  *   kelto_uml_check requests
  *       the frame interrupt and the timer on, then every request of the table
  *       on /dev/kelto with an all-zero and with an all-ones argument (the
  *       interrupt wait must end by a frame interrupt within a bounded number
- *       of them); /proc/kelto read and written
- *   kelto_uml_check e1 SECONDS
- *       the frame interrupt on, the FPGA looped back (the configuration's
- *       local remote address), then the pattern checkers of the E1 lines
- *       after SECONDS: zero errors, losses and slips; prints the frame
+ *       of them); the MDIO bus within its addresses only; a refused interrupt
+ *       request on the timer's line leaves the timer running; /proc/kelto
+ *       read and written
+ *   kelto_uml_check e1 SECONDS LOCAL_IP NEIGHBOUR_IP
+ *       the frame interrupt on, channel 0 addressed to this kernel itself on
+ *       the board's looped eth0: the E1 goes through the module's data path,
+ *       its receive hook and netpoll, and the wire's losses come back by
+ *       retransmission; the pattern checkers of the E1 lines after SECONDS:
+ *       zero errors, losses and slips, no DMA refused; prints the frame
  *       interrupts' count, rate and latency (due time to handler)
  *   kelto_uml_check pair SECONDS LOCAL_IP REMOTE_IP
  *       channel 0 to the kernel at REMOTE_IP over eth0, the others off;
@@ -27,6 +32,7 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdio.h>
@@ -68,6 +74,37 @@ struct request {
 #define REQUEST_ROW(name, code, size, dir) { #name, code, size },
 static const struct request requests[] = { KELTO_IOCTL_REQUESTS(REQUEST_ROW) };
 
+/* The board's figure NAME (a hexadecimal or decimal number); -1 when absent. */
+static long long board_figure(const char *name)
+{
+	FILE *f = fopen(BOARD_E1, "r");
+	char text[512], *at;
+	long long v = -1;
+
+	if (!f)
+		return -1;
+	while (v < 0 && fgets(text, sizeof(text), f)) {
+		at = strstr(text, name);
+		if (at && at[strlen(name)] == ' ')
+			v = strtoll(at + strlen(name) + 1, NULL, 0);
+	}
+	fclose(f);
+	return v;
+}
+
+/* A module that loaded has its device and gave the FPGA a generator buffer. */
+static void loaded_check(void)
+{
+	unsigned char counters[64];
+	int fd = open(DEVICE, O_RDWR);
+
+	CHECK(fd >= 0 && read(fd, counters, sizeof(counters)) == (ssize_t)sizeof(counters),
+	      "loaded without " DEVICE ": %s", strerror(errno));
+	if (fd >= 0)
+		close(fd);
+	CHECK(board_figure("gen_base") > 0, "loaded with the generator at bus address 0");
+}
+
 static int load(int fail_nth, const char *path)
 {
 	char text[32];
@@ -102,10 +139,12 @@ static int load(int fail_nth, const char *path)
 			perror("fail-nth");
 		close(nth);
 	}
-	if (rc == 0)
+	if (rc == 0) {
 		printf("loaded\n");
-	else
+		loaded_check();
+	} else {
 		printf("refused %d\n", err);
+	}
 	close(fd);
 	return 0;
 }
@@ -184,6 +223,54 @@ static void proc_entries(void)
 	}
 }
 
+/* The board's bus: addresses 0-31 of 32 registers; nothing else reaches it. */
+static void mdio_check(int fd)
+{
+	static const int outside[][2] = { { -1, 0 }, { 32, 0 }, { INT_MIN, 0 }, { 0, -1 }, { 0, 32 } };
+	KELTO_MDIO_Arg_t a = { 31, 31, 0x1BEEF };
+	size_t i;
+
+	CHECK(request(fd, KELTO_IOCTL_MDIO_WRITE, &a) == 0, "MDIO_WRITE 31/31");
+	a.value = 0;
+	CHECK(request(fd, KELTO_IOCTL_MDIO_READ, &a) == 0 && a.value == 0xBEEF,
+	      "MDIO_READ 31/31: %d", a.value);
+	for (i = 0; i < sizeof(outside) / sizeof(outside[0]); i++) {
+		a.phy_addr = outside[i][0];
+		a.reg_addr = outside[i][1];
+		a.value = 7;
+		CHECK(request(fd, KELTO_IOCTL_MDIO_READ, &a) == -1 && a.value == 7,
+		      "MDIO_READ %d/%d not refused", a.phy_addr, a.reg_addr);
+		CHECK(request(fd, KELTO_IOCTL_MDIO_WRITE, &a) == -1, "MDIO_WRITE %d/%d not refused",
+		      a.phy_addr, a.reg_addr);
+	}
+}
+
+static int timer_isr_count(int fd)
+{
+	Timer_Data_t t = { 0 };
+
+	CHECK(request(fd, KELTO_IOCTL_TIMER_DATA_GET, &t) == 0, "TIMER_DATA_GET");
+	return t.ISR_Count;
+}
+
+/*
+ * The timer holds IRQ 18 shared; the FPGA interrupt on that line (request
+ * 115) is refused. The timer's 100 Hz must go on, and the receive hook that
+ * belongs to the FPGA interrupt stays off.
+ */
+static void refused_request_check(int fd)
+{
+	unsigned char counters[64];
+	int before, after;
+
+	printf("kelto-uml: expected: genirq: Flags mismatch irq 18\n");
+	CHECK(request(fd, KELTO_IOCTL_ISR_SET_TC1, counters) == -1, "ISR_SET_TC1 on the timer's line");
+	before = timer_isr_count(fd);
+	sleep(1);
+	after = timer_isr_count(fd);
+	CHECK(after - before >= 90, "timer interrupts after a refused request: %d in 1 s", after - before);
+}
+
 static void on_alarm(int sig)
 {
 	(void)sig;
@@ -236,7 +323,9 @@ static int requests_all(void)
 	}
 	CHECK(request(fd, KELTO_IOCTL_ISR_UNSET, counters) == 0, "ISR_UNSET");
 	CHECK(request(fd, KELTO_IOCTL_WAIT_FOR_INTERRUPT, NULL) == -1, "WAIT_FOR_INTERRUPT, no interrupt");
+	refused_request_check(fd);
 	wait_for_signal(fd);
+	mdio_check(fd);
 	/* unknown codes and a bad address */
 	request(fd, 99, arg);
 	request(fd, 123456789, arg);
@@ -289,6 +378,8 @@ static void lines_check(int seconds, char *head, size_t head_len)
 	n = board_lines(lines, 32, head, head_len);
 	CHECK(n > 0, "no E1 line on the board");
 	printf("%s", head);
+	/* a transfer the board refused is E1 that never reached the line or the module */
+	CHECK(board_figure("dma_refused") == 0, "DMA refused: %lld", board_figure("dma_refused"));
 	for (i = 0; i < n; i++) {
 		const struct line *l = &lines[i];
 
@@ -303,25 +394,71 @@ static void lines_check(int seconds, char *head, size_t head_len)
 	}
 }
 
-static int e1_run(int seconds)
+/*
+ * As the programs configure the module: channel 0 alone, from LOCAL to
+ * REMOTE, in the record, then the generator's source address and MAC.
+ */
+static void channel0_set(int fd, in_addr_t local, in_addr_t remote, const unsigned char mac[6])
 {
-	static unsigned char config[16384];
-	unsigned char counters[64];
-	char head[1024];
+	static ZEM_Config_Struct_t config;
+	KELTO_Local_MAC_Arg_t m = { .channel = 0 };
+	KELTO_Local_IP_Arg_t ip = { .channel = 0 };
+	int ch;
+
+	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_GET, &config) == 0, "ZEM_CONFIG_GET");
+	config.Common.Device_IP = (int32_t)local;
+	config.Common.Device_Mask = (int32_t)htonl(0xFFFFFF00u);
+	for (ch = 0; ch < ZEM_CHANNELS_MAX; ch++)
+		config.Channels[ch].Enable = ch == 0;
+	config.Channels[0].Remote_IP = (int32_t)remote;
+	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_SET, &config) == 0, "ZEM_CONFIG_SET");
+	ip.ip = config.Common.Device_IP;
+	CHECK(request(fd, KELTO_IOCTL_CHANNEL_LOCAL_IP_SET, &ip) == 0, "CHANNEL_LOCAL_IP_SET");
+	memcpy(m.mac, mac, sizeof(m.mac));
+	CHECK(request(fd, KELTO_IOCTL_CHANNEL_LOCAL_MAC_SET, &m) == 0, "CHANNEL_LOCAL_MAC_SET");
+}
+
+static int eth0_mac(unsigned char mac[6]);
+
+static int e1_run(int seconds, const char *local, const char *neighbour)
+{
+	static Drv_Packet_Statistics_t ps[ZEM_CHANNELS_MAX];
+	struct sockaddr_in me = { .sin_family = AF_INET }, near = { .sin_family = AF_INET, .sin_port = htons(9) };
+	unsigned char counters[64], mac[6];
+	char head[1024], wire[256] = "";
 	struct timespec t0, t1;
 	unsigned long long lat_max = 0, lat_avg = 0;
-	long long irqs0, irqs1;
+	long long irqs0, irqs1, lost = -1;
 	const char *lat;
 	double took;
-	int fd = open(DEVICE, O_RDWR);
+	FILE *f;
+	int fd, sock;
 
+	if (!inet_aton(local, &me.sin_addr) || !inet_aton(neighbour, &near.sin_addr)) {
+		printf("check failed: addresses %s %s\n", local, neighbour);
+		return 1;
+	}
+	CHECK(eth0_mac(mac) == 0, "eth0 address");
+	fd = open(DEVICE, O_RDWR);
 	CHECK(fd >= 0, "open " DEVICE ": %s", strerror(errno));
-	if (fd < 0)
+	if (failed)
 		return 1;
 	CHECK(request(fd, KELTO_IOCTL_ISR_SET_IRQ1, counters) == 0, "ISR_SET_IRQ1");
-	/* the channels' remote address is the local one after the load: the FPGA loops them */
-	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_GET, config) == 0, "ZEM_CONFIG_GET");
-	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_SET, config) == 0, "ZEM_CONFIG_SET");
+	/*
+	 * Channel 0's far end is this kernel itself, on the looped wire: what
+	 * the FPGA sends comes back to the receive hook, and the E1 reaches the
+	 * line only through the module's rings and DMA (a local address would
+	 * have the FPGA loop it inside).
+	 */
+	channel0_set(fd, me.sin_addr.s_addr, me.sin_addr.s_addr, mac);
+	/* a word to a neighbour: the kernel's ARP request for it, sent from the
+	 * channel's remote address, teaches the module the far end's MAC */
+	sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+	CHECK(sock >= 0 && sendto(sock, "who", 3, 0, (struct sockaddr *)&near, sizeof(near)) == 3,
+	      "a word to %s: %s", neighbour, strerror(errno));
+	if (sock >= 0)
+		close(sock);
+
 	clock_gettime(CLOCK_MONOTONIC, &t0);
 	irqs0 = irq_count(fd);
 	sleep((unsigned)seconds);
@@ -337,7 +474,26 @@ static int e1_run(int seconds)
 	printf("e1 interrupts %lld in %.1f s: %.1f/s, latency max %.3f us, mean %.3f us\n",
 	       irqs1 - irqs0, took, took > 0 ? (double)(irqs1 - irqs0) / took : 0.0,
 	       (double)lat_max / 1e3, (double)lat_avg / 1e3);
-	CHECK(request(fd, KELTO_IOCTL_ISR_UNSET, config) == 0, "ISR_UNSET");
+
+	/* the wire lost some of the FPGA's packets; retransmission brought each back */
+	f = fopen(BOARD_WIRE, "r");
+	if (f) {
+		if (!fgets(wire, sizeof(wire), f))
+			wire[0] = 0;
+		fclose(f);
+	}
+	if (strstr(wire, "lost "))
+		lost = atoll(strstr(wire, "lost ") + 5);
+	CHECK(request(fd, KELTO_IOCTL_ZEM_DRV_PACKET_STATISTICS_GET, ps) == 0,
+	      "ZEM_DRV_PACKET_STATISTICS_GET");
+	printf("e1 wire %s", wire);
+	printf("e1 retransmission: requests out %d in %d, responses in %d, out of sequence %d\n",
+	       ps[0].Retransmit_Request_Out_Count, ps[0].Retransmit_Request_In_Count,
+	       ps[0].Retransmit_Response_In_Count, ps[0].OutOfSeq_Count);
+	CHECK(lost > 0, "no loss on the wire: %s", wire);
+	CHECK(ps[0].Retransmit_Request_Out_Count > 0 && ps[0].Retransmit_Request_In_Count > 0 &&
+	      ps[0].Retransmit_Response_In_Count > 0, "no retransmission on channel 0");
+	CHECK(request(fd, KELTO_IOCTL_ISR_UNSET, counters) == 0, "ISR_UNSET");
 	close(fd);
 	return failed;
 }
@@ -388,15 +544,12 @@ static int eth0_mac(unsigned char mac[6])
 
 static int pair_run(int seconds, const char *local, const char *remote)
 {
-	static ZEM_Config_Struct_t config;
 	struct sockaddr_in me = { .sin_family = AF_INET, .sin_port = htons(MEET_PORT) };
 	struct sockaddr_in peer = me;
-	KELTO_Local_MAC_Arg_t mac = { .channel = 0 };
-	KELTO_Local_IP_Arg_t ip = { .channel = 0 };
-	unsigned char counters[64];
+	unsigned char counters[64], mac[6];
 	char wire[256] = "", head[1024];
 	FILE *f;
-	int fd, sock, ch;
+	int fd, sock;
 
 	if (!inet_aton(local, &me.sin_addr) || !inet_aton(remote, &peer.sin_addr)) {
 		printf("check failed: addresses %s %s\n", local, remote);
@@ -405,25 +558,15 @@ static int pair_run(int seconds, const char *local, const char *remote)
 	sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 	CHECK(sock >= 0 && bind(sock, (struct sockaddr *)&me, sizeof(me)) == 0, "bind %s: %s", local,
 	      strerror(errno));
-	CHECK(eth0_mac(mac.mac) == 0, "eth0 address");
+	CHECK(eth0_mac(mac) == 0, "eth0 address");
 	fd = open(DEVICE, O_RDWR);
 	CHECK(fd >= 0, "open " DEVICE ": %s", strerror(errno));
 	if (failed)
 		return 1;
 
-	/* as the programs configure the module: the record, then the generator's source */
 	CHECK(request(fd, KELTO_IOCTL_ISR_SET_IRQ1, counters) == 0, "ISR_SET_IRQ1");
 	CHECK(request(fd, KELTO_IOCTL_TIMER_INIT, NULL) == 0, "TIMER_INIT");
-	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_GET, &config) == 0, "ZEM_CONFIG_GET");
-	config.Common.Device_IP = (int32_t)me.sin_addr.s_addr;
-	config.Common.Device_Mask = (int32_t)htonl(0xFFFFFF00u);
-	for (ch = 0; ch < ZEM_CHANNELS_MAX; ch++)
-		config.Channels[ch].Enable = ch == 0;
-	config.Channels[0].Remote_IP = (int32_t)peer.sin_addr.s_addr;
-	CHECK(request(fd, KELTO_IOCTL_ZEM_CONFIG_SET, &config) == 0, "ZEM_CONFIG_SET");
-	ip.ip = config.Common.Device_IP;
-	CHECK(request(fd, KELTO_IOCTL_CHANNEL_LOCAL_IP_SET, &ip) == 0, "CHANNEL_LOCAL_IP_SET");
-	CHECK(request(fd, KELTO_IOCTL_CHANNEL_LOCAL_MAC_SET, &mac) == 0, "CHANNEL_LOCAL_MAC_SET");
+	channel0_set(fd, me.sin_addr.s_addr, peer.sin_addr.s_addr, mac);
 	/*
 	 * The first words to the peer ask for its address: its ARP reply
 	 * teaches the module the far end's MAC and starts the generator, as
@@ -462,11 +605,11 @@ int main(int argc, char **argv)
 		return load(atoi(argv[2]), argv[3]);
 	if (argc == 2 && !strcmp(argv[1], "requests"))
 		return requests_all();
-	if (argc == 3 && !strcmp(argv[1], "e1"))
-		return e1_run(atoi(argv[2]));
+	if (argc == 5 && !strcmp(argv[1], "e1"))
+		return e1_run(atoi(argv[2]), argv[3], argv[4]);
 	if (argc == 5 && !strcmp(argv[1], "pair"))
 		return pair_run(atoi(argv[2]), argv[3], argv[4]);
-	fprintf(stderr, "usage: %s load N MODULE | requests | e1 SECONDS | pair SECONDS LOCAL REMOTE\n",
+	fprintf(stderr, "usage: %s load N MODULE | requests | e1 SECONDS LOCAL NEIGHBOUR | pair SECONDS LOCAL REMOTE\n",
 		argv[0]);
 	return 2;
 }

@@ -101,6 +101,8 @@ struct LOG_Data_t LOG_Data;
 
 static struct proc_dir_entry *kelto_proc_dir;
 static u64 kelto_dmamask = 0xFFFFFFFF;
+/* A probe that fails leaves the device registered yet unbound: the load must see it. */
+static int kelto_probe_res;
 
 /* The five regions that the load needs; the generator's two live in kelto_gen.c. */
 struct kelto_region {
@@ -256,6 +258,13 @@ static const struct file_operations kelto_fops = {
 
 /* Platform driver. */
 
+static void kelto_tasklets_kill(void)
+{
+	tasklet_kill(&ISR_Tasklet);
+	tasklet_kill(&Retr_TX_Tasklet);
+	tasklet_kill(&Config_Update_Tasklet);
+}
+
 static void kelto_dma_free(struct platform_device *pdev)
 {
 	int i;
@@ -297,6 +306,10 @@ static int kelto_probe(struct platform_device *pdev)
 	if (!dma_buf_addr_eth_gen) {
 		KELTO_ALLOC_ERROR();
 		dma_addr_eth_gen = 0;
+		/* RG[24]/RG[25] would send the FPGA generator to bus address 0 */
+		kelto_dma_free(pdev);
+		kelto_probe_res = -ENOMEM;
+		return -ENOMEM;
 	}
 	printk(KERN_INFO "Kelto: Eth_Gen: dma_buf_addr_eth_gen=0x%08X dma_addr_eth_gen=0x%08X\n",
 	       (u32)(uintptr_t)dma_buf_addr_eth_gen, (u32)dma_addr_eth_gen);
@@ -306,8 +319,10 @@ static int kelto_probe(struct platform_device *pdev)
 		printk(KERN_WARNING "kelto: unable to register char device (rc=%d)\n", ret);
 		/* an unbound device gets no remove: give the buffers back here */
 		kelto_dma_free(pdev);
+		kelto_probe_res = ret;
 		return ret;
 	}
+	kelto_probe_res = 0;
 	return 0;
 }
 
@@ -320,14 +335,24 @@ static int kelto_remove(struct platform_device *pdev)
 	timer = Timer_Active;
 	Timer_Active = 0;
 	spin_unlock_irqrestore(&kelto_lock, flags);
-	if (timer) {
-		disable_irq(KELTO_TIMER_IRQ);
+	/* the line may be shared: disabling it would silence the other users */
+	if (timer)
 		free_irq(KELTO_TIMER_IRQ, &Timer_Data);
-	}
 	kelto_isr_unset();
 	kfree(kelto_queue);
 	kelto_queue = NULL;
 	unregister_chrdev(KELTO_MAJOR, KELTO_NAME);
+
+	/* Nobody may reach the DMA buffers once they are freed: not the FPGA
+	 * generator, which stores every frame it sends, nor a tasklet. */
+	spin_lock_irqsave(&kelto_lock, flags);
+	Eth_Gen_Channels_Reset();
+	RG_Buf[24] = 0;
+	RG_Buf[25] = 0;
+	RG_Write(24, 0);
+	RG_Write(25, 0);
+	spin_unlock_irqrestore(&kelto_lock, flags);
+	kelto_tasklets_kill();
 	kelto_dma_free(pdev);
 	return 0;
 }
@@ -590,13 +615,6 @@ static void kelto_proc_exit(void)
 	kelto_proc_dir = NULL;
 }
 
-static void kelto_tasklets_kill(void)
-{
-	tasklet_kill(&ISR_Tasklet);
-	tasklet_kill(&Retr_TX_Tasklet);
-	tasklet_kill(&Config_Update_Tasklet);
-}
-
 /* What every load that got past its regions holds, in the order of the unload. */
 static void kelto_release_tables_and_regions(void)
 {
@@ -695,12 +713,18 @@ static int __init kelto_init(void)
 
 	kelto_tables_init();
 
+	kelto_probe_res = -ENODEV;
 	ret = platform_driver_register(&kelto_driver);
 	if (!ret) {
 		ret = platform_device_register(&kelto_device);
 		if (ret) {
 			/* a device that failed to register is given back by a put, which frees its name */
 			platform_device_put(&kelto_device);
+			platform_driver_unregister(&kelto_driver);
+		} else if (kelto_probe_res) {
+			/* registered, yet without its buffers and /dev/kelto: no load */
+			ret = kelto_probe_res;
+			platform_device_unregister(&kelto_device);
 			platform_driver_unregister(&kelto_driver);
 		}
 	}

@@ -16,7 +16,9 @@
 #include "kelto_internal.h"
 
 SFP_ETH_GEN_HDR_t SFP_ETH_GEN_Channels_Static[ZEM_CHANNELS_MAX];
-SFP_ETH_GEN_HDR_t __iomem *SFP_ETH_GEN_Channels = SFP_ETH_GEN_Channels_Static;
+/* While unmapped it names the static copy, which is only ever reached as such. */
+SFP_ETH_GEN_HDR_t __iomem *SFP_ETH_GEN_Channels =
+	(SFP_ETH_GEN_HDR_t __force __iomem *)SFP_ETH_GEN_Channels_Static;
 struct ethgen_channel Ethgen_Channels[ZEM_CHANNELS_MAX];
 int ethgen_channels_max = ZEM_CHANNELS_MAX;
 
@@ -137,11 +139,16 @@ void Eth_Gen_Channels_Preset(void)
 	}
 }
 
+/*
+ * Every channel, not only the ones the ethgen table shows: a channel left
+ * on would go on storing its frames in the generator buffer after the
+ * unload freed it.
+ */
 void Eth_Gen_Channels_Reset(void)
 {
 	int ch;
 
-	for (ch = 0; ch < ethgen_channels_max && ch < ZEM_CHANNELS_MAX; ch++)
+	for (ch = 0; ch < ZEM_CHANNELS_MAX; ch++)
 		Eth_Gen_Channel_Clear(ch);
 }
 
@@ -171,7 +178,7 @@ void Eth_Gen_Mem_Close(void)
 {
 	if (!ETH_GEN_Mem)
 		return;
-	SFP_ETH_GEN_Channels = SFP_ETH_GEN_Channels_Static;
+	SFP_ETH_GEN_Channels = (SFP_ETH_GEN_HDR_t __force __iomem *)SFP_ETH_GEN_Channels_Static;
 	iounmap(ETH_GEN_Mem);
 	ETH_GEN_Mem = NULL;
 	release_mem_region(ETH_GEN_MEM_BASE, ETH_GEN_MEM_SIZE);

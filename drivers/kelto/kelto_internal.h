@@ -335,7 +335,7 @@ void Eth_Gen_Channel_Enable(int channel);	/* switch 1, operation 1 */
 void Eth_Gen_Channel_Disable(int channel);	/* switch 0, operation 2 */
 void Eth_Gen_Channel_Clear(int channel);	/* switch and whole block zeroed */
 void Eth_Gen_Channels_Preset(void);		/* load values of the first ethgen_channels_max */
-void Eth_Gen_Channels_Reset(void);		/* unload: those blocks and switches zeroed */
+void Eth_Gen_Channels_Reset(void);		/* unload: every block and switch zeroed */
 /* Request and map "eth_gen_mem" / "eth_tse_mem" when not mapped: 0 or -EBUSY. */
 int Eth_Gen_Mem_Init(void);
 void Eth_Gen_Mem_Close(void);
@@ -591,6 +591,8 @@ void Retr_FPGA_Resend(int ch, u16 seq);
  * ------------------------------------------------------------------------ */
 
 #define SPI_POLLER_CYCLE	500	/* tasklet passes per polling cycle */
+
+extern int spi_state;		/* the framer poller's step in its cycle */
 
 /* LOS bytes 0..3 and AIS bytes 4..7 of chips 0..3 (request 30007 overwrites
  * them between passes through Framer_LOS_AIS_Set), and the AMI read-back in

@@ -14,6 +14,7 @@
 #include <linux/uaccess.h>
 #include <linux/interrupt.h>
 #include <linux/wait.h>
+#include <linux/mutex.h>
 #include <linux/phy.h>
 
 #include "kelto_internal.h"
@@ -26,6 +27,7 @@
 #define KELTO_STAFF_LIST_MAX	8191
 #define KELTO_DSCP_MAX		63
 #define KELTO_PKT_STAT_CLEAR_BYTES	38
+#define KELTO_MDIO_REGS		32	/* clause 22 */
 
 int KELTO_MODE_RAW_LOOPBACK;
 int KELTO_MODE_E1_LOOPBACK;
@@ -33,6 +35,7 @@ int kelto_irq_active;
 int FPGA_Busy_Timeout_Count;
 static unsigned int kelto_irq;
 static int kelto_wake_flag;
+static DEFINE_MUTEX(kelto_ioctl_mutex);
 
 /* Stored-only values: kept for the requests that set them, used by nothing. */
 static u8 E1_Raw_Buf[KELTO_E1_RAW_BUF_SIZE];
@@ -139,28 +142,33 @@ static int kelto_isr_set(unsigned int irq, unsigned long irqflags)
 	if (kelto_irq_active)
 		return -1;
 	kelto_queue_init();
-	disable_irq(irq);
 	spin_lock_irqsave(&kelto_lock, flags);
 	memset(&kelto_data, 0, sizeof(kelto_data));
 	kelto_data.irq_set_res = -1;
 	spin_unlock_irqrestore(&kelto_lock, flags);
 
+	/*
+	 * A fresh handler starts with the line enabled. The line is not
+	 * disabled around the request: a refused request would leave it off
+	 * for the handler that holds it (the board timer shares IRQ 18).
+	 */
 	rc = request_irq(irq, kelto_isr_Fint, irqflags, KELTO_NAME, &kelto_data);
-	if (rc == 0) {
-		kelto_irq_active = 1;
-		kelto_irq = irq;
-	}
 	kelto_data.irq_set_res = rc;
 	kelto_data.irq_id = irq;
+	if (rc)
+		return -1;
+	kelto_irq_active = 1;
+	kelto_irq = irq;
+	/* frames go to the data path only while its interrupt runs */
 	zem_netif_rx_hook_set();
-	return rc ? -1 : 0;
+	return 0;
 }
 
 int kelto_isr_unset(void)
 {
 	if (kelto_irq_active) {
 		kelto_irq_active = 0;
-		disable_irq(kelto_irq);
+		/* free_irq waits for a running handler; the line stays on for others */
 		free_irq(kelto_irq, &kelto_data);
 		/* nothing will wake them now */
 		if (kelto_queue)
@@ -176,7 +184,6 @@ static long kelto_timer_init(void)
 
 	if (Timer_Active)
 		return -1;
-	disable_irq(KELTO_TIMER_IRQ);
 	memset(&Timer_Data, 0, sizeof(Timer_Data));
 	rc = request_irq(KELTO_TIMER_IRQ, Timer_ISR, IRQF_SHARED, "kelto_Timer", &Timer_Data);
 	if (rc == 0)
@@ -818,12 +825,18 @@ static long channel_loopback_set(void __user *arg)
 	return 0;
 }
 
+/* The bus keeps one device slot per address: any other address is outside it. */
+static int mdio_addr_ok(const KELTO_MDIO_Arg_t *a)
+{
+	return (u32)a->phy_addr < PHY_MAX_ADDR && (u32)a->reg_addr < KELTO_MDIO_REGS;
+}
+
 static long mdio_read(void __user *arg)
 {
 	KELTO_MDIO_Arg_t a;
 	int value;
 
-	if (arg_in(&a, arg, sizeof(a)) || !kelto_mii_bus)
+	if (arg_in(&a, arg, sizeof(a)) || !kelto_mii_bus || !mdio_addr_ok(&a))
 		return -1;
 	value = mdiobus_read(kelto_mii_bus, a.phy_addr, a.reg_addr);
 	/* A failed bus read is a failed request, never a register value. */
@@ -837,7 +850,7 @@ static long mdio_write(void __user *arg)
 {
 	KELTO_MDIO_Arg_t a;
 
-	if (arg_in(&a, arg, sizeof(a)) || !kelto_mii_bus)
+	if (arg_in(&a, arg, sizeof(a)) || !kelto_mii_bus || !mdio_addr_ok(&a))
 		return -1;
 	if (mdiobus_write(kelto_mii_bus, a.phy_addr, a.reg_addr, (u16)(a.value & 0xFFFF)))
 		return -1;
@@ -1145,6 +1158,7 @@ long kelto_unlocked_ioctl(struct file *file, unsigned int cmd, unsigned long arg
 {
 	const struct kelto_ioctl_request *req;
 	void __user *uarg = (void __user *)arg;
+	long rc;
 
 	(void)file;
 	kelto_data.unlocked_ioctl_count++;
@@ -1154,5 +1168,12 @@ long kelto_unlocked_ioctl(struct file *file, unsigned int cmd, unsigned long arg
 	/* the argument's size is the request's, as the table gives it */
 	if (req->size && !access_ok(uarg, req->size))
 		return -1;
-	return kelto_request(cmd, uarg);
+	/* the wait sleeps until a frame interrupt or a signal: it must hold nobody up */
+	if (cmd == KELTO_IOCTL_WAIT_FOR_INTERRUPT)
+		return kelto_request(cmd, uarg);
+	/* the device program calls from several threads: one request at a time */
+	mutex_lock(&kelto_ioctl_mutex);
+	rc = kelto_request(cmd, uarg);
+	mutex_unlock(&kelto_ioctl_mutex);
+	return rc;
 }

@@ -190,7 +190,8 @@ kelto_ioctl_request_find(unsigned int code)
 		else
 			hi = mid;
 	}
-	return 0;
+	/* no NULL here: the header includes nothing, in C or C++ */
+	return (const struct kelto_ioctl_request *)0;
 }
 
 #endif /* KELTO_IOCTL_H */

@@ -10,6 +10,8 @@
 #include <linux/in.h>
 #include <linux/netpoll.h>
 #include <linux/time.h>
+#include <linux/mutex.h>
+#include <linux/rcupdate.h>
 #include <net/sock.h>
 #include <net/net_namespace.h>
 
@@ -20,6 +22,8 @@ zem_netpoll_t zem_netpoll[ZEM_CHANNELS_MAX];
 int zem_sockets_valid;
 int zem_sockets_blocked;
 MYRTP_Descr_t TX_MYRTP_Descr[ZEM_CHANNELS_MAX];
+/* Rebuild and cleanup: the requests and the unload, each may sleep in netpoll. */
+static DEFINE_MUTEX(zem_netpoll_mutex);
 
 void MYRTP_Init(MYRTP_Descr_t *descr, u8 payload)
 {
@@ -71,10 +75,12 @@ static void zem_netpoll_drop(int ch)
 {
 	struct netpoll *np = zem_netpoll[ch].np;
 
-	/* senders test the pointer: take it away before the instance goes */
-	zem_netpoll[ch].np = NULL;
-	if (np)
-		netpoll_cleanup(np);
+	if (!np)
+		return;
+	/* senders test the pointer: take it away, then wait for those that took it */
+	WRITE_ONCE(zem_netpoll[ch].np, NULL);
+	synchronize_rcu();
+	netpoll_cleanup(np);
 }
 
 static int zem_netpoll_stale(int ch)
@@ -102,8 +108,9 @@ static void zem_netpoll_open(int ch, int vlan)
 		snprintf(np->dev_name, sizeof(np->dev_name), "eth0.%d", vlan);
 	else
 		snprintf(np->dev_name, sizeof(np->dev_name), "eth0");
-	np->local_ip.ip = zem_local_ip();
-	np->remote_ip.ip = (u32)cfg->Remote_IP;
+	/* the configuration holds addresses as they go on the wire */
+	np->local_ip.ip = (__force __be32)zem_local_ip();
+	np->remote_ip.ip = (__force __be32)(u32)cfg->Remote_IP;
 	np->local_port = (u16)cfg->Local_Port;
 	np->remote_port = (u16)cfg->Remote_Port;
 	memset(np->remote_mac, 0xFF, ETH_ALEN);
@@ -113,7 +120,7 @@ static void zem_netpoll_open(int ch, int vlan)
 	 * next rebuild tries again.
 	 */
 	if (netpoll_setup(np) == 0)
-		z->np = np;
+		WRITE_ONCE(z->np, np);
 }
 
 /* A channel without a socket: no port, no link, a ring that restarts from DF. */
@@ -165,6 +172,7 @@ int zem_sockets_init(void)
 	int vlan = c->VLAN_Enable && c->TDM_VLAN_ID ? c->TDM_VLAN_ID : 0;
 	int ch;
 
+	mutex_lock(&zem_netpoll_mutex);
 	kelto_rx_handler_vlan(vlan);
 
 	for (ch = 0; ch < ZEM_CHANNELS_MAX; ch++)
@@ -205,6 +213,7 @@ int zem_sockets_init(void)
 	}
 
 	memcpy(&ZEM_Config_Prev, &ZEM_Config, sizeof(ZEM_Config_Prev));
+	mutex_unlock(&zem_netpoll_mutex);
 	return -1;
 }
 
@@ -212,6 +221,7 @@ void zem_sockets_close(void)
 {
 	int ch;
 
+	mutex_lock(&zem_netpoll_mutex);
 	zem_sockets_valid = 0;
 	for (ch = 0; ch < ZEM_CHANNELS_MAX; ch++) {
 		ksocket_t sock = zem_socket[ch];
@@ -221,6 +231,7 @@ void zem_sockets_close(void)
 			kclose(sock);
 		zem_netpoll_drop(ch);
 	}
+	mutex_unlock(&zem_netpoll_mutex);
 }
 
 void zem_sockets_tos_set(int dscp)
@@ -240,12 +251,17 @@ int zem_netpoll_send(int ch, const void *payload, int len)
 
 	if ((unsigned int)ch >= ZEM_CHANNELS_MAX)
 		return 0;
-	np = zem_netpoll[ch].np;
+	/* the cleanup waits for this section before the instance goes */
+	rcu_read_lock();
+	np = READ_ONCE(zem_netpoll[ch].np);
 	if (!np || !memcmp(Channel_Remote_MAC[ch], unknown, ETH_ALEN) ||
-	    zem_ip_is_local_loop((u32)ZEM_Config.Channels[ch].Remote_IP))
+	    zem_ip_is_local_loop((u32)ZEM_Config.Channels[ch].Remote_IP)) {
+		rcu_read_unlock();
 		return 0;
+	}
 	memcpy(np->remote_mac, Channel_Remote_MAC[ch], ETH_ALEN);
-	np->local_ip.ip = zem_local_ip();
+	np->local_ip.ip = (__force __be32)zem_local_ip();
 	netpoll_send_udp_DSCP(np, payload, len, (u8)(DSCP << 2));
+	rcu_read_unlock();
 	return 1;
 }

@@ -21,6 +21,7 @@
 #include <linux/proc_fs.h>
 #include <linux/uaccess.h>
 #include <linux/spinlock.h>
+#include <linux/mutex.h>
 
 #include "kelto_internal.h"
 
@@ -1042,17 +1043,45 @@ static struct kelto_proc_entry proc_rst_cnt = {
 	"rst_cnt", proc_buf, proc_help_begin, rst_cnt_build, rst_cnt_command,
 };
 
+/*
+ * The entries share proc_buf and proc_cmd, and each keeps its place in a
+ * pass between two reads: one reader or writer at a time.
+ */
+static DEFINE_MUTEX(kelto_proc_mutex);
+
+static ssize_t proc_entry_locked_read(struct kelto_proc_entry *e, char __user *ubuf, size_t count,
+				      loff_t *ppos)
+{
+	ssize_t n;
+
+	mutex_lock(&kelto_proc_mutex);
+	n = proc_entry_read(e, ubuf, count, ppos);
+	mutex_unlock(&kelto_proc_mutex);
+	return n;
+}
+
+static ssize_t proc_entry_locked_write(struct kelto_proc_entry *e, const char __user *ubuf,
+				       size_t count, loff_t *ppos)
+{
+	ssize_t n;
+
+	mutex_lock(&kelto_proc_mutex);
+	n = proc_entry_write(e, ubuf, count, ppos);
+	mutex_unlock(&kelto_proc_mutex);
+	return n;
+}
+
 #define KELTO_PROC_FOPS(entry)							\
 static ssize_t kelto_proc_##entry##_read(struct file *file, char __user *buf,	\
 					 size_t count, loff_t *ppos)		\
 {										\
-	return proc_entry_read(&proc_##entry, buf, count, ppos);		\
+	return proc_entry_locked_read(&proc_##entry, buf, count, ppos);	\
 }										\
 static ssize_t kelto_proc_##entry##_write(struct file *file,			\
 					  const char __user *buf,		\
 					  size_t count, loff_t *ppos)		\
 {										\
-	return proc_entry_write(&proc_##entry, buf, count, ppos);		\
+	return proc_entry_locked_write(&proc_##entry, buf, count, ppos);	\
 }										\
 const struct proc_ops kelto_proc_##entry##_ops =				\
 	KELTO_PROC_OPS(kelto_proc_##entry##_read, kelto_proc_##entry##_write)

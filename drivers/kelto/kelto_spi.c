@@ -69,7 +69,7 @@ _Static_assert(ST_SLIP_31 == 117, "slip steps");
 #define SPI_BAUD_DIV		64
 #define GPIO2_CS_BITS		0x0C	/* lines 2 and 3: chips 2 and 3, low selects */
 
-spi_state_t spi_state;
+int spi_state;			/* the step of the cycle, a spi_state_t */
 u8 Framer_LOS_AIS[KELTO_LOS_AIS_SET_SIZE];
 u8 Framer_AMI[KELTO_LOS_AIS_SET_SIZE];
 

@@ -69,6 +69,9 @@ TEST(Alloc_Failure, PacketsAndTaskletPassLeaveAMissingBufferAlone)
 	for (long n : failing) {
 		SCOPED_TRACE("allocation " + std::to_string(n));
 		Rx_Board a("a", kMacA, kIpA, KELTO_MODULE_PATH, n);
+		// the generator's buffer refuses the load (the module core's tests judge that)
+		if (a.load_rc != 0 && hk_log_find(a.b, "Kelto: Eth_Gen: dma_buf_addr_eth_gen=", 0) < 0)
+			continue;
 		ASSERT_EQ(a.load_rc, 0);
 		Carry_Packets_And_Pass(a);
 		EXPECT_GE(hk_log_find(a.b, kAllocError, 0), 0) << "the allocation failed";

@@ -450,6 +450,22 @@ TEST_F(Request_Test, Interrupt_Start_Is_Refused_While_Active)
 	EXPECT_EQ(t.ISR_Set_Res, 0);
 }
 
+// The timer holds IRQ 18; the FPGA interrupt asked for on that line is refused. The
+// timer's line must stay on, and the receive hook, which belongs to a running FPGA
+// interrupt, stays off: the next granted start finds its pointer empty.
+TEST_F(Request_Test, Refused_Interrupt_Leaves_The_Line_On_And_Sets_No_Hook)
+{
+	ASSERT_EQ(k->Io(KELTO_IOCTL_TIMER_INIT), 0);
+	kelto_data_t d{};
+	EXPECT_EQ(k->Io(KELTO_IOCTL_ISR_SET_TC1, &d), -1);
+	EXPECT_TRUE(hk_irq_enabled(k->b, 18)) << "the timer's line was left disabled";
+	EXPECT_NE(d.irq_set_res, 0);
+	EXPECT_EQ(k->Io(KELTO_IOCTL_ISR_SET_TC0, &d), 0);
+	EXPECT_LT(hk_log_find(k->b, " - Set Failed", 0), 0) << "the refused start set the hook";
+	ASSERT_EQ(k->Io(KELTO_IOCTL_ISR_UNSET, &d), 0);
+	EXPECT_TRUE(hk_irq_enabled(k->b, 17)) << "freed lines stay usable";
+}
+
 // While a request sleeps, the rest of the board goes on: each round of the board's sleep
 // function may raise the frame interrupt, switch it off through another file, or give up
 // as a signal would.
@@ -782,6 +798,31 @@ TEST(Request_Mdio, Reads_And_Writes_Go_To_The_Bus_Found_At_Load)
 	a = {0x10, 3, 77};
 	EXPECT_EQ(k.Io(KELTO_IOCTL_MDIO_READ, &a), -1);
 	EXPECT_EQ(a.value, 77) << "a failed read copies nothing back";
+}
+
+// The kernel's bus keeps one device slot per address 0-31 and reads a clause 22
+// register 0-31: anything else must never reach it.
+TEST(Request_Mdio, Addresses_Outside_The_Bus_Are_Refused)
+{
+	Fake_Mdio mdio;
+	Request_Board k(&mdio.bus);
+	ASSERT_EQ(k.load_rc, 0);
+	const struct {
+		int32_t phy, reg;
+	} outside[] = {{-1, 0}, {32, 0}, {INT32_MIN, 0}, {0, -1}, {0, 32}, {31, 0x10000}};
+	for (const auto &o : outside) {
+		SCOPED_TRACE(testing::Message() << "phy " << o.phy << " reg " << o.reg);
+		KELTO_MDIO_Arg_t a{o.phy, o.reg, 5};
+		mdio.last_phy = mdio.last_reg = -2;
+		EXPECT_EQ(k.Io(KELTO_IOCTL_MDIO_READ, &a), -1);
+		EXPECT_EQ(a.value, 5);
+		EXPECT_EQ(k.Io(KELTO_IOCTL_MDIO_WRITE, &a), -1);
+		EXPECT_EQ(mdio.last_phy, -2) << "the bus was asked";
+	}
+	KELTO_MDIO_Arg_t edge{31, 31, 0};
+	EXPECT_EQ(k.Io(KELTO_IOCTL_MDIO_READ, &edge), 0);
+	EXPECT_EQ(mdio.last_phy, 31);
+	EXPECT_EQ(mdio.last_reg, 31);
 }
 
 } // namespace

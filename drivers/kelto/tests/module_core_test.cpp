@@ -358,25 +358,26 @@ TEST(Module_Load, Failing_Platform_Registration_Is_The_Result_And_Nothing_Is_Hel
 	}
 }
 
-TEST(Module_Load, Taken_Major_Leaves_The_Module_Without_Device_And_Frees_The_Dma_Buffers)
+// A failed probe leaves the device registered but unbound: without /dev/kelto and its
+// DMA buffers the module has nothing to offer, so the load is refused with the probe's error.
+TEST(Module_Load, Taken_Major_Refuses_The_Load_And_Nothing_Is_Held)
 {
 	Kelto_Board k;
 	hk_chrdev_take(k.b, kMajor);
-	ASSERT_EQ(k.Load(), 0);
+	EXPECT_EQ(k.Load(), -16);
 	const long at = hk_log_find(k.b, "kelto: unable to register char device (rc=-16)", 0);
 	ASSERT_GE(at, 0);
 	EXPECT_EQ(hk_log_level(k.b, at), 4); // warning
-	EXPECT_EQ(hk_alloc_live(k.b, HK_ALLOC_DMA), 0);
-	EXPECT_FALSE(hk_platform_bound(k.b, "kelto"));
-	k.Unload();
 	EXPECT_EQ(hk_alloc_live(k.b, -1), 0);
 	EXPECT_EQ(hk_alloc_errors(k.b), 0);
 	EXPECT_EQ(hk_regions_held(k.b), 0);
+	EXPECT_EQ(hk_proc_count(k.b), 0);
 }
 
 // Allocations of the load fail in turn, at every call site (its first and its last
 // allocation): the load goes on, names the site with the source path, function and line,
-// leaves the buffer missing, and the unload frees the rest.
+// leaves the buffer missing, and the unload frees the rest. Only the generator's buffer
+// refuses the load: without it RG[24]/RG[25] would send the FPGA to bus address 0.
 TEST(Module_Load, Each_Failing_Allocation_Is_Reported_And_Its_Buffer_Left_Unused)
 {
 	std::vector<long> failing;
@@ -396,11 +397,21 @@ TEST(Module_Load, Each_Failing_Allocation_Is_Reported_And_Its_Buffer_Left_Unused
 				failing.push_back(range.second);
 		}
 	}
+	int refused = 0;
 	for (long n : failing) {
 		SCOPED_TRACE("allocation " + std::to_string(n));
 		Kelto_Board k;
 		hk_fail_alloc_after(k.b, n);
-		ASSERT_EQ(k.Load(), 0);
+		const int load_rc = k.Load();
+		if (load_rc != 0) {
+			EXPECT_EQ(load_rc, -12);
+			EXPECT_LT(hk_log_find(k.b, "Kelto: Eth_Gen: dma_buf_addr_eth_gen=", 0), 0)
+				<< "refused although the generator's buffer was there";
+			EXPECT_GE(hk_log_find(k.b, "kmalloc = 0!!!", 0), 0);
+			k.Expect_Nothing_Held();
+			refused++;
+			continue;
+		}
 		int errors = 0;
 		for (const auto &line : k.Log())
 			errors += Matches(line, kAllocError);
@@ -432,6 +443,7 @@ TEST(Module_Load, Each_Failing_Allocation_Is_Reported_And_Its_Buffer_Left_Unused
 			EXPECT_GE(hk_log_find(k.b, "].Buf=0", 0), 0) << "unload names the missing ring";
 		}
 	}
+	EXPECT_EQ(refused, 1) << "the generator buffer's allocation refuses the load";
 }
 
 TEST(Module_Load, Load_Values)

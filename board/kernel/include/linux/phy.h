@@ -4,6 +4,8 @@
 
 #include <linux/types.h>
 
+#define PHY_MAX_ADDR 32
+
 struct mii_bus {
 	const char *name;
 	char id[61];
