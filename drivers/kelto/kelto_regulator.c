@@ -23,6 +23,7 @@
 #define REG_LOW_FILL		100
 #define REG_MARGIN		1500
 #define REG_STAFF_COUNT_MAX	8000
+#define REG_DRY_PASSES		112	/* passes without a frame: 0.1 s */
 
 struct E1_Regulator_t E1_Regulator[ZEM_CHANNELS_MAX];
 int SI_Shift_Saved[ZEM_CHANNELS_MAX];
@@ -551,11 +552,13 @@ void E1_Regulator_Run(int ch)
 		tx->Buf_Data_Len = H;
 	}
 
-	/* the write DMA fill of this pass counts an underrun before it starts a
-	 * ring; a request may clear the count */
-	if (tx->Error_Underrun_Count > r->Underrun_Snap && r->Playing)
-		r->Dry = 1;
-	r->Underrun_Snap = tx->Error_Underrun_Count;
+	/*
+	 * The total fill left by the last pass: the ring alone lies low on a
+	 * small ring, the FPGA's queue holding the rest, so only a line with
+	 * less than a full frame anywhere is dry.
+	 */
+	if (r->Playing && E1_Buf_Bits_SW_HW[ch] < 8 * 29)
+		r->Dry++;
 
 	tx->Buf_Data_Len_Max = reg_max(tx->Buf_Data_Len_Max, tx->Buf_Data_Len);
 	tx->Buf_Data_Len_Min = reg_min(tx->Buf_Data_Len_Min, tx->Buf_Data_Len);
@@ -588,13 +591,19 @@ void E1_Regulator_Run(int ch)
 		if (!pt41 && master)
 			reg_master_adjust(ch, g);
 		/*
-		 * A ring that ran dry while playing lost the far end's phase, and
-		 * the hold would keep it near empty, running dry again and again:
-		 * it plays again from its half fill, as after a link loss. (A
-		 * payload-41 ring lies near empty by design.)
+		 * A ring that stayed dry for a while (a far end gone quiet) lost
+		 * the far end's phase, and the hold would keep it near empty,
+		 * running dry again and again: it plays again from its half fill
+		 * with the hold's correction, as after a link loss. A dip of a
+		 * few frames, a late packet on a small ring, is the hold's to
+		 * mend: restarting for it lost the phase each time. (A payload-41
+		 * ring lies near empty by design.)
 		 */
-		if (!pt41 && r->Dry && tx->Init != 0 && !tx->Remote_Service_Data.LOS)
+		if (!pt41 && r->Dry > REG_DRY_PASSES && tx->Init != 0 &&
+		    !tx->Remote_Service_Data.LOS) {
+			SI_Corr_Saved[ch] = sd->SI_Corr;
 			tx->Init = 0;
+		}
 		r->Dry = 0;
 		tx->Service_Data_Buf_Data_Len_Max = tx->Buf_Data_Len_Max;
 		tx->Buf_Data_Len_Max = 0;

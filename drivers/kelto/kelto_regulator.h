@@ -13,9 +13,8 @@ struct E1_Regulator_t {
 	int Staff_Diff_Saved;
 	int P, P_Prev;		/* counted periods and the snapshot */
 	int Over_Count, Under_Count, Over_Count_Snap, Under_Count_Snap;
-	int Underrun_Snap;	/* the ring's underrun count at the last pass */
 	int Playing;		/* the ring played at the last pass */
-	int Dry;		/* the playing ring ran dry in this period */
+	int Dry;		/* passes of this period the playing line was dry */
 	/* payload type 41: window of fill samples */
 	int Average_Buf[E1_REG_WINDOW];
 	int Average_Len, Average_Beg, Average_End, Average_Sum;

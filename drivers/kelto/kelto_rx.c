@@ -477,6 +477,18 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 				rx_resync(ch);
 				return 1;
 			}
+			/*
+			 * From behind the last one delivered (the first packet, which
+			 * is never held, come again, or one overtaken by its
+			 * successor at the start): it is late, and a request for
+			 * the next one would name a packet not sent yet.
+			 */
+			if ((s16)(seq - expected) < 0) {
+				ps->Debug_Seq1 = seq;
+				ps->Debug_Seq2 = seq;
+				ps->Double_Count++;
+				return 1;
+			}
 			gap = 1;
 		}
 	}

@@ -196,6 +196,31 @@ TEST_F(Rx_Test, DuplicateIsCountedAndNeitherStoredNorDelivered)
 	EXPECT_EQ(a->ps(0).OutOfSeq_Count, 0);
 }
 
+// The first packet is never held, so its repeat is not found in the queue; a
+// packet overtaken by its successor at the start comes from behind as well.
+// Either is late: taken for a gap, it asked for the packet after the last one
+// delivered, which the far end had not sent yet.
+TEST_F(Rx_Test, LatePacketFromBehindIsCountedAndAsksForNothing)
+{
+	ASSERT_EQ(stream(200, 3), 3);	// 200 first, 201 and 202 delivered
+	const int len = a->tx(0).Buf_Data_Len;
+	for (uint16_t late : { 200, 199 }) {
+		SCOPED_TRACE(late);
+		EXPECT_EQ(a->deliver(from_b.frame(late)), 1);
+		EXPECT_EQ(a->ps(0).Seq_Prev, 202);
+		EXPECT_EQ(a->tx(0).Buf_Data_Len, len);
+		EXPECT_EQ(a->ps(0).Debug_Seq1, late);
+	}
+	EXPECT_EQ(a->ps(0).Double_Count, 2);
+	EXPECT_EQ(a->ps(0).Retransmit_Request_Out_Count, 0);
+	a->run();
+	EXPECT_TRUE(a->requests_sent().empty());
+	// the stream goes on in order
+	ASSERT_EQ(stream(203, 1), 1);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 203);
+	EXPECT_EQ(a->tx(0).Buf_Data_Len, len + 348);
+}
+
 TEST_F(Rx_Test, GapAsksForTheMissingPacketAndItsArrivalDeliversTheRest)
 {
 	ASSERT_EQ(stream(65530, 3), 3);	// 65530 first, 65531 and 65532 delivered

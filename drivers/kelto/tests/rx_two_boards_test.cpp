@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <random>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -173,8 +174,15 @@ INSTANTIATE_TEST_SUITE_P(Modes, Two_Boards_Loss, ::testing::Values(3, 1),
 // its way and counts as fill; counted as missing, it made the line lag the
 // far end by the mean of what was held back (36 to 43 octets here, a slip for
 // equipment with a buffer of two frames). Full packets with service data and
-// payload type 41.
-class Two_Boards_Phase : public Two_Boards, public ::testing::WithParamInterface<int> {
+// payload type 41, on a 16000-octet ring and on the default 4000 one, whose
+// half fill of 1000 octets (4 ms of line) covers a wire of 1 ms each way: that
+// ring lies low, the FPGA's queue holding the rest of its fill.
+struct Phase_Case {
+	int payload, size;
+	uint64_t delay_ns;
+};
+
+class Two_Boards_Phase : public Two_Boards, public ::testing::WithParamInterface<Phase_Case> {
 protected:
 	// Runs both boards; the mean fill of each sink's slip buffer, a's then b's.
 	std::pair<double, double> run_s(int seconds)
@@ -199,12 +207,13 @@ TEST_P(Two_Boards_Phase, LossesThatRetransmissionFillsLeaveTheLineInPhase)
 	// a's equipment 50 ppm fast, b's 50 ppm slow; each sink takes the far clock
 	fpga_e1_line_attach(&a->e1, 0, 50000, E1_SOURCE_PRBS15, -50000, 1);
 	fpga_e1_line_attach(&b->e1, 0, -50000, E1_SOURCE_PRBS15, 50000, 1);
+	const int payload = GetParam().payload;
 	for (Rx_Board *x : { a.get(), b.get() }) {
-		ASSERT_EQ((x->call<int(int, int)>("E1_Channel_Buf_Size_Set", 0, 16000)), 1);
-		if (GetParam())
-			fpga_gen_write(&x->gen, 0, FPGA_GEN_RTP_TYPE, 0x8000u | static_cast<unsigned>(GetParam()));
+		ASSERT_EQ((x->call<int(int, int)>("E1_Channel_Buf_Size_Set", 0, GetParam().size)), 1);
+		if (payload)
+			fpga_gen_write(&x->gen, 0, FPGA_GEN_RTP_TYPE, 0x8000u | static_cast<unsigned>(payload));
 	}
-	ab.delay_ns = ba.delay_ns = 2000000;
+	ab.delay_ns = ba.delay_ns = GetParam().delay_ns;
 	run_s(30);	// the hold acquires
 	const auto clean = run_s(10);
 	ab.loss = ba.loss = 0.01;
@@ -217,7 +226,7 @@ TEST_P(Two_Boards_Phase, LossesThatRetransmissionFillsLeaveTheLineInPhase)
 		SCOPED_TRACE(hk_board_name(x->b));
 		const e1_sink &s = sink(*x);
 		// the log record's payload type: what the receiver took
-		EXPECT_EQ(x->sym<int32_t>("LOG_Data")[(96 + 488 * 0) / 4 + 21], GetParam() ? GetParam() : E1_RTP_PT_FULL_SD);
+		EXPECT_EQ(x->sym<int32_t>("LOG_Data")[(96 + 488 * 0) / 4 + 21], payload ? payload : E1_RTP_PT_FULL_SD);
 		EXPECT_GT(x->ps(0).Retransmit_Request_Out_Count, 100);
 		EXPECT_EQ(x->ps(0).Retransmit_Err_Count, 0);
 		EXPECT_EQ(e1_sink_slips(&s), 0u);
@@ -225,15 +234,21 @@ TEST_P(Two_Boards_Phase, LossesThatRetransmissionFillsLeaveTheLineInPhase)
 		EXPECT_EQ(s.checker.syncs, 1u);
 		EXPECT_EQ(x->e1.ch[0].tx_idle, 0u);
 		EXPECT_LT(std::abs(shift[i]), 12.0) << "the slip buffer moved with the losses";
-		std::printf("[ figures  ] payload %d, sink of %s: slip buffer %.1f octets clean, %.1f with 1%% loss\n",
-			    GetParam() ? GetParam() : E1_RTP_PT_FULL_SD, hk_board_name(x->b), i ? clean.second : clean.first,
+		std::printf("[ figures  ] payload %d, ring %d, sink of %s: slip buffer %.1f octets clean, %.1f with 1%% loss\n",
+			    payload ? payload : E1_RTP_PT_FULL_SD, GetParam().size, hk_board_name(x->b),
+			    i ? clean.second : clean.first,
 			    i ? lossy.second : lossy.first);
 		i++;
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Payloads, Two_Boards_Phase, ::testing::Values(0, E1_RTP_PT_SI),
-			 [](const auto &info) { return info.param ? "SiOnly" : "FullWithServiceData"; });
+INSTANTIATE_TEST_SUITE_P(Payloads, Two_Boards_Phase,
+			 ::testing::Values(Phase_Case{ 0, 16000, 2000000 }, Phase_Case{ E1_RTP_PT_SI, 16000, 2000000 },
+					   Phase_Case{ 0, 4000, 1000000 }, Phase_Case{ E1_RTP_PT_SI, 4000, 1000000 }),
+			 [](const auto &info) {
+				 return std::string(info.param.payload ? "SiOnly" : "FullWithServiceData") +
+					(info.param.size == 4000 ? "DefaultRing" : "");
+			 });
 
 } // namespace
 } // namespace rx_test
