@@ -1,0 +1,105 @@
+#!/usr/bin/python3
+"""The run screen against two stand-in simulators' control sockets (status answers of the
+simulator's form, channels counted from 0): at 80x24 with 8 channels every row fits the width, the
+top rows (time, web login, commands) come first in every frame, channels are numbered from 1, the
+jitter buffer is shown in ms and the slip buffer's mean from its sum and samples; a slip that
+comes while the screen runs shows with the board time it was seen at; with 32 channels the rows
+that do not fit are counted, not scrolled."""
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+failures = 0
+
+
+def check(ok, text):
+    global failures
+    print(("ok: " if ok else "FAIL: ") + text, flush=True)
+    failures += not ok
+
+
+class Simulator:
+    def __init__(self, path, channels):
+        self.channels = channels
+        self.slips = 0
+        self.board_ns = 5_000_000_000
+        self.s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        self.s.bind(path)
+        self.s.listen(8)
+        threading.Thread(target=self.loop, daemon=True).start()
+
+    def loop(self):
+        while True:
+            c, _ = self.s.accept()
+            if c.recv(512) == b"status":
+                self.board_ns += 1_000_000_000
+                text = "ok\n" + "".join(
+                    f"ch={ch} link=1 fill={2048 + ch} prbs=on source_ppm=30 sink_ppm=-20 sync=1 bits=100 "
+                    f"errors={3 if ch == 2 else 0} losses=0 syncs=1 slips={self.slips if ch == 0 else 0} line_idle=0 "
+                    f"out_of_seq=0 retr_req_out=0 retr_req_in=0 retr_resp_out=0 retr_resp_in=0 retr_err=0 "
+                    f"level_sum=1280 level_samples=10\n" for ch in range(self.channels)) + \
+                    f"rx_tdm=1 dropped=0 late=0 watchdog_kicks=0 board_ns={self.board_ns} peer=linked\n"
+                c.send(text.encode())
+            c.close()
+
+
+def frames(state, channels, seconds, after=None):
+    os.makedirs(f"{state}/a", exist_ok=True)
+    os.makedirs(f"{state}/b", exist_ok=True)
+    sims = [Simulator(f"{state}/{g}/control", channels) for g in "ab"]
+    env = dict(os.environ, COLUMNS="80", LINES="24")
+    screen = subprocess.Popen([sys.executable, f"{here}/sandbox-screen", "--state", state,
+                               "--web", "http://127.0.0.1:8080/", "--password", "0123456789ab"],
+                              stdout=subprocess.PIPE, env=env)
+    got = b""
+    os.set_blocking(screen.stdout.fileno(), False)
+    # by frames counted, not by time: each frame begins with the cursor's return home
+    while got.count(b"\x1b[H") < seconds + 2:
+        chunk = screen.stdout.read()
+        if chunk:
+            got += chunk
+        if after and got.count(b"\x1b[H") == 3:
+            after(sims)
+            after = None
+        time.sleep(0.05)
+    screen.terminate()
+    screen.wait()
+    for s in sims:
+        s.s.close()
+    return [f for f in got.decode().split("\x1b[H")[1:] if f.strip()]
+
+
+def rows(frame):
+    return [l.replace("\x1b[K", "").replace("\x1b[J", "").replace("\x1b[2J", "") for l in frame.split("\n")]
+
+
+with tempfile.TemporaryDirectory() as state:
+    started = time.monotonic()
+    shown = frames(state, 8, 4, after=lambda sims: setattr(sims[0], "slips", 2))
+    every = rows(shown[-1])
+    check(all(len(r) < 80 for f in shown for r in rows(f)) and all(len(rows(f)) <= 24 for f in shown),
+          f"every frame fits 80x24 ({max(len(rows(f)) for f in shown)} rows)")
+    check(all(rows(f)[0].endswith("Ctrl-C stops the run") and "board time" in rows(f)[0] and
+              "password 0123456789ab" in rows(f)[1] and "board/sandbox-console a" in rows(f)[2] for f in shown),
+          f"the top rows stay at the top: {every[:3]}")
+    channel_rows = [r for r in every if r[:3].strip().isdigit()]
+    check([int(r[:3]) for r in channel_rows] == list(range(1, 9)) * 2,
+          f"channels numbered 1 to 8 for each gateway ({[r[:3] for r in channel_rows]})")
+    first = channel_rows[0].split()
+    check(first[2:6] == ["8.0", "ms", "128.0", "oct"], f"fill in ms, mean slip buffer fill in octets: {channel_rows[0]!r}")
+    check(first[8] == "2" and first[9].count(":") == 2 and not first[9].startswith("<"),
+          f"a slip seen while the screen runs shows its board time: {channel_rows[0]!r}")
+    third = channel_rows[2].split()
+    check(third[10] == "3" and third[11].startswith("<0:00:"),
+          f"errors from before the screen's start are marked so: {channel_rows[2]!r}")
+with tempfile.TemporaryDirectory() as state:
+    shown = frames(state, 32, 1)
+    last = rows(shown[-1])
+    check(len(last) <= 24 and sum("more channels" in r for r in last) == 2,
+          f"32 channels: the rows that do not fit are counted ({len(last)} rows)")
+sys.exit(1 if failures else 0)
