@@ -393,9 +393,20 @@ void ZEM_Web_Server_t::Web_Server_Thread()
 			connection.Fd = fd;
 			connection.Address = Peer_Address(fd);
 			// Many connections from one client (or all of them) must not crowd out the others.
+			// One whose reply is all sent only waits for the client's close: it counts for
+			// nobody, and gives way when all places are taken.
 			const auto same = std::count_if(connections.begin(), connections.end(), [&](const Connection_t &other) {
-				return other.Address == connection.Address;
+				return other.Address == connection.Address && other.Phase != Connection_t::Phase_t::CLOSE;
 			});
+			if (connections.size() >= ZEM_Web_Connections_Max) {
+				const auto closing = std::find_if(connections.begin(), connections.end(), [](const Connection_t &other) {
+					return other.Phase == Connection_t::Phase_t::CLOSE;
+				});
+				if (closing != connections.end()) {
+					::close(closing->Fd);
+					connections.erase(closing);
+				}
+			}
 			if (static_cast<size_t>(same) >= ZEM_Web_Connections_Per_Address ||
 			    connections.size() >= ZEM_Web_Connections_Max) {
 				::close(fd);

@@ -159,6 +159,27 @@ TEST_F(Web_Server, Slow_Clients_Hold_Up_Nobody)
 	EXPECT_EQ(Read_All(trickling), "Error") << "still cut at its own deadline";
 }
 
+// Connections whose replies are all sent, left open by their clients, take no place of their
+// address: a browser asking again at once is served.
+TEST_F(Web_Server, Answered_Connections_Take_No_Place)
+{
+	const std::string get = "GET / HTTP/1.1\r\n\r\n";
+	std::vector<int> answered;
+	for (size_t i = 0; i <= ZEM_Web_Connections_Per_Address; i++) {
+		const int fd = Loopback_Connect_From(Server->Bound_Port(), "127.0.0.2");
+		::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+		std::string reply;
+		char buf[4096];
+		ssize_t n;
+		while ((n = ::recv(fd, buf, sizeof(buf), 0)) > 0)
+			reply.append(buf, static_cast<size_t>(n));
+		EXPECT_EQ(reply, "<html>login</html>") << i;
+		answered.push_back(fd);
+	}
+	for (int fd : answered)
+		::close(fd);
+}
+
 // A form whose last part comes late (a lost segment resent) is read whole, and a body that
 // never reaches its Content-Length is refused, not handled cut.
 TEST_F(Web_Server, Post_Body_Is_Read_To_Its_Content_Length)
