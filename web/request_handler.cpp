@@ -497,10 +497,16 @@ int Web_Request_Process(ZEM_Web_Page_Context_t &c)
 		const Web_Login_Fields_t login = Web_Login_Fields(r.Form);
 		bool admin = false;
 		const bool taken = c.Sessions.Nonce_Take(address, login.Challenge);
-		if (!taken || !Web_Login_Check(c.Paths.Users_File, login, admin)) {
+		// While a user's failures from this address wait out their delay, no password is
+		// checked: a guess then tells nothing.
+		const bool may_try = taken && c.Sessions.Login_Wait(address, login.Login) == 0;
+		if (!may_try || !Web_Login_Check(c.Paths.Users_File, login, admin)) {
+			if (may_try)
+				c.Sessions.Login_Failed(address, login.Login);
 			Access_Denied(c);
 			return 0;
 		}
+		c.Sessions.Login_Succeeded(address, login.Login);
 		c.Sessions.Session_Add(login.Login, address, admin, login.Challenge);
 		r.Token = login.Challenge;
 	}

@@ -1,4 +1,5 @@
-// The web program's HTTP server: one thread, one connection at a time, one request each.
+// The web program's HTTP server: one thread reading and writing every connection at once, one
+// request each; whole requests are handled one at a time.
 
 #include "web/web_server.h"
 
@@ -23,34 +24,14 @@
 
 namespace {
 
-bool Send_All(int connection, const char *data, size_t length)
+std::string Peer_Address(int connection)
 {
-	while (length > 0) {
-		ssize_t n = ::send(connection, data, length, MSG_NOSIGNAL);
-		if (n <= 0)
-			return false;
-		data += n;
-		length -= static_cast<size_t>(n);
-	}
-	return true;
-}
-
-// Ends the reply, then lets the peer take it before the close: closing with unread input
-// would reset the connection and could drop the reply's tail.
-void Close_Gently(int connection)
-{
-	using Clock = std::chrono::steady_clock;
-	::shutdown(connection, SHUT_WR);
-	const auto deadline = Clock::now() + std::chrono::seconds(1);
-	char sink[65536];
-	for (;;) {
-		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-		pollfd p{connection, POLLIN, 0};
-		if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
-			return;
-		if (::recv(connection, sink, sizeof(sink), MSG_DONTWAIT) <= 0)
-			return;
-	}
+	sockaddr_in peer{};
+	socklen_t peer_length = sizeof(peer);
+	char address[INET_ADDRSTRLEN] = "";
+	if (::getpeername(connection, reinterpret_cast<sockaddr *>(&peer), &peer_length) == 0)
+		::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof(address));
+	return address;
 }
 
 std::string Real_Path(const std::string &path)
@@ -91,7 +72,7 @@ bool Web_Server_File_Load(const std::string &root, const std::string &path, Web_
 	bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
 		  st.st_size <= ZEM_Web_File_Size_Max;
 	if (ok) {
-		auto buf = std::make_unique<char[]>(static_cast<size_t>(st.st_size));
+		std::shared_ptr<char[]> buf(new char[static_cast<size_t>(st.st_size)]);
 		ssize_t total = 0;
 		while (total < st.st_size) {
 			ssize_t n = ::read(fd, buf.get() + total, static_cast<size_t>(st.st_size - total));
@@ -112,7 +93,8 @@ bool Web_Server_File_Load(const std::string &root, const std::string &path, Web_
 
 ZEM_Web_Server_t::ZEM_Web_Server_t(int port, std::string web_root, Post_Handler_t post,
 				   std::function<std::string()> error_page)
-	: Port(port), Web_Root(std::move(web_root)), Post(std::move(post)), Error_Page(std::move(error_page))
+	: Port(port), Web_Root(std::move(web_root)), Post(std::move(post)), Error_Page(std::move(error_page)),
+	  Chunk(std::make_unique_for_overwrite<char[]>(Chunk_Size))
 {
 }
 
@@ -132,9 +114,9 @@ bool ZEM_Web_Server_t::Web_Server_Start(bool loopback_only)
 	}
 	int one = 1;
 	::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-	// Connections are served one at a time, each given 100 ms to start its request. A browser
-	// opens connections ahead of its requests: the kernel holds a connection back until its
-	// first bytes come, so neither is one cut before its request nor does it hold the others up.
+	// Each connection is given 100 ms to start its request. A browser opens connections ahead of
+	// its requests: the kernel holds a connection back until its first bytes come, so that none
+	// is cut before its request.
 	int defer_seconds = ZEM_Web_Defer_Accept_S;
 	::setsockopt(s, IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer_seconds, sizeof(defer_seconds));
 	sockaddr_in address{};
@@ -151,8 +133,6 @@ bool ZEM_Web_Server_t::Web_Server_Start(bool loopback_only)
 	}
 	Bound = ntohs(address.sin_port);
 	std::printf("\n\nStart ZEM Web Server(port %d): Ok\n", Port);
-	// Not cleared: only what a request brings is ever read, so idle pages stay unmapped.
-	Rx_Buf = std::make_unique_for_overwrite<char[]>(ZEM_Web_Rx_Buf_Size);
 	Stopping = false;
 	Socket = s;
 	return true;
@@ -172,7 +152,6 @@ void ZEM_Web_Server_t::Web_Server_Join()
 	if (Socket >= 0 && Stopping) {
 		::close(Socket);
 		Socket = -1;
-		Rx_Buf.reset();
 	}
 }
 
@@ -211,96 +190,237 @@ const Web_Server_File_t *ZEM_Web_Server_t::File_Get(const std::string &path)
 	return &Files.back();
 }
 
-int ZEM_Web_Server_t::Receive(int connection)
+ZEM_Web_Server_t::Clock_t::time_point ZEM_Web_Server_t::Connection_Due(const Connection_t &connection)
 {
-	using Clock = std::chrono::steady_clock;
-	const auto deadline = Clock::now() + std::chrono::milliseconds(ZEM_Web_Receive_Deadline_Ms);
-	int total = 0;
-	auto end = ZEM_Web_Request_End::OPEN;
+	using std::chrono::milliseconds;
+	switch (connection.Phase) {
+	case Connection_t::Phase_t::RECEIVE: {
+		const auto deadline = connection.Started + milliseconds(ZEM_Web_Receive_Deadline_Ms);
+		if (connection.End != ZEM_Web_Request_End::OPEN)
+			return deadline;
+		return std::min(deadline, connection.Last + milliseconds(ZEM_Web_Receive_Idle_Ms));
+	}
+	case Connection_t::Phase_t::SEND:
+		return connection.Last + milliseconds(ZEM_Web_Send_Idle_Ms);
+	case Connection_t::Phase_t::CLOSE:
+		return connection.Last + milliseconds(ZEM_Web_Close_Ms);
+	case Connection_t::Phase_t::DONE:
+		break;
+	}
+	return Clock_t::time_point::min();
+}
+
+void ZEM_Web_Server_t::Connection_Step(Connection_t &connection, short events, Clock_t::time_point now)
+{
+	using Phase = Connection_t::Phase_t;
 	// A request whose end is known is answered as soon as it is whole; one whose end is not
 	// given ends when the client stops sending. Whatever is still short of its end at the
 	// deadline, or when the client closes, is no request.
-	for (;;) {
-		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-		if (left <= 0)
-			return total > 0 ? -1 : 0;
-		const long long wait = end == ZEM_Web_Request_End::OPEN ? std::min<long long>(left, ZEM_Web_Receive_Idle_Ms) : left;
-		pollfd p{connection, POLLIN, 0};
-		const int ready = ::poll(&p, 1, static_cast<int>(wait));
-		if (ready < 0 && errno == EINTR)
-			continue;
-		if (ready <= 0) {
-			if (end == ZEM_Web_Request_End::OPEN)
+	if (connection.Phase == Phase::RECEIVE && events != 0) {
+		std::string &received = connection.Received;
+		// Read through one buffer: a connection holds only what it has received.
+		char *const chunk = Chunk.get();
+		for (;;) {
+			const size_t had = received.size();
+			const size_t room = static_cast<size_t>(ZEM_Web_Rx_Buf_Size - 1) - had;
+			const ssize_t n = ::recv(connection.Fd, chunk, std::min(room, Chunk_Size), MSG_DONTWAIT);
+			if (n > 0)
+				received.append(chunk, static_cast<size_t>(n));
+			if (n < 0 && errno == EINTR)
+				continue;
+			if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
 				break;
-			if (ready < 0)
-				return -1;
-			continue;
+			if (n <= 0) {
+				Reply_Make(connection, connection.End == ZEM_Web_Request_End::OPEN ? static_cast<int>(had) : -1, now);
+				return;
+			}
+			connection.Last = now;
+			if (received.size() >= static_cast<size_t>(ZEM_Web_Rx_Buf_Size - 1)) {
+				Reply_Make(connection, -1, now);
+				return;
+			}
+			connection.End = Web_Request_End(received);
+			if (connection.End == ZEM_Web_Request_End::TOO_LONG) {
+				Reply_Make(connection, -1, now);
+				return;
+			}
+			if (connection.End == ZEM_Web_Request_End::WHOLE) {
+				Reply_Make(connection, static_cast<int>(received.size()), now);
+				return;
+			}
 		}
-		ssize_t n = ::recv(connection, Rx_Buf.get() + total, static_cast<size_t>(ZEM_Web_Rx_Buf_Size - 1 - total), 0);
-		if (n <= 0) {
-			if (end == ZEM_Web_Request_End::OPEN)
-				break;
-			return -1;
-		}
-		total += static_cast<int>(n);
-		if (total >= ZEM_Web_Rx_Buf_Size - 1)
-			return -1;
-		end = Web_Request_End(std::string_view(Rx_Buf.get(), static_cast<size_t>(total)));
-		if (end == ZEM_Web_Request_End::TOO_LONG)
-			return -1;
-		if (end == ZEM_Web_Request_End::WHOLE)
-			break;
 	}
-	Rx_Buf[total] = '\0';
-	return total;
+	if (connection.Phase == Phase::RECEIVE && now >= Connection_Due(connection)) {
+		const auto deadline = connection.Started + std::chrono::milliseconds(ZEM_Web_Receive_Deadline_Ms);
+		const int total = static_cast<int>(connection.Received.size());
+		Reply_Make(connection, now >= deadline && total > 0 ? -1 : total, now);
+		return;
+	}
+	if (connection.Phase == Phase::SEND) {
+		if (events != 0)
+			Send(connection, now);
+		if (connection.Phase == Phase::SEND && now >= Connection_Due(connection))
+			connection.Phase = Phase::DONE;
+		return;
+	}
+	// The reply is ended; the peer takes it before the close, as closing with unread input
+	// would reset the connection and could drop the reply's tail.
+	if (connection.Phase == Phase::CLOSE) {
+		if (events != 0) {
+			char sink[65536];
+			ssize_t n;
+			while ((n = ::recv(connection.Fd, sink, sizeof(sink), MSG_DONTWAIT)) > 0) {
+			}
+			if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+				connection.Phase = Phase::DONE;
+		}
+		if (now >= Connection_Due(connection))
+			connection.Phase = Phase::DONE;
+	}
 }
 
-void ZEM_Web_Server_t::Connection_Serve(int connection)
+void ZEM_Web_Server_t::Reply_Make(Connection_t &connection, int total, Clock_t::time_point now)
 {
-	int total = Receive(connection);
 	// A connection that sent nothing (a browser's spare one) gets no reply at all.
-	if (total == 0)
+	if (total == 0) {
+		connection.Phase = Connection_t::Phase_t::DONE;
 		return;
-	std::string reply;
-	const char *data = nullptr;
-	size_t length = 0;
+	}
 	if (total > 0) {
-		ZEM_Web_Request_t request = Web_Request_Read(std::string_view(Rx_Buf.get(), static_cast<size_t>(total)));
+		const ZEM_Web_Request_t request = Web_Request_Read(connection.Received);
 		if (request.Method == ZEM_Web_Method::GET && !request.Path.empty()) {
 			if (const Web_Server_File_t *file = File_Get(request.Path); file && file->Valid) {
-				data = file->Buf.get();
-				length = static_cast<size_t>(file->Buf_Len);
+				connection.File = file->Buf;
+				connection.Data = file->Buf.get();
+				connection.Length = static_cast<size_t>(file->Buf_Len);
 			}
 		} else if (request.Method == ZEM_Web_Method::POST && Post) {
-			sockaddr_in peer{};
-			socklen_t peer_length = sizeof(peer);
-			char address[INET_ADDRSTRLEN] = "";
-			if (::getpeername(connection, reinterpret_cast<sockaddr *>(&peer), &peer_length) == 0)
-				::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof(address));
-			reply = Post(request, address);
-			data = reply.data();
-			length = reply.size();
+			connection.Reply = Post(request, connection.Address);
+			connection.Data = connection.Reply.data();
+			connection.Length = connection.Reply.size();
 		}
 	}
-	if (length == 0) {
-		reply = Error_Page ? Error_Page() : std::string();
-		data = reply.data();
-		length = reply.size();
+	if (connection.Length == 0) {
+		connection.File.reset();
+		connection.Reply = Error_Page ? Error_Page() : std::string();
+		connection.Data = connection.Reply.data();
+		connection.Length = connection.Reply.size();
 	}
-	Send_All(connection, data, length);
-	Close_Gently(connection);
+	std::string().swap(connection.Received);
+	connection.Phase = Connection_t::Phase_t::SEND;
+	connection.Last = now;
+	Send(connection, now);
+}
+
+void ZEM_Web_Server_t::Send(Connection_t &connection, Clock_t::time_point now)
+{
+	while (connection.Sent < connection.Length) {
+		const ssize_t n = ::send(connection.Fd, connection.Data + connection.Sent,
+					 connection.Length - connection.Sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+			return;
+		if (n <= 0) {
+			connection.Phase = Connection_t::Phase_t::DONE;
+			return;
+		}
+		connection.Sent += static_cast<size_t>(n);
+		connection.Last = now;
+	}
+	connection.File.reset();
+	std::string().swap(connection.Reply);
+	::shutdown(connection.Fd, SHUT_WR);
+	connection.Phase = Connection_t::Phase_t::CLOSE;
+	connection.Last = now;
+}
+
+void ZEM_Web_Server_t::Connection_Serve(int fd)
+{
+	Connection_t connection;
+	connection.Fd = fd;
+	connection.Address = Peer_Address(fd);
+	connection.Started = connection.Last = Clock_t::now();
+	while (connection.Phase != Connection_t::Phase_t::DONE) {
+		const auto wait = std::chrono::ceil<std::chrono::milliseconds>(Connection_Due(connection) - Clock_t::now());
+		pollfd p{fd, static_cast<short>(connection.Phase == Connection_t::Phase_t::SEND ? POLLOUT : POLLIN), 0};
+		const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(wait.count(), 0)));
+		if (ready < 0 && errno != EINTR)
+			break;
+		Connection_Step(connection, ready > 0 ? p.revents : 0, Clock_t::now());
+	}
 }
 
 void ZEM_Web_Server_t::Web_Server_Thread()
 {
+	::fcntl(Socket, F_SETFL, ::fcntl(Socket, F_GETFL) | O_NONBLOCK);
+	std::vector<Connection_t> connections;
+	std::vector<pollfd> polled;
 	while (!Stopping) {
-		int connection = ::accept4(Socket, nullptr, nullptr, SOCK_CLOEXEC);
-		if (connection < 0) {
-			if (!Stopping)
-				std::this_thread::sleep_for(std::chrono::milliseconds(100));
-			continue;
+		auto due = Clock_t::time_point::max();
+		polled.assign(1, pollfd{Socket, POLLIN, 0});
+		for (const Connection_t &connection : connections) {
+			due = std::min(due, Connection_Due(connection));
+			const short events = connection.Phase == Connection_t::Phase_t::SEND ? POLLOUT : POLLIN;
+			polled.push_back({connection.Fd, events, 0});
 		}
-		Connection_Serve(connection);
-		::close(connection);
+		int wait = -1;
+		if (due != Clock_t::time_point::max())
+			wait = static_cast<int>(std::max<long long>(
+				std::chrono::ceil<std::chrono::milliseconds>(due - Clock_t::now()).count(), 0));
+		if (::poll(polled.data(), polled.size(), wait) < 0 && errno != EINTR)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		if (Stopping)
+			break;
+		for (size_t i = 0; i < connections.size(); i++)
+			Connection_Step(connections[i], polled[i + 1].revents, Clock_t::now());
+		std::erase_if(connections, [](const Connection_t &connection) {
+			if (connection.Phase != Connection_t::Phase_t::DONE)
+				return false;
+			::close(connection.Fd);
+			return true;
+		});
+		if (!(polled[0].revents & POLLIN))
+			continue;
+		for (;;) {
+			const int fd = ::accept4(Socket, nullptr, nullptr, SOCK_CLOEXEC);
+			if (fd < 0) {
+				if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED && !Stopping)
+					std::this_thread::sleep_for(std::chrono::milliseconds(100));
+				break;
+			}
+			Connection_t connection;
+			connection.Fd = fd;
+			connection.Address = Peer_Address(fd);
+			// Many connections from one client (or all of them) must not crowd out the others.
+			// One whose reply is all sent only waits for the client's close: it counts for
+			// nobody, and gives way when all places are taken.
+			const auto same = std::count_if(connections.begin(), connections.end(), [&](const Connection_t &other) {
+				return other.Address == connection.Address && other.Phase != Connection_t::Phase_t::CLOSE;
+			});
+			if (connections.size() >= ZEM_Web_Connections_Max) {
+				const auto closing = std::find_if(connections.begin(), connections.end(), [](const Connection_t &other) {
+					return other.Phase == Connection_t::Phase_t::CLOSE;
+				});
+				if (closing != connections.end()) {
+					::close(closing->Fd);
+					connections.erase(closing);
+				}
+			}
+			if (static_cast<size_t>(same) >= ZEM_Web_Connections_Per_Address ||
+			    connections.size() >= ZEM_Web_Connections_Max) {
+				::close(fd);
+				continue;
+			}
+			connection.Started = connection.Last = Clock_t::now();
+			// What came with the connection is read at once.
+			Connection_Step(connection, POLLIN, connection.Started);
+			if (connection.Phase == Connection_t::Phase_t::DONE)
+				::close(fd);
+			else
+				connections.push_back(std::move(connection));
+		}
 	}
+	for (const Connection_t &connection : connections)
+		::close(connection.Fd);
 }

@@ -1,8 +1,10 @@
-// The web program's HTTP server: one thread, one connection at a time, one request each.
+// The web program's HTTP server: one thread reading and writing every connection at once, one
+// request each; whole requests are handled one at a time.
 
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,7 +16,7 @@
 struct Web_Server_File_t {
 	std::string Path;  // web root + Name
 	std::string Name;  // URL path
-	std::unique_ptr<char[]> Buf;
+	std::shared_ptr<char[]> Buf;  // shared with replies still being sent
 	int Buf_Len = 0;
 	bool Valid = false;
 };
@@ -28,6 +30,13 @@ constexpr int ZEM_Web_Receive_Idle_Ms = 100;
 constexpr int ZEM_Web_Receive_Deadline_Ms = 2000;
 // How long the kernel holds back a connection that has sent nothing yet.
 constexpr int ZEM_Web_Defer_Accept_S = 10;
+// Connections open at once from one client address, and in all; more are closed at once.
+constexpr std::size_t ZEM_Web_Connections_Per_Address = 64;
+constexpr std::size_t ZEM_Web_Connections_Max = 256;
+// A reply the client takes nothing of for this long is dropped; after the reply the client has
+// this long to close.
+constexpr int ZEM_Web_Send_Idle_Ms = 30000;
+constexpr int ZEM_Web_Close_Ms = 1000;
 
 class ZEM_Web_Server_t {
 public:
@@ -59,18 +68,38 @@ public:
 	std::vector<Web_Server_File_t> Files;
 
 private:
+	using Clock_t = std::chrono::steady_clock;
+	struct Connection_t {
+		enum class Phase_t { RECEIVE, SEND, CLOSE, DONE };
+		int Fd = -1;
+		std::string Address;
+		Phase_t Phase = Phase_t::RECEIVE;
+		std::string Received;
+		ZEM_Web_Request_End End = ZEM_Web_Request_End::OPEN;
+		Clock_t::time_point Started, Last;  // accepted; last byte received or sent
+		std::string Reply;
+		std::shared_ptr<char[]> File;       // or the cached file the reply points into
+		const char *Data = nullptr;
+		size_t Length = 0, Sent = 0;
+	};
+
 	void Web_Server_Thread();
-	// Bytes received, or -1 when the request fills the buffer or is not whole by the deadline
-	// (or when the client closed).
-	int Receive(int connection);
+	// Moves the connection on by what poll reported of it (0 for none) and by the time.
+	void Connection_Step(Connection_t &connection, short events, Clock_t::time_point now);
+	// When the connection must next be looked at, whatever it does.
+	static Clock_t::time_point Connection_Due(const Connection_t &connection);
+	// The reply to the bytes received; -1 for a request that is not whole.
+	void Reply_Make(Connection_t &connection, int total, Clock_t::time_point now);
+	void Send(Connection_t &connection, Clock_t::time_point now);
 	const Web_Server_File_t *File_Get(const std::string &path);
 
 	Post_Handler_t Post;
 	std::function<std::string()> Error_Page;
 	int Socket = -1;  // closed by Web_Server_Join, so that a stop never races the thread
 	std::atomic<bool> Stopping{false};
+	static constexpr size_t Chunk_Size = 65536;
+	std::unique_ptr<char[]> Chunk;
 	int Bound = 0;
-	std::unique_ptr<char[]> Rx_Buf;
 	std::thread Thread;
 };
 

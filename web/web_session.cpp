@@ -129,8 +129,16 @@ std::string ZEM_Web_Sessions_t::Nonce_Issue(std::string_view address)
 	if (static_cast<std::size_t>(std::count_if(Nonces.begin(), Nonces.end(), of_address)) >=
 	    ZEM_Web_Nonces_Per_Address)
 		Nonces.erase(std::find_if(Nonces.begin(), Nonces.end(), of_address));
-	if (Nonces.size() >= ZEM_Web_Nonces_Max)
-		Nonces.pop_front();
+	if (Nonces.size() >= ZEM_Web_Nonces_Max) {
+		std::map<std::string_view, std::size_t> held;
+		std::string_view most;
+		for (const Nonce_t &nonce : Nonces)
+			if (++held[nonce.Address] > held[most])
+				most = nonce.Address;
+		const std::string heaviest(most);
+		Nonces.erase(std::find_if(Nonces.begin(), Nonces.end(),
+					  [&](const Nonce_t &nonce) { return nonce.Address == heaviest; }));
+	}
 	Nonces.push_back({std::string(address), value, now});
 	return value;
 }
@@ -145,6 +153,36 @@ bool ZEM_Web_Sessions_t::Nonce_Take(std::string_view address, std::string_view n
 		return false;
 	Nonces.erase(found);
 	return true;
+}
+
+int64_t ZEM_Web_Sessions_t::Login_Wait(std::string_view address, std::string_view login)
+{
+	const auto found = Failures.find({std::string(address), std::string(login)});
+	if (found == Failures.end() || found->second.Count <= ZEM_Web_Login_Free_Failures)
+		return 0;
+	const int doublings = std::min(found->second.Count - ZEM_Web_Login_Free_Failures - 1, 30);
+	const int64_t delay = std::min<int64_t>(int64_t{1} << doublings, ZEM_Web_Login_Delay_Max_S);
+	return std::max<int64_t>(0, found->second.Last + delay - Now());
+}
+
+void ZEM_Web_Sessions_t::Login_Failed(std::string_view address, std::string_view login)
+{
+	std::pair<std::string, std::string> key{address, login};
+	if (!Failures.contains(key) && Failures.size() >= ZEM_Web_Login_Failures_Max) {
+		// The fewest failures give way, so that fresh names cannot push out a guessed one's count.
+		const auto fewest = std::min_element(Failures.begin(), Failures.end(), [](const auto &a, const auto &b) {
+			return std::pair(a.second.Count, a.second.Last) < std::pair(b.second.Count, b.second.Last);
+		});
+		Failures.erase(fewest);
+	}
+	Failures_t &failures = Failures[std::move(key)];
+	failures.Count = std::min(failures.Count + 1, 1000);
+	failures.Last = Now();
+}
+
+void ZEM_Web_Sessions_t::Login_Succeeded(std::string_view address, std::string_view login)
+{
+	Failures.erase({std::string(address), std::string(login)});
 }
 
 bool ZEM_Web_Sessions_t::Expired(const std::string &digest, int64_t now) const

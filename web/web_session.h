@@ -12,11 +12,20 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 constexpr int ZEM_Web_Nonce_Valid_S = 60;
-constexpr std::size_t ZEM_Web_Nonces_Per_Address = 4;
-constexpr std::size_t ZEM_Web_Nonces_Max = 64;
+// Enough for many logins at once from one address (a LAN behind NAT); when all are taken, the
+// address holding the most gives way, so that no address can push out another's few.
+constexpr std::size_t ZEM_Web_Nonces_Per_Address = 64;
+constexpr std::size_t ZEM_Web_Nonces_Max = 1024;
 constexpr int ZEM_Web_Session_Idle_S = 30 * 60;
+// After this many failed logins of a user from one address, each further try must wait twice as
+// long as the one before (1 s, 2 s, 4 s ...) up to ZEM_Web_Login_Delay_Max_S; a success clears
+// the count. At most ZEM_Web_Login_Failures_Max such counts are kept.
+constexpr int ZEM_Web_Login_Free_Failures = 3;
+constexpr int64_t ZEM_Web_Login_Delay_Max_S = 15 * 60;
+constexpr std::size_t ZEM_Web_Login_Failures_Max = 256;
 constexpr std::size_t ZEM_Web_Token_Length = 32;
 
 // The value of the first cookie named Session_Token in the text of a Cookie header, when it is
@@ -45,11 +54,17 @@ public:
 	ZEM_Web_Sessions_t &operator=(const ZEM_Web_Sessions_t &) = delete;
 
 	// A fresh nonce for the address as 32 hexadecimal digits, empty when no random bytes could
-	// be had. An address holds a few at most; the oldest goes first.
+	// be had. An address holds ZEM_Web_Nonces_Per_Address at most; its oldest goes first.
 	std::string Nonce_Issue(std::string_view address);
 	// True when the nonce was issued to this address less than ZEM_Web_Nonce_Valid_S ago and
 	// not taken before; it is spent whatever the answer.
 	bool Nonce_Take(std::string_view address, std::string_view nonce);
+
+	// Seconds until a login of the user from the address may be tried; 0 when it may be now.
+	int64_t Login_Wait(std::string_view address, std::string_view login);
+	// A wrong password given when the login could be tried; a right one.
+	void Login_Failed(std::string_view address, std::string_view login);
+	void Login_Succeeded(std::string_view address, std::string_view login);
 
 	// Records the session of a successful login whose token is the nonce it answered, in the
 	// session file (mode 0600); sessions idle for too long are dropped from it on the way.
@@ -76,10 +91,15 @@ private:
 		std::string Value;
 		int64_t Issued = 0;
 	};
+	struct Failures_t {
+		int Count = 0;
+		int64_t Last = 0;
+	};
 	void Nonces_Prune(int64_t now);
 	bool Expired(const std::string &digest, int64_t now) const;
 
 	std::deque<Nonce_t> Nonces;            // oldest first
+	std::map<std::pair<std::string, std::string>, Failures_t> Failures;  // (address, login)
 	std::map<std::string, int64_t> Used;    // token digest -> last use
 	int64_t Started = 0;                    // sessions this process has not seen count from here
 };

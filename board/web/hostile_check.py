@@ -7,6 +7,12 @@
       sends every row of the table; each must be refused. TOKEN is this address's session,
       FOREIGN_TOKEN one that another address logged in with. Prints "ok: ..."/"FAIL: ..." per row; the
       status is the number of failures.
+  hostile_check.py HOST LOGIN:PASSWORD crowd TRICKLERS
+      while TRICKLERS connections each send a request a byte every 90 ms (opening a new one when
+      cut) and one client reads a page slowly, a browser-like client logs in and loads pages:
+      each page must be whole and answered while a trickler that came before it still waits for
+      its answer (a server that takes clients one at a time answers it only after them all); the
+      slow reader's page must be whole. Prints the pages' seconds; the status is the failures.
 """
 import hashlib
 import os
@@ -80,6 +86,82 @@ def login():
     return nonce if "<tbody>" in page else None
 
 
+def crowd(tricklers):
+    import select
+    import threading
+    lock = threading.Lock()
+    waits = []  # [opened, answered or None] of every trickling connection
+    stop = threading.Event()
+    head = post("Device_IP=10.77.0.9&Submit_Save_Device=1")
+
+    def trickle():
+        while not stop.is_set():
+            entry = [time.monotonic(), None]
+            with lock:
+                waits.append(entry)
+            try:
+                with socket.create_connection((host, 80), timeout=10) as s:
+                    for i in range(len(head)):
+                        s.sendall(head[i:i + 1])
+                        if select.select([s], [], [], 0.09)[0] or stop.is_set():
+                            break
+                    while s.recv(65536):
+                        pass
+            except OSError:
+                pass
+            entry[1] = time.monotonic()
+
+    whole = exchange(get("/cgi-bin/Templates/index_template.html"))
+    slow = {}
+
+    def slow_reader():
+        s = socket.socket()
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1024)
+        s.settimeout(30)
+        s.connect((host, 80))
+        s.sendall(get("/cgi-bin/Templates/index_template.html"))
+        reply = b""
+        try:
+            while piece := s.recv(256):
+                reply += piece
+                time.sleep(0.05)
+        except OSError:
+            pass
+        s.close()
+        slow["reply"] = reply.decode("latin-1")
+
+    threads = [threading.Thread(target=slow_reader)] + [threading.Thread(target=trickle) for _ in range(tricklers)]
+    for t in threads:
+        t.start()
+    time.sleep(0.5)
+    pages = [("GET /", lambda: exchange(get("/")), lambda r: "Login_Button" in r),
+             ("GET /index.html", lambda: exchange(get("/index.html")), lambda r: "Login_Button" in r),
+             ("GET the template", lambda: exchange(get("/cgi-bin/Templates/index_template.html")),
+              lambda r: r == whole)]
+    token = []
+
+    def log_in():
+        token[:] = [login() or ""]
+        return token[0]
+    pages.append(("login (challenge and answer)", log_in, lambda r: len(r) == 32))
+    for action in ["Get_Table_Device", "Get_Table_Channels", "Config_Channels_Get", "Get_Table_Errors"]:
+        pages.append((action, lambda action=action: exchange(post(f"Submit_{action}=1", token[0])),
+                      lambda r: "<table" in r and "</table>" in r))
+    for name, ask, check in pages:
+        start = time.monotonic()
+        reply = ask()
+        end = time.monotonic()
+        with lock:
+            held = sum(1 for opened, answered in waits if opened < start and (answered is None or answered > end))
+        row(f"{name}: {end - start:.3f} s, {held} trickling before it still waiting", check(reply) and held > 0,
+            reply)
+    stop.set()
+    for t in threads:
+        t.join()
+    row(f"the slow reader's page ({len(slow.get('reply', ''))} bytes) is whole", slow.get("reply") == whole,
+        slow.get("reply", ""))
+
+
 if mode == "login":
     token = login()
     if not token:
@@ -88,7 +170,6 @@ if mode == "login":
     print(token)
     sys.exit(0)
 
-token, foreign = sys.argv[4:6]
 failures = 0
 
 
@@ -106,6 +187,11 @@ def error_page(reply):
 def denied(reply):
     return "Access Denied" in reply
 
+
+if mode == "crowd":
+    crowd(int(sys.argv[4]))
+    sys.exit(failures)
+token, foreign = sys.argv[4:6]
 
 # The calibration: the same session's ordinary requests are served.
 start = exchange(get("/"))

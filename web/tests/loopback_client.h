@@ -30,6 +30,25 @@ inline int Loopback_Connect(int port)
 	return fd;
 }
 
+// A connection from another loopback address (127.0.0.N) whose receive buffer is small when
+// receive_buffer is given, so that the server's reply backs up; reads give up after 30 s.
+inline int Loopback_Connect_From(int port, const char *source, int receive_buffer = 0)
+{
+	int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (receive_buffer > 0)
+		::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof(receive_buffer));
+	timeval limit{30, 0};
+	::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	::inet_pton(AF_INET, source, &address.sin_addr);
+	EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+	address.sin_port = htons(static_cast<uint16_t>(port));
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+	return fd;
+}
+
 // Everything until the peer closes; closes the connection.
 inline std::string Loopback_Read_All(int fd)
 {

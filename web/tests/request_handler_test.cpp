@@ -146,6 +146,23 @@ TEST_F(Request_Handler, Login_Takes_One_Fresh_Challenge_Of_The_Asking_Address)
 	EXPECT_EQ(Post(Login_Body("admin", "a1", Challenge()), ""), Template);
 }
 
+TEST_F(Request_Handler, Failed_Logins_Make_The_Next_Try_Wait)
+{
+	for (int i = 0; i < 10; i++) {
+		Now += Context->Sessions.Login_Wait("10.0.0.1", "admin");
+		EXPECT_EQ(Post(Login_Body("admin", "guess" + std::to_string(i), Challenge()), ""), Denied);
+	}
+	const int64_t wait = Context->Sessions.Login_Wait("10.0.0.1", "admin");
+	EXPECT_GT(wait, 1) << "fewer than one guess a second";
+	EXPECT_EQ(Post(Login_Body("admin", "a1", Challenge()), ""), Denied) << "the right password, too early";
+	EXPECT_EQ(Context->Sessions.Login_Wait("10.0.0.1", "admin"), wait) << "a try too early counts nothing";
+	Login("admin", "a1", "10.0.0.2");
+	Login("bob", "b1");
+	Now += wait;
+	Login("admin", "a1");
+	EXPECT_EQ(Context->Sessions.Login_Wait("10.0.0.1", "admin"), 0);
+}
+
 TEST_F(Request_Handler, A_Request_Has_A_Session_Only_With_Its_Token_From_Its_Address)
 {
 	const std::string admin = Login("admin", "a1");

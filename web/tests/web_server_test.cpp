@@ -127,6 +127,59 @@ TEST_F(Web_Server, Hostile_Clients)
 	EXPECT_TRUE(Bodies.empty());
 }
 
+// Clients that take their replies slowly, or trickle their requests, hold nobody else up; one
+// address gets a few connections at most, the rest are closed unanswered.
+TEST_F(Web_Server, Slow_Clients_Hold_Up_Nobody)
+{
+	std::string big(static_cast<size_t>(ZEM_Web_File_Size_Max), 'x');
+	Write(Root / "big.html", big);
+	const int port = Server->Bound_Port();
+	const std::string get_big = "GET /big.html HTTP/1.1\r\n\r\n";
+	std::vector<int> readers;
+	for (size_t i = 0; i < ZEM_Web_Connections_Per_Address; i++) {
+		readers.push_back(Loopback_Connect_From(port, "127.0.0.2", 4096));
+		::send(readers.back(), get_big.data(), get_big.size(), MSG_NOSIGNAL);
+	}
+	const int trickling = Loopback_Connect_From(port, "127.0.0.3");
+	const std::string head = "POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\nb";
+	::send(trickling, head.data(), head.size(), MSG_NOSIGNAL);
+
+	// The readers' replies stay queued, waiting for them; one more from their address is closed.
+	int one_more = Loopback_Connect_From(port, "127.0.0.2");
+	const std::string get = "GET / HTTP/1.1\r\n\r\n";
+	::send(one_more, get.data(), get.size(), MSG_NOSIGNAL);
+	EXPECT_EQ(Read_All(one_more), "");
+	int other = Loopback_Connect_From(port, "127.0.0.4");
+	::send(other, get.data(), get.size(), MSG_NOSIGNAL);
+	EXPECT_EQ(Read_All(other), "<html>login</html>");
+
+	EXPECT_EQ(Read_All(readers[0]).size(), big.size()) << "a slow reader's reply is whole";
+	for (size_t i = 1; i < readers.size(); i++)
+		::close(readers[i]);
+	EXPECT_EQ(Read_All(trickling), "Error") << "still cut at its own deadline";
+}
+
+// Connections whose replies are all sent, left open by their clients, take no place of their
+// address: a browser asking again at once is served.
+TEST_F(Web_Server, Answered_Connections_Take_No_Place)
+{
+	const std::string get = "GET / HTTP/1.1\r\n\r\n";
+	std::vector<int> answered;
+	for (size_t i = 0; i <= ZEM_Web_Connections_Per_Address; i++) {
+		const int fd = Loopback_Connect_From(Server->Bound_Port(), "127.0.0.2");
+		::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+		std::string reply;
+		char buf[4096];
+		ssize_t n;
+		while ((n = ::recv(fd, buf, sizeof(buf), 0)) > 0)
+			reply.append(buf, static_cast<size_t>(n));
+		EXPECT_EQ(reply, "<html>login</html>") << i;
+		answered.push_back(fd);
+	}
+	for (int fd : answered)
+		::close(fd);
+}
+
 // A form whose last part comes late (a lost segment resent) is read whole, and a body that
 // never reaches its Content-Length is refused, not handled cut.
 TEST_F(Web_Server, Post_Body_Is_Read_To_Its_Content_Length)

@@ -83,15 +83,62 @@ TEST_F(Web_Sessions, Few_Nonces_Are_Outstanding_Per_Address_And_In_All)
 	for (std::size_t i = 0; i <= ZEM_Web_Nonces_Per_Address; i++)
 		own.push_back(Nonce("10.0.0.1"));
 	EXPECT_FALSE(Sessions.Nonce_Take("10.0.0.1", own[0])) << "the oldest gave way";
-	EXPECT_TRUE(Sessions.Nonce_Take("10.0.0.1", own.back()));
+	for (std::size_t i = 1; i < own.size(); i++)
+		EXPECT_TRUE(Sessions.Nonce_Take("10.0.0.1", own[i])) << "logins at once from one address (NAT), " << i;
 
-	// A crowd of addresses pushes out the oldest nonces, not the newest.
-	const std::string early = Nonce("10.0.0.2");
-	std::string last;
-	for (std::size_t i = 0; i < ZEM_Web_Nonces_Max; i++)
-		last = Nonce("10.1.0." + std::to_string(i));
-	EXPECT_FALSE(Sessions.Nonce_Take("10.0.0.2", early));
-	EXPECT_TRUE(Sessions.Nonce_Take("10.1.0." + std::to_string(ZEM_Web_Nonces_Max - 1), last));
+	// Other addresses' challenges, however many, give way among themselves: a pending one of
+	// an address that asked for few is never pushed out.
+	const std::string pending = Nonce("10.0.0.2");
+	std::vector<std::string> first;
+	for (int a = 0; a < 40; a++) {
+		const std::string address = "10.1.0." + std::to_string(a);
+		first.push_back(Nonce(address));
+		for (std::size_t i = 0; i < ZEM_Web_Nonces_Per_Address; i++)
+			Nonce(address);
+	}
+	EXPECT_TRUE(Sessions.Nonce_Take("10.0.0.2", pending));
+	EXPECT_FALSE(Sessions.Nonce_Take("10.1.0.0", first[0]));
+	EXPECT_FALSE(Sessions.Nonce_Take("10.1.0.39", first[39]));
+}
+
+TEST_F(Web_Sessions, Failed_Logins_Wait_Longer_Each_Time_Per_Address_And_User)
+{
+	const auto fail = [this](int times) {
+		for (int i = 0; i < times; i++) {
+			Now += Sessions.Login_Wait("10.0.0.1", "admin");
+			Sessions.Login_Failed("10.0.0.1", "admin");
+		}
+	};
+	// Failures so far, and the wait before the next try.
+	for (const auto &[failures, wait] : std::vector<std::pair<int, int64_t>>{
+		     {1, 0}, {3, 0}, {4, 1}, {5, 2}, {10, 64}, {13, 512}, {14, ZEM_Web_Login_Delay_Max_S},
+		     {40, ZEM_Web_Login_Delay_Max_S}}) {
+		Sessions.Login_Succeeded("10.0.0.1", "admin");
+		fail(failures);
+		EXPECT_EQ(Sessions.Login_Wait("10.0.0.1", "admin"), wait) << failures;
+		EXPECT_EQ(Sessions.Login_Wait("10.0.0.2", "admin"), 0) << "another address";
+		EXPECT_EQ(Sessions.Login_Wait("10.0.0.1", "bob"), 0) << "another user";
+		Now += wait - 1;
+		EXPECT_EQ(Sessions.Login_Wait("10.0.0.1", "admin"), wait > 0 ? 1 : 0) << failures;
+		Now += 1;
+		EXPECT_EQ(Sessions.Login_Wait("10.0.0.1", "admin"), 0) << "a pause always ends it";
+	}
+	Sessions.Login_Succeeded("10.0.0.1", "admin");
+	EXPECT_EQ(Sessions.Login_Wait("10.0.0.1", "admin"), 0);
+	Sessions.Login_Failed("10.0.0.1", "admin");
+	EXPECT_EQ(Sessions.Login_Wait("10.0.0.1", "admin"), 0) << "a success starts the count again";
+}
+
+TEST_F(Web_Sessions, Fresh_Names_Do_Not_Push_Out_A_Users_Failures)
+{
+	for (int i = 0; i < 10; i++) {
+		Sessions.Login_Failed("10.0.0.1", "admin");
+		Now += Sessions.Login_Wait("10.0.0.1", "admin");
+	}
+	Sessions.Login_Failed("10.0.0.1", "admin");
+	for (std::size_t i = 0; i < 2 * ZEM_Web_Login_Failures_Max; i++)
+		Sessions.Login_Failed("10.0.0.1", "name" + std::to_string(i));
+	EXPECT_EQ(Sessions.Login_Wait("10.0.0.1", "admin"), 128);
 }
 
 TEST_F(Web_Sessions, No_Random_Source_Gives_No_Nonce)
