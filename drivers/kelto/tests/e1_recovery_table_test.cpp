@@ -3,6 +3,7 @@
 // the sanitizers its five minutes of line per ring size cost twice the CPU.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ struct Recovery_Row {
 	int size;
 	std::vector<int> ppm;
 };
+
+void PrintTo(const Recovery_Row &row, std::ostream *os)
+{
+	*os << "ring " << row.size << ", far ends at";
+	for (int ppm : row.ppm)
+		*os << ' ' << ppm;
+	*os << " ppm";
+}
 
 class E1_Recovery_Table : public ::testing::TestWithParam<Recovery_Row> {};
 
