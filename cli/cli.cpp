@@ -391,6 +391,17 @@ void Cli_t::Line_Redraw()
 	std::fflush(Out);
 }
 
+void Cli_t::Line_Hide()
+{
+	std::unique_lock lock(Edit_Mutex, std::try_to_lock);
+	if (!lock.owns_lock() || !Raw_On || Answer_Pending)
+		return;
+	// Erased to the line's end rather than overwritten with spaces, which would stay behind
+	// a shorter output line.
+	std::fputs("\r\033[K", Out);
+	std::fflush(Out);
+}
+
 void Cli_t::Key_Loop(Cli_Command_Tree_t &tree, bool report)
 {
 	while (!Quit) {

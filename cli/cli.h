@@ -60,6 +60,10 @@ public:
 	// thread printed over them; nothing while a key or a command is being handled (the key loop
 	// holds the editor then), outside raw mode or while a question waits for its key.
 	void Line_Redraw();
+	// Erases the prompt and the line being typed, the cursor at the line's start, so that
+	// another thread's output does not follow the prompt; Line_Redraw puts them back. Same
+	// conditions as Line_Redraw.
+	void Line_Hide();
 	void Line_Clear();
 	// Async-signal-safe: asks the key loop to clear the line at its next step and, while the
 	// command line waits for a key, writes "\n>". A menu or a question that reads the answer

@@ -164,6 +164,7 @@ public:
 
 	// The display thread's samples went over the line being typed: it is printed again.
 	void Console_Output_Printed() override { Line_Redraw(); }
+	void Console_Output_Begins() override { Line_Hide(); }
 
 	// The text menus on the session's input and output.
 	void Control_Menu_Run(uint8_t *force_exit) override;

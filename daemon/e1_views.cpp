@@ -375,6 +375,9 @@ void E1_State_View_t::One_Shot_End(int mode)
 void E1_State_View_t::Cycle()
 {
 	const int mode = Program.Console_Log_Mode.load();
+	const bool prints = mode != Log_Mode_NO || Console_View_Settings.Packets_View;
+	if (prints)
+		Program.Console_Output_Begins();
 	if (mode != Log_Mode_NO) {
 		Program.KELTO_Handle_Open();
 		const bool valid = ZEM_Client_E1_Channels_Get(Block.data(), E1_Block_Entries);
@@ -435,7 +438,7 @@ void E1_State_View_t::Cycle()
 		Packet_Cycles = 0;
 	}
 	std::fflush(Out);
-	if (mode != Log_Mode_NO || Console_View_Settings.Packets_View)
+	if (prints)
 		Program.Console_Output_Printed();
 }
 

@@ -45,6 +45,9 @@ public:
 	// Called by the console display thread after it printed: the console puts the line being
 	// typed back below the output.
 	virtual void Console_Output_Printed() {}
+	// Called by it before it prints: the console takes the line being typed off the screen, so
+	// that the output starts at the line's start rather than after the prompt.
+	virtual void Console_Output_Begins() {}
 	// The console's text menus (the console class has them; without it they are not
 	// available): the control main menu, which sets force_exit on a forced leave, and the
 	// console-mode main menu over the program's own records.

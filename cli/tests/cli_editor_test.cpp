@@ -266,7 +266,15 @@ TEST_F(Cli_Editor, Redraw_After_Output_Puts_Back_The_Typed_Line)
 	before = Out.Text().size();
 	Cli.Line_Redraw();
 	EXPECT_EQ(Out.Text().substr(before), "\r>abc\r>ab");
+	// Before the next output the prompt and the line are blanked, so that it starts at the
+	// line's start and not after the prompt.
+	before = Out.Text().size();
+	Cli.Line_Hide();
+	EXPECT_EQ(Out.Text().substr(before), "\r\033[K");
 	Cli.Raw_Mode_Off();
+	before = Out.Text().size();
+	Cli.Line_Hide();
+	EXPECT_EQ(Out.Text().substr(before), "");
 }
 
 } // namespace

@@ -264,19 +264,31 @@ TEST_F(E1_View_Loop, No_Daemon_Prints_No_Information_Each_Pass)
 // After a pass that printed, the console gets the word to put the line being typed back.
 TEST_F(E1_View_Loop, A_Printed_Pass_Tells_The_Console)
 {
+	Captured_t out;
 	struct Counting_t : AT91_IRQ_Test_Processor_t {
+		Captured_t *Out = nullptr;
 		int Printed = 0;
+		int Begins = 0;
+		std::string Before_Begin;
 		void Console_Output_Printed() override { Printed++; }
+		void Console_Output_Begins() override
+		{
+			Begins++;
+			Before_Begin = Out->Text();
+		}
 	} program;
+	program.Out = &out;
 	program.Main_Arg = &Arg;
 	program.Device = &Device;
-	Captured_t out;
 	E1_State_View_t view(program, out.File);
 	view.Cycle();
 	EXPECT_EQ(program.Printed, 0);
+	EXPECT_EQ(program.Begins, 0);
 	program.Console_Log_Mode = Log_Mode_SHORT;
 	view.Cycle();
 	EXPECT_EQ(program.Printed, 1);
+	EXPECT_EQ(program.Begins, 1);
+	EXPECT_EQ(program.Before_Begin, ""); // the console is told before anything is printed
 	EXPECT_NE(out.Text(), "");
 }
 
