@@ -68,6 +68,10 @@ bool ZEM_Client_Time_From_Socket(const char (&text)[ZEM_Client_Time_Text_Size]);
 bool ZEM_Client_Settings_Default();
 bool ZEM_Client_Settings_Apply_Cmd();
 bool ZEM_Client_Settings_Save();
+// Code 9 telling a refusal (the daemon's own write failed: a full or read-only /mnt) from no
+// answer, which a session meets by writing the file itself.
+enum ZEM_Client_Save_Answer_t { ZEM_Client_Save_Done, ZEM_Client_Save_Refused, ZEM_Client_Save_No_Answer };
+ZEM_Client_Save_Answer_t ZEM_Client_Settings_Save_Answer();
 bool ZEM_Client_Settings_Apply_And_Save();
 bool ZEM_Client_Settings_Reload();
 bool ZEM_Client_Start();

@@ -146,14 +146,9 @@ void AT91_IRQ_Test_Processor_Cli_t::Config_Save()
 	std::fprintf(Out, "\n\n");
 	if (!Switch_Control)
 		Switch_Config_Fetch();
-	// A nack is the daemon's own save that failed (a full or read-only /mnt): said as such,
-	// not taken for an absent daemon whose file the session would write itself.
-	const int32_t code = ZEM_SOCKET_CMD_ENUM_zem_settings_save;
-	int32_t reply = 0;
-	const bool answered = ZEM_Client_Request(&reply, sizeof(reply), &code, sizeof(code),
-						 ZEM_Client_Setup_Get().Daemon_Path, false);
-	const bool daemon_saved = answered && reply == ZEM_SOCKET_CMD_ENUM_zem_ack;
-	if (answered && !daemon_saved) {
+	const ZEM_Client_Save_Answer_t answer = ZEM_Client_Settings_Save_Answer();
+	const bool daemon_saved = answer == ZEM_Client_Save_Done;
+	if (answer == ZEM_Client_Save_Refused) {
 		std::fprintf(Out, "ZEM Config: Save - Failed\n");
 	} else if (!daemon_saved) {
 		std::fprintf(Out, "<Warning: Settings Save To File - Failed (main program is not running?)>\n");

@@ -101,8 +101,11 @@ bool Menu_Switch_Save(AT91_IRQ_Test_Processor_Cli_t &program)
 
 void Menu_Config_Save(std::FILE *out, const ZEM_Config_Record_t &edit, const std::string &path)
 {
-	if (ZEM_Client_Settings_Save()) {
+	const ZEM_Client_Save_Answer_t answer = ZEM_Client_Settings_Save_Answer();
+	if (answer == ZEM_Client_Save_Done) {
 		std::fprintf(out, "ZEM Config: Save - Ok\n");
+	} else if (answer == ZEM_Client_Save_Refused) {
+		std::fprintf(out, "ZEM Config: Save - Failed\n");
 	} else {
 		std::fprintf(out, "<Warning: Settings Save To File - Failed (main program is not running?)>\n");
 		std::fprintf(out, "ZEM Config: Save - %s\n", Ok_Failed(ZEM_Config_File_Write(edit, path)));

@@ -146,6 +146,21 @@ TEST_F(Menus, Exit_Questions_Enter_Returns_E_Leaves_And_Daemon_Down_Saves_The_Fi
 	EXPECT_EQ(force_exit, 0);
 }
 
+// A daemon whose own save failed refuses code 9: the menus say so and do not take it for an
+// absent daemon whose file the session writes itself.
+TEST_F(Menus, Save_The_Daemon_Refuses_Is_Said_Failed_And_Writes_No_File)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	daemon.Script({{.Reply = Fake_Daemon_Int(2)}});
+	std::filesystem::remove(Config_Path);
+	Captured_t out;
+	Menu_Config_Save(out.File, ZEM_Config_Record_Make(4), Config_Path);
+	EXPECT_EQ(out.Text(), "ZEM Config: Save - Failed\n");
+	EXPECT_FALSE(std::filesystem::exists(Config_Path));
+	ASSERT_EQ(daemon.Requests().size(), 1u);
+	EXPECT_EQ(daemon.Requests()[0][0], Fake_Daemon_Int(ZEM_SOCKET_CMD_ENUM_zem_settings_save));
+}
+
 TEST_F(Menus, Reload_Without_Daemon_Keeps_The_Record_When_The_File_Is_Bad)
 {
 	Startup_Write(0x0100000a);
