@@ -561,6 +561,14 @@ static void e1_housekeeping(int ch)
 			memset(Channel_Remote_MAC[ch], 0xFF, 6);
 			Eth_Gen_Channel_Disable(ch);
 			Packet_Queue_Flush(ch);
+			/*
+			 * The stream starts anew: its next packet is a first one,
+			 * which switches the generator on again. Kept in step, the
+			 * far end's next packet would leave it off for good.
+			 */
+			ps->Valid = 0;
+			log->RX_SEQ_Prev_Valid = 0;
+			zem_valid_count[ch] = 0;
 		}
 		E1_Link_Silence[ch] = 1;
 	}

@@ -126,8 +126,11 @@ TEST_F(E1_Tasklet_Test, LinkIsLostAtTheSecondHousekeepingWithoutTheChannelsData)
 	EXPECT_EQ(Monitor(ch).Good_IP_Count, 0);
 	EXPECT_EQ(st.Link_Status, 1);
 	Monitor(ch).Good_IP_Count = 5;
+	Drv_Packet_Statistics_t &ps = bd.sym<Drv_Packet_Statistics_t>("Drv_Packet_Statistics")[ch];
+	ps.Valid = 1;
 	Housekeeping(ch);	// still silent: lost
 	EXPECT_EQ(st.Link_Status, 0);
+	EXPECT_EQ(ps.Valid, 0) << "the stream's next packet must be a first one";
 	EXPECT_EQ(st.Remote_IP, 0);
 	EXPECT_EQ(bd.tx(ch).Error_NoLink_Count, 1);
 	EXPECT_EQ(mac[0], 0xFF);

@@ -163,6 +163,29 @@ TEST_F(Two_Boards, OneWayDataOutageIsALinkDownAndBothWaysComeBack)
 	expect_both_ways_carry();
 }
 
+// a's generator stops for 4 s (switched off as a link loss or the ethgen
+// commands do) and b loses its link, which switches b's generator off too. a's
+// comes back on the ARP answer that a's refresh gets while its link is down,
+// its sequence going on where it stopped: the first of its packets after b's
+// link loss starts b's generator again.
+TEST_F(Two_Boards, FirstDataAfterALinkLossStartsTheGeneratorAgain)
+{
+	run_ms(500);
+	ASSERT_EQ(sink(*b).checker.sync, 1);
+	a->call<void(int)>("Eth_Gen_Channel_Disable", 0);
+	run_ms(4000);
+	ASSERT_EQ(b->state().Channels[0].Link_Status, 0);
+	uint64_t sent = ba.data;
+	run_ms(1000);
+	ASSERT_EQ(ba.data, sent) << "b's generator is still on: the case is not made";
+
+	hk_net_inject(a->b, Arp_Reply(kMacB, kIpB, kMacA, kIpA).data(), 42);
+	run_ms(500);
+	EXPECT_GT(ba.data, sent + 200) << "b's generator stayed off";
+	EXPECT_EQ(b->ps(0).Retransmit_Err_Count, 0) << "b restarted on a sequence jump, not on the link loss";
+	expect_both_ways_carry();
+}
+
 // Answers from the FPGA's store (mode 3, the load value) or by software (mode 1).
 class Two_Boards_Loss : public Two_Boards, public ::testing::WithParamInterface<int> {};
 
