@@ -50,6 +50,7 @@ int E1_Buf_Len_Min_Log[ZEM_CHANNELS_MAX];
 /* Per channel: the silence flag of the link supervision and the sequence
  * number that the sent-packet estimate read last. */
 static u8 E1_Link_Silence[ZEM_CHANNELS_MAX];
+u8 E1_Link_Data[ZEM_CHANNELS_MAX];
 static u16 E1_Send_Seq_Prev[ZEM_CHANNELS_MAX];
 u16 E1_Send_Seq_Last[ZEM_CHANNELS_MAX];
 
@@ -527,7 +528,7 @@ static void e1_send_estimate(int ch)
 static void e1_housekeeping(int ch)
 {
 	Drv_Packet_Statistics_t *ps = &Drv_Packet_Statistics[ch];
-	/* without the counts' block (failed at load) the silence cannot be seen */
+	/* the counts' block may have failed to allocate at load */
 	ZEM_Monitor_Counts_t *mc = Monitor_Counts ? &Monitor_Counts[ch] : NULL;
 	Channel_t *log = &LOG_Data.Channel[ch];
 
@@ -541,10 +542,14 @@ static void e1_housekeeping(int ch)
 		ps->Cmd_Clear = 0;
 	}
 
-	if (!mc) {
-		E1_Link_Silence[ch] = 0;
-	} else if (mc->Good_IP_Count) {
+	if (mc)
 		mc->Good_IP_Count = 0;
+	/*
+	 * Only the channel's data keep the link: the far end's retransmission
+	 * requests go on coming while none of its data arrive.
+	 */
+	if (E1_Link_Data[ch]) {
+		E1_Link_Data[ch] = 0;
 		E1_Link_Silence[ch] = 0;
 	} else {
 		if (E1_Link_Silence[ch]) {
@@ -556,6 +561,14 @@ static void e1_housekeeping(int ch)
 			memset(Channel_Remote_MAC[ch], 0xFF, 6);
 			Eth_Gen_Channel_Disable(ch);
 			Packet_Queue_Flush(ch);
+			/*
+			 * The stream starts anew: its next packet is a first one,
+			 * which switches the generator on again. Kept in step, the
+			 * far end's next packet would leave it off for good.
+			 */
+			ps->Valid = 0;
+			log->RX_SEQ_Prev_Valid = 0;
+			zem_valid_count[ch] = 0;
 		}
 		E1_Link_Silence[ch] = 1;
 	}

@@ -476,6 +476,7 @@ extern int Altera_RD_Error_Count, Altera_WR_Error_Count;	/* seen by the interrup
 
 extern int zem_valid_count[ZEM_CHANNELS_MAX];
 extern int Log_Link_Loss_Count[ZEM_CHANNELS_MAX];	/* the log's link losses */
+extern u8 E1_Link_Data[ZEM_CHANNELS_MAX];		/* the channel's data came in since the last look */
 extern int E1_Staff_Count_41[ZEM_CHANNELS_MAX];		/* payload-41 staffing accumulator */
 extern int E1_Buf_Bits_SW_HW[ZEM_CHANNELS_MAX];		/* total fill in bits, ring + FPGA */
 extern int E1_Buf_Bits_Max[ZEM_CHANNELS_MAX], E1_Buf_Bits_Min[ZEM_CHANNELS_MAX];

@@ -452,6 +452,7 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 		tx->Service_Data.SI_Corr = SI_Corr_Saved[ch];
 	}
 	st->Link_Status = 1;
+	E1_Link_Data[ch] = 1;
 	memcpy(&st->Remote_IP, ip + 12, 4);
 	st->Remote_Port = rx_be16(udp);
 

@@ -107,7 +107,7 @@ TEST_F(E1_Tasklet_Test, ReplayCatchingUpWithTheCaptureStepsBack35)
 	EXPECT_EQ(bd.var("E1_Staffing_Saved_RD_Pos", 0), 0);
 }
 
-TEST_F(E1_Tasklet_Test, LinkIsLostAtTheSecondHousekeepingWithoutAGoodPacket)
+TEST_F(E1_Tasklet_Test, LinkIsLostAtTheSecondHousekeepingWithoutTheChannelsData)
 {
 	E1_Board &bd = *board;
 	bd.var("E1_Channel_Max") = 4;
@@ -118,13 +118,19 @@ TEST_F(E1_Tasklet_Test, LinkIsLostAtTheSecondHousekeepingWithoutAGoodPacket)
 	uint8_t *mac = bd.sym<uint8_t>("Channel_Remote_MAC") + 6 * ch;
 	std::memset(mac, 0x22, 6);
 
-	Monitor(ch).Good_IP_Count = 5;
+	bd.sym<uint8_t>("E1_Link_Data")[ch] = 1;	// the channel's data came in
 	Housekeeping(ch);
-	EXPECT_EQ(Monitor(ch).Good_IP_Count, 0);
+	// what passes the address check without data (the far end's requests) keeps nothing up
+	Monitor(ch).Good_IP_Count = 5;
 	Housekeeping(ch);	// silence begins
+	EXPECT_EQ(Monitor(ch).Good_IP_Count, 0);
 	EXPECT_EQ(st.Link_Status, 1);
+	Monitor(ch).Good_IP_Count = 5;
+	Drv_Packet_Statistics_t &ps = bd.sym<Drv_Packet_Statistics_t>("Drv_Packet_Statistics")[ch];
+	ps.Valid = 1;
 	Housekeeping(ch);	// still silent: lost
 	EXPECT_EQ(st.Link_Status, 0);
+	EXPECT_EQ(ps.Valid, 0) << "the stream's next packet must be a first one";
 	EXPECT_EQ(st.Remote_IP, 0);
 	EXPECT_EQ(bd.tx(ch).Error_NoLink_Count, 1);
 	EXPECT_EQ(mac[0], 0xFF);

@@ -22,6 +22,7 @@ struct Wire {
 	Rx_Board *from = nullptr, *to = nullptr;
 	std::mt19937 rng;
 	double loss = 0;
+	bool data_cut = false;	// every data frame lost, the requests pass
 	uint64_t delay_ns = 0;
 	std::deque<std::pair<uint64_t, std::vector<uint8_t>>> on_the_way;
 	uint64_t data = 0, data_lost = 0, requests = 0, requests_lost = 0;
@@ -32,7 +33,8 @@ struct Wire {
 		kelto_udp_frame u{};
 		bool is_data = kelto_frame_parse(frame, static_cast<int>(len), &u) == 0 &&
 			       u.payload_len > KELTO_RETRANSMIT_REQUEST_MAX;
-		bool lost = w->loss > 0 && std::uniform_real_distribution<double>(0, 1)(w->rng) < w->loss;
+		bool lost = (is_data && w->data_cut) ||
+			    (w->loss > 0 && std::uniform_real_distribution<double>(0, 1)(w->rng) < w->loss);
 		(is_data ? w->data : w->requests)++;
 		if (lost) {
 			(is_data ? w->data_lost : w->requests_lost)++;
@@ -86,6 +88,25 @@ protected:
 		}
 	}
 	static const e1_sink &sink(Rx_Board &x) { return x.e1.ch[0].sink; }
+	// The daemons' ARP refresh asks for the far end while their links are down.
+	void arp_answers()
+	{
+		hk_net_inject(a->b, Arp_Reply(kMacB, kIpB, kMacA, kIpA).data(), 42);
+		hk_net_inject(b->b, Arp_Reply(kMacA, kIpA, kMacB, kIpB).data(), 42);
+	}
+	// Both directions carry the pattern again: a second of it reaches each sink.
+	void expect_both_ways_carry()
+	{
+		uint64_t bits[2] = { sink(*a).checker.bits, sink(*b).checker.bits };
+		run_ms(1000);
+		int i = 0;
+		for (Rx_Board *x : { a.get(), b.get() }) {
+			SCOPED_TRACE(hk_board_name(x->b));
+			EXPECT_EQ(x->state().Channels[0].Link_Status, 1);
+			EXPECT_EQ(sink(*x).checker.sync, 1);
+			EXPECT_GT(sink(*x).checker.bits - bits[i++], 1900000u);
+		}
+	}
 
 	std::unique_ptr<Rx_Board> a, b;
 	Wire ab, ba;
@@ -114,6 +135,56 @@ TEST_F(Two_Boards, PrbsCrossesBothWaysWithoutErrors)
 	EXPECT_GT(sink(*b).checker.bits - bits_b, 3000000u);
 	EXPECT_GT(ab.data, 1300u);
 	EXPECT_EQ(ab.requests, 0u);
+}
+
+// b hears none of a's data for 6 s while a's requests for what it misses of
+// b's still reach b: a request carries no data and keeps no link, so b reports
+// its link down, and a does too once b's generator is off. When a's data pass
+// again (and the ARP refresh of the daemons has its answers) both ways carry.
+TEST_F(Two_Boards, OneWayDataOutageIsALinkDownAndBothWaysComeBack)
+{
+	run_ms(500);
+	ASSERT_EQ(sink(*b).checker.sync, 1);
+	ab.data_cut = true;
+	ba.loss = 0.01;
+	uint64_t requests = ab.requests;
+	run_ms(6000);
+	ASSERT_GT(ab.requests - requests, 5u) << "a asked for nothing: the case is not made";
+	for (Rx_Board *x : { b.get(), a.get() }) {
+		SCOPED_TRACE(hk_board_name(x->b));
+		EXPECT_EQ(x->state().Channels[0].Link_Status, 0);
+		EXPECT_EQ(x->state().Channels[0].Remote_IP, 0);
+		EXPECT_GT(x->tx(0).Error_NoLink_Count, 0);
+	}
+
+	ab.data_cut = false;
+	ba.loss = 0;
+	arp_answers();
+	run_ms(500);
+	expect_both_ways_carry();
+}
+
+// a's generator stops for 4 s (switched off as a link loss or the ethgen
+// commands do) and b loses its link, which switches b's generator off too. a's
+// comes back on the ARP answer that a's refresh gets while its link is down,
+// its sequence going on where it stopped: the first of its packets after b's
+// link loss starts b's generator again.
+TEST_F(Two_Boards, FirstDataAfterALinkLossStartsTheGeneratorAgain)
+{
+	run_ms(500);
+	ASSERT_EQ(sink(*b).checker.sync, 1);
+	a->call<void(int)>("Eth_Gen_Channel_Disable", 0);
+	run_ms(4000);
+	ASSERT_EQ(b->state().Channels[0].Link_Status, 0);
+	uint64_t sent = ba.data;
+	run_ms(1000);
+	ASSERT_EQ(ba.data, sent) << "b's generator is still on: the case is not made";
+
+	hk_net_inject(a->b, Arp_Reply(kMacB, kIpB, kMacA, kIpA).data(), 42);
+	run_ms(500);
+	EXPECT_GT(ba.data, sent + 200) << "b's generator stayed off";
+	EXPECT_EQ(b->ps(0).Retransmit_Err_Count, 0) << "b restarted on a sequence jump, not on the link loss";
+	expect_both_ways_carry();
 }
 
 // Answers from the FPGA's store (mode 3, the load value) or by software (mode 1).
