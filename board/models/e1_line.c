@@ -237,6 +237,9 @@ void e1_sink_line(struct e1_sink *s, uint64_t t_ns, const uint8_t *octets, unsig
 		s->level_samples++;
 	}
 	if (!s->started && s->len >= E1_SINK_BUF / 2) {
+		/* equipment starts reading from its buffer's centre, whatever the burst added */
+		s->head = (s->head + s->len - E1_SINK_BUF / 2) % E1_SINK_BUF;
+		s->len = E1_SINK_BUF / 2;
 		s->started = 1;
 		s->start_read = e1_line_octets_at(s->ppb, t_ns);
 		s->consumed = 0;

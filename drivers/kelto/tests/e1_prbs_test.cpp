@@ -74,6 +74,25 @@ TEST(E1_Sink, ClockDifferenceShowsAsSlips)
 	EXPECT_EQ(s.slips_drop, 0u);
 }
 
+TEST(E1_Sink, StartsReadingFromItsCentreWhateverTheBurstAdded)
+{
+	// a burst that carries the buffer past its centre: the equipment starts
+	// from the centre, so the start leaves no offset towards an edge
+	e1_sink s;
+	e1_sink_init(&s, 0, 0);
+	std::vector<uint8_t> burst(100);
+	for (unsigned i = 0; i < burst.size(); i++)
+		burst[i] = static_cast<uint8_t>(i);
+	e1_sink_line(&s, 1000, burst.data(), 100);
+	EXPECT_EQ(s.started, 0);
+	e1_sink_line(&s, 2000, burst.data(), 100);
+	ASSERT_EQ(s.started, 1);
+	EXPECT_EQ(s.len, E1_SINK_BUF / 2);
+	// the newest octets stay: the oldest go
+	EXPECT_EQ(s.buf[(s.head + s.len - 1) % E1_SINK_BUF], 99);
+	EXPECT_EQ(s.buf[s.head], static_cast<uint8_t>(200 - E1_SINK_BUF / 2));
+}
+
 TEST_F(E1_Test, ChannelLoopedInsideTheDeviceCarriesThePatternWithoutErrors)
 {
 	E1_Board &bd = *board;
