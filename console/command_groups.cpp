@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "common/command_runner.h"
 #include "common/zem_client.h"
+#include "console/edit_rebase.h"
 #include "console/processor_cli.h"
 #include "daemon/network.h"
 #include "daemon/version_info.h"
@@ -78,26 +80,48 @@ int AT91_IRQ_Test_Processor_Cli_t::Execute_Menu(const Cli_Command_Abstract_t &co
 	};
 	// The menus apply what they change themselves, at once.
 	const uint8_t auto_before = Apply_Auto, force_before = Apply_Force;
+	// The control menu reads the switch configuration over the session's copies: what the
+	// command line changed there and did not apply yet is kept aside for the return.
+	std::unique_ptr<SW_Config_Struct_t> switch_edit, switch_running;
+	if (!check && Switch_Control && Switch_Edit && Switch_Running &&
+	    std::memcmp(Switch_Edit, Switch_Running, sizeof(SW_Config_Struct_t)) != 0) {
+		switch_edit = std::make_unique<SW_Config_Struct_t>(*Switch_Edit);
+		switch_running = std::make_unique<SW_Config_Struct_t>(*Switch_Running);
+	}
 	Apply_Auto = 1;
 	Apply_Force = 0;
 	const int result = Operation_Run(*this, table, command, check);
 	Apply_Auto = auto_before;
 	Apply_Force = force_before;
 	if (!check)
-		Menu_Return_Refresh();
+		Menu_Return_Refresh(switch_edit.get(), switch_running.get());
 	return result;
 }
 
-void AT91_IRQ_Test_Processor_Cli_t::Menu_Return_Refresh()
+void AT91_IRQ_Test_Processor_Cli_t::Menu_Return_Refresh(SW_Config_Struct_t *switch_edit,
+							const SW_Config_Struct_t *switch_running)
 {
 	// The menus sent their changes to the daemon on records of their own: copies kept from
-	// before would undo them with the next apply.
-	if (Config_Edit && Config_Running && ZEM_Client_Settings_Get(Config_Edit.get())) {
-		ZEM_Config_Channels_Disable_From(*Config_Edit, Channels_Count());
-		*Config_Running = *Config_Edit;
+	// before would undo them with the next apply. The command line's edits that were not
+	// applied go on top of the daemon's record, so that a visit loses neither.
+	ZEM_Config_Record_t daemon{};
+	if (Config_Edit && Config_Running && ZEM_Client_Settings_Get(&daemon)) {
+		const int channels = Channels_Count();
+		ZEM_Config_Channels_Disable_From(daemon, channels);
+		ZEM_Config_Channels_Disable_From(*Config_Edit, channels);
+		ZEM_Config_Channels_Disable_From(*Config_Running, channels);
+		Config_Edits_Rebase(*Config_Edit, *Config_Running, daemon);
+		*Config_Running = daemon;
 	}
-	if (Switch_Control)
-		Switch_Config_Fetch();
+	// What the menus applied to the switch is the applied copy; what they left unapplied was
+	// given up on leaving them.
+	if (Switch_Control && Switch_Edit && Switch_Running) {
+		std::memcpy(Switch_Edit, Switch_Running, sizeof(SW_Config_Struct_t));
+		if (switch_edit && switch_running) {
+			Switch_Edits_Rebase(*switch_edit, *switch_running, *Switch_Running);
+			std::memcpy(Switch_Edit, switch_edit, sizeof(SW_Config_Struct_t));
+		}
+	}
 }
 
 int AT91_IRQ_Test_Processor_Cli_t::Command_Menu_Main(const Cli_Command_Abstract_t &, bool check)

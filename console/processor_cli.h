@@ -127,8 +127,11 @@ public:
 	void Default_Config_Load();
 	// The daemon's configuration into the session, printed.
 	void Config_Refresh_Print();
-	// The daemon's running configuration and switch configuration into both copies.
-	void Menu_Return_Refresh();
+	// After a menu: the daemon's configuration and the switch configuration the menus applied
+	// into the running copies, with the command line's unapplied edits (the switch ones as
+	// kept before the menu, when there were any) laid on them in the edit copies.
+	void Menu_Return_Refresh(SW_Config_Struct_t *switch_edit = nullptr,
+				 const SW_Config_Struct_t *switch_running = nullptr);
 	// A VLAN member list with the CPU port (0) gets the FPGA port (5) too.
 	static void Switch_Port_List_HWTX_Add(std::vector<std::string> &ports);
 

@@ -4,6 +4,8 @@
 
 #include "console/tests/console_fixture.h"
 
+#include "common/fixed_text.h"
+#include "console/edit_rebase.h"
 #include "switch/switch_text.h"
 
 namespace {
@@ -225,6 +227,56 @@ TEST(Switch_Port_List, The_CPU_Port_Brings_The_FPGA_Port)
 		AT91_IRQ_Test_Processor_Cli_t::Switch_Port_List_HWTX_Add(c.In);
 		EXPECT_EQ(c.In, c.Out);
 	}
+}
+
+} // namespace
+
+namespace {
+
+// Edits laid on a newer record keep their fields whole: a number or a text that both sides
+// changed is the edit's, never bytes of each; what only the newer record changed stays.
+TEST(Edits_Rebase, Fields_Changed_By_The_Edit_Come_Whole_The_Rest_From_The_Base)
+{
+	ZEM_Config_Record_t running = ZEM_Config_Record_Make(4);
+	Fixed_Text_Set(running.Config.Channels[1].Channel_Description, "a long old description");
+	running.Config.Channels[1].Local_Port = 0x1388;
+	ZEM_Config_Record_t base = running, edit = running;
+	Fixed_Text_Set(base.Config.Channels[1].Channel_Description, "menu");
+	base.Config.Channels[1].Local_Port = 0x1389;
+	base.Config.Common.Device_IP = 0x0700000A;
+	base.Config.Channels[2].Event_LOS_UP_Enable = 1;
+	Fixed_Text_Set(edit.Config.Channels[1].Channel_Description, "pendcli");
+	edit.Config.Channels[1].Local_Port = 0x1488;
+	edit.Config.Channels[2].Event_AIS_UP_Enable = 1;
+	edit.Ex.Intervals[3] = 0x00010003;
+	ZEM_Config_Record_t expected = base;
+	expected.Config.Channels[1] = edit.Config.Channels[1];
+	expected.Config.Channels[2].Event_AIS_UP_Enable = 1;
+	expected.Ex.Intervals[3] = 0x00010003;
+	Config_Edits_Rebase(edit, running, base);
+	EXPECT_EQ(std::memcmp(&edit, &expected, sizeof(edit)), 0);
+	EXPECT_EQ(Fixed_Text_View(edit.Config.Channels[1].Channel_Description), "pendcli");
+
+	auto switch_running = std::make_unique<SW_Config_Struct_t>();
+	Switch_Config_Defaults_Set(*switch_running);
+	auto switch_base = std::make_unique<SW_Config_Struct_t>(*switch_running);
+	auto switch_edit = std::make_unique<SW_Config_Struct_t>(*switch_running);
+	Switch_VTU_Entry_Init(switch_base->VTU[77], 77);
+	switch_base->VTU[77].Valid = 1;
+	switch_base->VTU_Count = Switch_VTU_Valid_Count(*switch_base);
+	switch_base->Port[2].Traff_Class = 2;
+	Switch_VTU_Entry_Init(switch_edit->VTU[10], 10);
+	switch_edit->VTU[10].Valid = 1;
+	switch_edit->VTU_Count = Switch_VTU_Valid_Count(*switch_edit);
+	switch_edit->Port[1].Traff_Class = 3;
+	Fixed_Text_Set(switch_edit->VLAN_Port_List[1], "10");
+	Switch_Edits_Rebase(*switch_edit, *switch_running, *switch_base);
+	EXPECT_EQ(switch_edit->VTU[77].Valid, 1);
+	EXPECT_EQ(switch_edit->VTU[10].Valid, 1);
+	EXPECT_EQ(switch_edit->VTU_Count, switch_running->VTU_Count + 2);
+	EXPECT_EQ(switch_edit->Port[1].Traff_Class, 3);
+	EXPECT_EQ(switch_edit->Port[2].Traff_Class, 2);
+	EXPECT_EQ(Fixed_Text_View(switch_edit->VLAN_Port_List[1]), "10");
 }
 
 } // namespace

@@ -451,3 +451,67 @@ TEST_F(Settings_Menus, Full_Packet_Statistics_Show_Bytes_And_Bit_Rates_From_The_
 }
 
 } // namespace
+
+namespace {
+
+// With auto apply off, what the command line changed and did not apply yet outlives a menu
+// visit, whether the menu changed something before or after it or nothing at all, and the next
+// apply sends it beside what the menu applied: the configuration and the switch configuration.
+TEST_F(Settings_Menus, Unapplied_Command_Line_Edits_Outlive_A_Menu_Visit)
+{
+	Main_Menu_Prepare(User_Role_Root);
+	ZEM_Cli_Command_Tree_t tree{ZEM_Cli_Access_Level_root};
+	Program->Tree_Build(tree, 0);
+	ZEM_Config_Current = ZEM_Config_Applied = Edit;
+	*Program->Config_Edit = *Program->Config_Running = Edit;
+	SW_Config_Struct_t daemon_switch;
+	Switch_Config_Defaults_Set(daemon_switch);
+	ASSERT_EQ(Switch_Config_Text_Save(daemon_switch, Program->Paths.Switch_Exchange.c_str()), 1);
+	ASSERT_TRUE(Program->Switch_Config_Fetch());
+	const auto line = [&](const std::string &text) {
+		Program->Execute(text.c_str(), static_cast<int>(text.size()), tree, true, false);
+	};
+	line("changes apply auto set disable");
+	struct Case {
+		const char *Name;
+		bool Edit_First;
+		const char *Visit;
+		void (*Changed)(ZEM_Config_Record_t &);
+	} cases[] = {
+		{"edit, then a visit that changes nothing", true, "0\ny\nn\nn\nn\n", None},
+		{"edit, then a visit that applies", true, "3\n1\n10.0.0.7\n0\n00\ne\n",
+		 [](ZEM_Config_Record_t &r) { Co(r).Device_IP = IP("10.0.0.7"); }},
+		{"a visit that applies, then edit", false, "3\nv\n2\n77\n0\n0\n00\ne\n",
+		 [](ZEM_Config_Record_t &r) { Co(r).Control_VLAN_ID = 77; }},
+	};
+	ZEM_Config_Record_t expected = Edit;
+	int qos = 0;
+	for (const Case &c : cases) {
+		const std::string description = "pendcli" + std::to_string(++qos);
+		const auto edit = [&] {
+			line("config set channel 2 description " + description);
+			line("switch config set port 1 qos " + std::to_string(qos));
+		};
+		if (c.Edit_First)
+			edit();
+		Answers(c.Visit);
+		line("menu");
+		if (!c.Edit_First)
+			edit();
+		c.Changed(expected);
+		Fixed_Text_Set(expected.Config.Channels[1].Channel_Description, description.c_str());
+		const std::size_t before = Out.Text().size();
+		line("changes apply force");
+		const std::string screen = Out.Text().substr(before);
+		EXPECT_NE(screen.find("Channel[2]: Description"), std::string::npos) << c.Name << screen;
+		EXPECT_NE(screen.find("->\"" + description + "\""), std::string::npos) << c.Name << screen;
+		EXPECT_EQ(Record_Diff(expected, Daemon_Record()), "") << c.Name;
+		SW_Config_Struct_t sent;
+		Switch_Control_t control;
+		ASSERT_EQ(Switch_Config_Text_Load(control, Program->Paths.Switch_Exchange.c_str(), sent), 1) << c.Name;
+		EXPECT_EQ(sent.Port[1].Traff_Class, qos) << c.Name << screen;
+		EXPECT_FALSE(Program->Changes_Pending()) << c.Name;
+	}
+}
+
+} // namespace

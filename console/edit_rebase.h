@@ -1,0 +1,13 @@
+#pragma once
+// Edits that were not applied, carried onto a newer base record: the copies a session keeps
+// when something else (a menu, another client) changed the daemon's record meanwhile.
+
+#include "common/config_record.h"
+#include "switch/switch_config.h"
+
+// Edit becomes base with every field in which edit differed from running taken from edit;
+// fields are compared whole, so that a number or a text is never mixed from two records.
+void Config_Edits_Rebase(ZEM_Config_Record_t &edit, const ZEM_Config_Record_t &running,
+			 const ZEM_Config_Record_t &base);
+void Switch_Edits_Rebase(SW_Config_Struct_t &edit, const SW_Config_Struct_t &running,
+			 const SW_Config_Struct_t &base);
