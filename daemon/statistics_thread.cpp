@@ -43,12 +43,25 @@ void Statistics_Ticker_t::Statistics_Step()
 	// A failed request leaves the work record as the last step made it: publishing that again
 	// would divide the last rates once more. The switch links and the driver state do not
 	// depend on it.
-	if (Program.ZEM_Statistics_Get(ZEM_Statistic_Work)) {
+	ZEM_Statistic_Struct_t period{};
+	if (Program.ZEM_Statistics_Get(period)) {
 		const int count = Program.Main_Arg ? Program.Main_Arg->Channels_Get() : ZEM_CHANNELS_MAX;
-		for (int i = 0; i < count && i < ZEM_CHANNELS_MAX; ++i) {
+		for (int i = 0; i < ZEM_CHANNELS_MAX; ++i) {
+			const ZEM_Statistic_Channel_Struct_t &counted = period.Channels[i];
 			ZEM_Statistic_Channel_Struct_t &channel = ZEM_Statistic_Work.Channels[i];
-			channel.recv_pps = channel.recv_pps / Statistics_Interval;
-			const int32_t rate = channel.send_pps / Statistics_Interval;
+			if (i >= count) {
+				channel = counted;
+				continue;
+			}
+			// The driver counts the packets since its last request: the totals add them up
+			// from the start or the last clear, the rates spread them over the interval.
+			const int64_t received = channel.recv_packets_total + counted.recv_pps;
+			const int64_t sent = channel.send_packets_total + counted.send_pps;
+			channel = counted;
+			channel.recv_packets_total = received;
+			channel.send_packets_total = sent;
+			channel.recv_pps = counted.recv_pps / Statistics_Interval;
+			const int32_t rate = counted.send_pps / Statistics_Interval;
 			channel.send_pps = rate == 661 ? 666 : rate == 682 ? 667 : rate;
 		}
 		std::memcpy(&ZEM_Statistic_Snapshot, &ZEM_Statistic_Work, sizeof(ZEM_Statistic_Snapshot));

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/packet_statistics.h"
 #include "common/socket_cmd.h"
 #include "common/testing/captured_output.h"
 #include "common/testing/fake_daemon.h"
@@ -453,6 +454,39 @@ TEST_F(Ticker_Fixture, EveryThirdSecondRatesArePublishedAndAFailedReadPublishesN
 	EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[0].recv_pps, 666);
 	EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[0].send_pps, 666);
 	EXPECT_EQ(ZEM_Statistic_Work.Channels[0].recv_pps, 666);
+}
+
+// The driver hands over the packets counted since its last request: the published totals add
+// up every period's, so that a carrying channel never shows 0 packets; beyond the channel
+// count the record stays as the driver gave it.
+TEST_F(Ticker_Fixture, PacketTotalsAddUpEveryPeriodsCounts)
+{
+	ZEM_Statistic_Struct_t driver{};
+	driver.Channels[0].send_pps = 1332;
+	driver.Channels[0].recv_pps = 1330;
+	driver.Channels[0].send_packets_total = 2; // resends, already among the packets sent
+	driver.Channels[3].send_pps = 999;
+	driver.Channels[3].send_packets_total = 5;
+	std::vector<uint8_t> bytes(sizeof(driver));
+	std::memcpy(bytes.data(), &driver, sizeof(driver));
+	Device.Replies[KELTO_IOCTL_ZEM_STATISTICS_GET] = bytes;
+
+	Statistics_Ticker_t ticker(Program);
+	ticker.Start();
+	for (int period = 1; period <= 2; ++period) {
+		for (int i = 0; i < 3; ++i)
+			ASSERT_TRUE(ticker.Tick());
+		const ZEM_Statistic_Channel_Struct_t &c = ZEM_Statistic_Snapshot.Channels[0];
+		EXPECT_EQ(c.send_packets_total, 1332 * period) << period;
+		EXPECT_EQ(c.recv_packets_total, 1330 * period) << period;
+		EXPECT_EQ(c.send_pps, 444);
+		EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[3].send_packets_total, 5) << period;
+		EXPECT_EQ(ZEM_Statistic_Snapshot.Channels[3].send_pps, 999) << period;
+	}
+	// The bytes follow from the packets, as every view fills them.
+	const ZEM_Statistic_Channel_Struct_t shown = Statistic_Channel_Bytes_Fill(ZEM_Statistic_Snapshot.Channels[0]);
+	EXPECT_EQ(shown.send_bytes_total, int64_t{2 * 1332} * 384);
+	EXPECT_EQ(shown.recv_bytes_total, int64_t{2 * 1330} * 384);
 }
 
 // What the step takes from elsewhere does not wait for the driver's counters: the switch link
