@@ -450,5 +450,7 @@ bool Changes_Apply(ZEM_Web_Page_Context_t &context)
 		Switch_Config_Text_Save(*context.Switch.Switch_Running_Config_Get(), context.Paths.Switch_Text.c_str()) == 1;
 	// Without a new file the daemon would apply a stale one.
 	ok = written && Web_Socket_Command(context, daemon, ZEM_SOCKET_CMD_ENUM_zem_switch_config_set) && ok;
+	if (ok)
+		context.Changes_Not_Applied = false;
 	return ok;
 }

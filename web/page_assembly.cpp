@@ -173,9 +173,13 @@ bool Web_Table_Page_Of_Action(int action, Web_Table_Page_t &page)
 void Web_Page_Full(Context_t &c, bool full_refresh)
 {
 	if (full_refresh) {
-		Web_Socket_Config_Get(c);
-		if (Switch_Exchange_Read(c))
+		const bool config = Web_Socket_Config_Get(c);
+		const bool switch_read = Switch_Exchange_Read(c);
+		if (switch_read)
 			*c.Switch.Switch_Applied_Config_Get() = *c.Switch.Switch_Running_Config_Get();
+		// The copies are the daemon's again: what waited in them is gone.
+		if (config && switch_read)
+			c.Changes_Not_Applied = false;
 	} else {
 		Config_Auto(c);
 	}
@@ -191,7 +195,9 @@ void Web_Page_Full(Context_t &c, bool full_refresh)
 	c.Output << HTML_Template_Expand(*c.Config, buffer.Data.get(), buffer.Length - 1);
 }
 
-bool Web_Page_Table(Context_t &c, Web_Table_Page_t page, std::string_view role, std::string_view login)
+namespace {
+
+bool Table_Page_Build(Context_t &c, Web_Table_Page_t page, std::string_view role, std::string_view login)
 {
 	using P = Web_Table_Page_t;
 	c.Output.str("");
@@ -251,6 +257,17 @@ bool Web_Page_Table(Context_t &c, Web_Table_Page_t page, std::string_view role, 
 	default:
 		return false; // the simple pages are all served above
 	}
+}
+
+} // namespace
+
+bool Web_Page_Table(Context_t &c, Web_Table_Page_t page, std::string_view role, std::string_view login)
+{
+	if (!Table_Page_Build(c, page, role, login))
+		return false;
+	if (c.Changes_Not_Applied)
+		c.Output << "<p id='" << ZEM_Web_Changes_Not_Applied_Id << "'>Changes saved, not applied</p>\n";
+	return true;
 }
 
 void Web_Syslog_Table(Context_t &c)

@@ -37,7 +37,11 @@ bool Web_Table_Page_Of_Action(int action, Web_Table_Page_t &page);
 // template is appended to Output (nothing when the template is unreadable or empty).
 void Web_Page_Full(ZEM_Web_Page_Context_t &context, bool full_refresh);
 
-// Output reset, the page's reads, then its tables. role is the session's ("admin" or "user"):
+// Ends every table page while saves wait for an apply (auto-apply off); the page script shows
+// it beside the apply button.
+constexpr std::string_view ZEM_Web_Changes_Not_Applied_Id = "Changes_Not_Applied";
+
+// Output reset, the page's reads, then its tables, then the mark of changes not applied. role is the session's ("admin" or "user"):
 // the SNMP communities show only to admin, and the users table lists every user to admin but
 // only the session's own login to a user.
 bool Web_Page_Table(ZEM_Web_Page_Context_t &context, Web_Table_Page_t page, std::string_view role,

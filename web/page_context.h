@@ -105,6 +105,9 @@ public:
 	ZEM_Parameter_Table_t Parameter_Table;
 	int Auto_Reload_Counter_Init_Value = 0;
 	bool Changes_Apply_Auto = true;
+	// Saves made while auto-apply was off sit in the working copies until an apply hands them
+	// over (or a full refresh reads the copies again): the pages mark them meanwhile.
+	bool Changes_Not_Applied = false;
 	std::ostringstream Output;
 	// Login challenges and the sessions of the session file.
 	ZEM_Web_Sessions_t Sessions{Paths.Session_File};

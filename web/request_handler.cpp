@@ -125,7 +125,10 @@ bool Form_Save(Context_t &c, Request_t &r)
 			    offsetof(ZEM_Config_Channel_Struct_t, Event_Slip_Error_Count_Level_Enable) -
 				    offsetof(ZEM_Config_Channel_Struct_t, Event_Link_UP_Enable) + 1);
 	}
-	return !c.Changes_Apply_Auto || Changes_Apply(c);
+	if (c.Changes_Apply_Auto)
+		return Changes_Apply(c);
+	c.Changes_Not_Applied = true;
+	return true;
 }
 
 bool Switch_Save(Context_t &c, Request_t &r)
@@ -138,6 +141,8 @@ bool Switch_Save(Context_t &c, Request_t &r)
 		return false;
 	if (!Form_Switch_Apply(c, r.Form, c.Switch))
 		return false;
+	if (!c.Changes_Apply_Auto)
+		c.Changes_Not_Applied = true;
 	return !c.Changes_Apply_Auto || (Switch_Config_Text_Save(*c.Switch.Switch_Running_Config_Get(), path) &&
 					 Command(c, ZEM_SOCKET_CMD_ENUM_zem_switch_config_set));
 }
@@ -150,8 +155,8 @@ bool Time_Save(Context_t &c, Request_t &r)
 }
 
 // Follows a save's table: the operator is told when the save did not take whole, and which
-// posted fields the record (read back after the save) does not hold. The page script reads it
-// by its id.
+// posted fields the record (read back after the save) does not hold; or, with auto-apply off,
+// that the save waits for Apply Changes. The page script reads it by its id.
 void Save_Report(Context_t &c, const Request_t &r, bool saved)
 {
 	std::string names;
@@ -163,8 +168,11 @@ void Save_Report(Context_t &c, const Request_t &r, bool saved)
 		if (!taken)
 			names += (names.empty() ? "" : " ") + item.Name;
 	}
-	if (saved && names.empty())
+	if (saved && names.empty()) {
+		if (!c.Changes_Apply_Auto && r.Action != ZEM_Submit_Config_Table_Time_Save)
+			c.Output << "<p id='" << ZEM_Web_Save_Not_Applied_Id << "'>Saved, not applied</p>\n";
 		return;
+	}
 	const std::string shown = HTML_Escape(names);
 	c.Output << "<p id='" << ZEM_Web_Save_Failed_Id << "' data-fields='" << shown << "'>Save - Failed";
 	if (!names.empty())

@@ -73,6 +73,8 @@ std::string Form_Value_Get(const ZEM_Form_t &form, std::string_view name);
 // The id of the paragraph that follows a save's table when the save did not take whole; its
 // data-fields attribute names the posted fields that did not take, blank-separated.
 constexpr std::string_view ZEM_Web_Save_Failed_Id = "Save_Failed";
+// The report of a save that went into the working copies only (auto-apply off).
+constexpr std::string_view ZEM_Web_Save_Not_Applied_Id = "Save_Not_Applied";
 
 // Result pages, appended to out.
 void Web_Page_Go_Index(std::ostream &out, std::string_view text);

@@ -520,6 +520,52 @@ TEST_F(Request_Handler, A_Save_That_Did_Not_Take_Is_Reported_With_Its_Fields)
 	EXPECT_EQ(page.find("Save_Failed"), std::string::npos) << page;
 }
 
+// With auto-apply off a save edits only the working copies: its reply says that it was not
+// applied, and every table page, for every administrator, carries the mark until an apply that
+// the daemon took hands the copies over.
+TEST_F(Request_Handler, A_Save_With_Auto_Apply_Off_Says_Not_Applied_And_Stays_Marked_Until_Applied)
+{
+	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
+	const std::string admin = Login("admin", "a1");
+	const std::string boss = Login("boss", "c1", "10.0.0.2");
+	const Fake_Daemon_Exchange_t ack{.Reply = Fake_Daemon_Int(1)};
+	const std::string mark = "<p id='Changes_Not_Applied'>Changes saved, not applied</p>\n";
+	const std::string not_applied = "<p id='Save_Not_Applied'>Saved, not applied</p>\n";
+	auto tail = [](const std::string &page, const std::string &end) {
+		return page.size() >= end.size() && page.compare(page.size() - end.size(), end.size(), end) == 0;
+	};
+
+	EXPECT_EQ(Post("Submit_Changes_Apply_Auto_Set=0", admin), Message("Changes Apply Auto Set - Ok"));
+	std::size_t first = daemon.Requests().size();
+	std::string page = Post("Channel1_Remote_Port=5004&Submit_Config_Channels_Save=1", admin);
+	EXPECT_TRUE(tail(page, "</table>\n" + mark + not_applied)) << page;
+	EXPECT_EQ(daemon.Requests().size(), first) << "nothing goes to the daemon";
+	EXPECT_EQ(Context->Config->Config.Channels[0].Remote_Port, 5004);
+	page = Post("Ethernet_Port1_VID=100&Submit_Config_Table_Switch_L2_Save=1", admin);
+	EXPECT_TRUE(tail(page, mark + not_applied)) << page;
+	EXPECT_EQ(daemon.Requests().size(), first);
+	// The other administrator shares the copies: his pages show the mark, status pages too.
+	for (const char *table : {"Submit_Config_VLAN_Get=1", "Submit_Get_Table_Device=1"}) {
+		page = Post(table, boss, "10.0.0.2");
+		EXPECT_TRUE(tail(page, mark)) << table << page;
+	}
+
+	// An apply the daemon does not take keeps the mark; one it takes ends it.
+	EXPECT_EQ(Post("Submit_Changes_Apply_Force=1", admin), Message("Changes Apply Force - Failed"));
+	EXPECT_TRUE(tail(Post("Submit_Config_Channels_Get=1", admin), mark));
+	daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
+	daemon.Script({ack});
+	daemon.Script({ack});
+	EXPECT_EQ(Post("Submit_Changes_Apply_Force=1", admin), Message("Changes Apply Force - Ok"));
+	page = Post("Submit_Config_Channels_Get=1", boss, "10.0.0.2");
+	EXPECT_TRUE(tail(page, "</table>\n")) << page;
+
+	// The device time goes to the daemon at once: saved is all there is to say.
+	daemon.Script({ack, {.Expect = 20, .Reply = Fake_Daemon_Int(1)}});
+	page = Post("Config_Device_Time=2026-12-14+10%3A20%3A30&Submit_Config_Table_Time_Save=1", admin);
+	EXPECT_TRUE(tail(page, "</table>\n")) << page;
+}
+
 // One request to the server on loopback, sent whole; the reply.
 std::string Http_Ask(int port, const std::string &request)
 {
