@@ -197,6 +197,23 @@ try:
         said = save()
         step(said == "Saved", f"the channels form is saved ({said!r})")
         step(remote_port_field().get_attribute("value") == port, "the saved page shows the new port")
+        # With auto apply off a save waits in the shared copy: the page says so, and marks it
+        # beside Apply Changes until an apply the device took.
+        driver.find_element(By.ID, "Changes_Apply_Auto").click()
+        step(message_is("Changes Apply Auto Set - Ok"), "auto apply is turned off")
+        description = named("Channel1_Description")
+        description.clear()
+        description.send_keys("waiting")
+        said = save()
+        pending = driver.find_element(By.ID, "Changes_Pending").text
+        step(said == "Saved, not applied" and pending == "Changes saved, not applied",
+             f"a save with auto apply off says it is not applied and is marked ({said!r}, {pending!r})")
+        driver.find_element(By.ID, "Changes_Apply_Force").click()
+        step(message_is("Changes Apply Force - Ok") and
+             wait.until(lambda d: d.find_element(By.ID, "Changes_Pending").text == ""),
+             "Apply Changes hands the save over and the mark goes")
+        driver.find_element(By.ID, "Changes_Apply_Auto").click()
+        step(message_is("Changes Apply Auto Set - Ok"), "auto apply is on again")
         rows = len(driver.find_elements(By.CSS_SELECTOR, "#tables input[name$='_Remote_Port']"))
         step(rows == CHANNELS, f"the Channels page shows the daemon's {CHANNELS} channels ({rows})")
         address, size = named("Channel1_Remote_IP"), named("Channel1_Buffer_Size")
