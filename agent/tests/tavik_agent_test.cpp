@@ -49,6 +49,7 @@ std::string Exchange(const std::string &path, const std::string &request, time_t
 	timeval limit{limit_seconds, 0};
 	::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
 	::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+	::shutdown(fd, SHUT_WR); // all sent: a request short of its code is one at once
 	char reply[16];
 	const ssize_t n = ::recv(fd, reply, sizeof(reply), 0);
 	::close(fd);
