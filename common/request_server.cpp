@@ -13,6 +13,7 @@
 namespace {
 
 using Clock_t = std::chrono::steady_clock;
+constexpr int Accepts_Per_Pass = 32;
 
 bool Accept_Error_Passes(int error)
 {
@@ -88,7 +89,8 @@ Request_Step_t Loop_t::Read(Request_Connection_t &connection)
 
 bool Loop_t::Accept(int listen_fd, int &error)
 {
-	for (;;) {
+	// A stream of new clients must not keep the loop from those it holds.
+	for (int round = 0; round < Accepts_Per_Pass; round++) {
 		const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
 		if (fd < 0) {
 			if (errno != EAGAIN && errno != EWOULDBLOCK)
@@ -130,6 +132,7 @@ bool Loop_t::Accept(int listen_fd, int &error)
 		if (next == Request_Step_t::EXIT)
 			return false;
 	}
+	return true;
 }
 
 bool Loop_t::Poll_And_Serve(int listen_fd, bool wait_for_one, bool &listen_ready)
