@@ -2,10 +2,10 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 
 #include "agent/tavik_monitor.h"
 #include "common/process_detach.h"
+#include "common/request_server.h"
 #include "common/socket_cmd.h"
 #include "common/unix_address.h"
 #include "common/zem_client.h"
@@ -104,27 +105,16 @@ int Listen_Open(const std::string &path)
 	return fd;
 }
 
-// Errors after which accept can still succeed; any other one means the socket is unusable.
-bool Accept_Error_Passes(int error)
-{
-	return error == EINTR || error == ECONNABORTED || error == EPROTO || error == EMFILE ||
-	       error == ENFILE || error == ENOBUFS || error == ENOMEM;
-}
-
-// One request of one connection; true when it was code 3.
-bool Serve_Request(Tavik_Context_t &context, int connection)
+// One whole request; true when it was code 3.
+bool Serve_Request(Tavik_Context_t &context, int connection, const std::string &received)
 {
 	char *buffer = context.Rx_Buffer.data();
-	ssize_t got;
-	do
-		got = ::recv(connection, buffer, Tavik_Rx_Buffer_Size - 1, 0);
-	while (got < 0 && errno == EINTR);
-	if (got <= 0)
-		return false;
+	const std::size_t got = std::min(received.size(), Tavik_Rx_Buffer_Size - 1);
+	std::memcpy(buffer, received.data(), got);
 	buffer[got] = '\0';
 	int32_t code = 0;
 	// A request shorter than its code has no code.
-	if (got >= static_cast<ssize_t>(sizeof(code)))
+	if (got >= sizeof(code))
 		std::memcpy(&code, buffer, sizeof(code));
 	if (code == ZEM_SOCKET_CMD_ENUM_NO || code >= Code_Undefined_From) {
 		Received_Print(buffer, "undefined");
@@ -153,6 +143,25 @@ bool Serve_Request(Tavik_Context_t &context, int connection)
 	context.Output.Syslog_Event_Send(Syslog_Severity_Info, "SysLog Stopped");
 	context.Pause();
 	return true;
+}
+
+// A request is whole with its code, and a text request with the zero that ends its text; one
+// still short when the client stops or its time is up is taken as far as it came.
+Request_Step_t Request_Step(Tavik_Context_t &context, Request_Connection_t &connection, bool ended)
+{
+	const std::string &received = connection.Received;
+	int32_t code = 0;
+	if (received.size() >= sizeof(code))
+		std::memcpy(&code, received.data(), sizeof(code));
+	if (!ended && (received.size() < sizeof(code) ||
+		       (code == ZEM_SOCKET_CMD_ENUM_zem_syslog_message &&
+			received.find('\0', sizeof(code)) == std::string::npos)))
+		return Request_Step_t::WAIT;
+	if (received.empty())
+		return Request_Step_t::CLOSE;
+	const bool exit = Serve_Request(context, connection.Fd, received);
+	std::fflush(stdout);
+	return exit ? Request_Step_t::EXIT : Request_Step_t::CLOSE;
 }
 
 void *Server_Body(void *argument)
@@ -214,34 +223,19 @@ bool Unix_Socket_Server_Thread(Tavik_Context_t &context)
 	}
 	if (context.Rx_Buffer.size() < Tavik_Rx_Buffer_Size)
 		context.Rx_Buffer.assign(Tavik_Rx_Buffer_Size, '\0');
-	bool exit = false;
-	bool ok = true;
-	while (!exit) {
-		const int connection = ::accept4(context.Listen_Fd, nullptr, nullptr, SOCK_CLOEXEC);
-		if (connection < 0) {
-			if (Accept_Error_Passes(errno)) {
-				if (errno != EINTR)
-					context.Pause();
-				continue;
-			}
-			std::printf("SYSLOG Agent: socket %s: %s - Failed\n", path.c_str(), std::strerror(errno));
-			ok = false;
-			break;
-		}
-		// A request is one receive: a client that sends nothing is dropped after the time-out,
-		// so that it cannot hold the messages of every other program.
-		const int ms = context.Setup.Receive_Timeout_Ms;
-		const timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
-		::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-		::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-		exit = Serve_Request(context, connection);
-		::close(connection);
-		std::fflush(stdout);
-	}
+	// Every connection is read at once: a client that sends nothing, or only part of its
+	// request, is dropped at its deadline and never holds the messages of another program.
+	const Request_Limits_t limits{.Deadline = std::chrono::milliseconds(context.Setup.Receive_Timeout_Ms)};
+	const int error = Request_Server_Run(
+		context.Listen_Fd, limits, context.Rx_Buffer,
+		[&context](Request_Connection_t &connection, bool ended) { return Request_Step(context, connection, ended); },
+		[&context] { context.Pause(); });
+	if (error != 0)
+		std::printf("SYSLOG Agent: socket %s: %s - Failed\n", path.c_str(), std::strerror(error));
 	::close(context.Listen_Fd);
 	context.Listen_Fd = -1;
 	std::fflush(stdout);
-	return ok;
+	return error == 0;
 }
 
 void Tavik_Startup_End(Tavik_Context_t &context)

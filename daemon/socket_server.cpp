@@ -16,6 +16,7 @@
 
 #include "common/command_runner.h"
 #include "common/fixed_text.h"
+#include "common/request_server.h"
 #include "common/unix_address.h"
 #include "daemon/records.h"
 #include "daemon/services.h"
@@ -102,17 +103,6 @@ bool Receive_Exact(int connection, void *data, std::size_t length)
 	return true;
 }
 
-// What is left of the request's deadline becomes the connection's receive time-out.
-void Deadline_Left_Set(int connection, std::chrono::steady_clock::time_point deadline)
-{
-	auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
-	if (left.count() < 1000)
-		left = std::chrono::microseconds(1000); // 0 would mean no time-out at all
-	const timeval timeout{static_cast<time_t>(left.count() / 1000000),
-			      static_cast<suseconds_t>(left.count() % 1000000)};
-	::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-}
-
 // A received configuration record crosses a trust boundary: every text is cut inside its field.
 void Texts_Terminate(ZEM_Config_Record_t &record)
 {
@@ -160,36 +150,73 @@ void Packets_Statistic_Clear()
 		    sizeof(ZEM_Packets_Statistic.Channels[0]) * Packets_Blocks(ZEM_Packets_Statistic));
 }
 
-// Code 15: the ack, then the whole record on the same connection, then a second ack.
-int Settings_From_Socket(ZEM_Socket_Program_t &program, int connection)
+// The payload a code reads after it; a request is whole once it is there.
+std::size_t Payload_Need(int32_t code)
 {
-	if (!ZEM_Socket_Ack_Send(connection))
-		return 1;
+	switch (code) {
+	case ZEM_SOCKET_CMD_ENUM_zem_packet_skip_set:
+	case ZEM_SOCKET_CMD_ENUM_zem_packet_double_set:
+	case ZEM_SOCKET_CMD_ENUM_zem_packet_rearrange_set:
+	case ZEM_SOCKET_CMD_ENUM_zem_packet_retransmit_set:
+		return 2 * sizeof(int32_t);
+	case ZEM_SOCKET_CMD_ENUM_zem_packets_statistic_clear_channel:
+	case ZEM_SOCKET_CMD_ENUM_zem_errors_clear_channel:
+	case ZEM_SOCKET_CMD_ENUM_zem_channel_statistics_clear:
+	case ZEM_SOCKET_CMD_ENUM_zem_drv_packet_statistics_clear_channel:
+	case ZEM_SOCKET_CMD_ENUM_zem_dscp_set:
+	case ZEM_SOCKET_CMD_ENUM_zem_web_server_enable_set:
+	case ZEM_SOCKET_CMD_ENUM_zem_reload_time_set:
+	case ZEM_SOCKET_CMD_ENUM_zem_sfp_data_info_get:
+	case ZEM_SOCKET_CMD_ENUM_zem_sfp_data_diag_get:
+	case ZEM_SOCKET_CMD_ENUM_zem_test_hwtx_set:
+		return sizeof(int32_t);
+	default:
+		return 0;
+	}
+}
+
+// Codes 15 and 67 take a second phase on the same connection after their first ack: the whole
+// configuration record, or the 20-byte date text. 0 for every other code.
+std::size_t Second_Phase_Length(int32_t code)
+{
+	if (code == ZEM_SOCKET_CMD_ENUM_zem_settings_from_socket)
+		return sizeof(ZEM_Config_Record_t);
+	if (code == ZEM_SOCKET_CMD_ENUM_zem_time_from_socket)
+		return 20;
+	return 0;
+}
+
+// A whole second phase: taken, then the second ack; anything refused gets none.
+void Second_Phase_Take(ZEM_Socket_Program_t &program, int connection, int32_t code, const char *data)
+{
+	if (code == ZEM_SOCKET_CMD_ENUM_zem_time_from_socket) {
+		char text[20];
+		std::memcpy(text, data, sizeof(text));
+		if (!std::memchr(text, 0, sizeof(text)))
+			return; // not a text: nothing runs with it
+		program.Local_Time_Set(text);
+		ZEM_Socket_Ack_Send(connection);
+		return;
+	}
 	ZEM_Config_Record_t record;
-	if (!Receive_Exact(connection, &record, sizeof(record)))
-		return 1;
+	std::memcpy(&record, data, sizeof(record));
 	if (record.Config.Common.DSCP > ZEM_CONFIG_DSCP_MAX)
-		return 1; // refused as a short record is: no second ack
+		return; // refused as a short record is: no second ack
 	Texts_Terminate(record);
 	ZEM_Config_Channels_Disable_From(record, program.Channels_Get());
 	ZEM_Config_Current = record;
 	Disable_Beyond_Count(program);
 	ZEM_Socket_Ack_Send(connection);
-	return 1;
 }
 
-// Code 67: the ack, then the 20-byte date text, then a second ack once the clock took it.
-int Time_From_Socket(ZEM_Socket_Program_t &program, int connection)
+// Codes 15 and 67 on a connection of their own: the ack, the second phase, the second ack.
+int Two_Phases(ZEM_Socket_Program_t &program, int connection, int32_t code)
 {
 	if (!ZEM_Socket_Ack_Send(connection))
 		return 1;
-	char text[20];
-	if (!Receive_Exact(connection, text, sizeof(text)))
-		return 1;
-	if (!std::memchr(text, 0, sizeof(text)))
-		return 1; // not a text: nothing runs with it
-	program.Local_Time_Set(text);
-	ZEM_Socket_Ack_Send(connection);
+	std::vector<char> data(Second_Phase_Length(code));
+	if (Receive_Exact(connection, data.data(), data.size()))
+		Second_Phase_Take(program, connection, code, data.data());
 	return 1;
 }
 
@@ -297,7 +324,7 @@ int ZEM_Socket_Cmd_Process(ZEM_Socket_Program_t &program, int connection, int32_
 			program.Switch_Load_And_Configure(ZEM_Switch_Startup_Path);
 		});
 	case ZEM_SOCKET_CMD_ENUM_zem_settings_from_socket:
-		return Settings_From_Socket(program, connection);
+		return Two_Phases(program, connection, code);
 	case ZEM_SOCKET_CMD_ENUM_zem_start:
 		return ack_then([&] { program.ZEM_Start(); });
 	case ZEM_SOCKET_CMD_ENUM_zem_stop:
@@ -478,7 +505,7 @@ int ZEM_Socket_Cmd_Process(ZEM_Socket_Program_t &program, int connection, int32_
 	case ZEM_SOCKET_CMD_ENUM_zem_web_server_enable_get:
 		return Send_Int(connection, ZEM_Config_Current.Ex.WEB_Enable ? 1 : 0) ? 1 : 0;
 	case ZEM_SOCKET_CMD_ENUM_zem_time_from_socket:
-		return Time_From_Socket(program, connection);
+		return Two_Phases(program, connection, code);
 	case ZEM_SOCKET_CMD_ENUM_zem_crc32_get: {
 		const std::span<const uint8_t> table = program.CRC32_Table();
 		return Reply(connection, table.data(), table.size());
@@ -592,42 +619,50 @@ int ZEM_Socket_Server_t::Run()
 		std::fflush(stdout);
 		return -1;
 	}
-	for (;;) {
-		const int connection = ::accept4(Fd, nullptr, nullptr, SOCK_CLOEXEC);
-		if (connection < 0) {
-			if (errno == EINTR || errno == ECONNABORTED)
-				continue;
-			if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-				std::this_thread::sleep_for(std::chrono::milliseconds(100));
-				continue;
-			}
-			std::printf("Brisa ZEM: accept - Failed (%s)\n", std::strerror(errno));
-			std::fflush(stdout);
-			Close();
-			return -1;
-		}
-		// One deadline for the whole request, both phases.
-		const auto deadline = std::chrono::steady_clock::now() + Setup.Receive_Timeout;
-		Deadline_Left_Set(connection, deadline);
-		ssize_t n;
-		do
-			n = ::recv(connection, Buffer.data(), Receive_Max, 0);
-		while (n < 0 && errno == EINTR);
-		Deadline_Left_Set(connection, deadline);
-		int32_t code = 0;
+	const Request_Limits_t limits{.Deadline = Setup.Receive_Timeout};
+	const int error = Request_Server_Run(
+		Fd, limits, Buffer, [this](Request_Connection_t &connection, bool ended) { return Step(connection, ended); },
+		[] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+	if (error != 0)
+		std::printf("Brisa ZEM: accept - Failed (%s)\n", std::strerror(error));
+	std::fflush(stdout);
+	Close();
+	return error != 0 ? -1 : 0;
+}
+
+Request_Step_t ZEM_Socket_Server_t::Step(Request_Connection_t &connection, bool ended)
+{
+	std::string &received = connection.Received;
+	int32_t code = connection.Stage;
+	if (code == 0) {
 		// A request needs its whole code; anything shorter gets no reply.
-		if (n >= static_cast<ssize_t>(sizeof(code))) {
-			Buffer[static_cast<std::size_t>(n)] = 0;
-			std::memcpy(&code, Buffer.data(), sizeof(code));
-			Serve(connection, code, static_cast<std::size_t>(n));
+		if (received.size() < sizeof(code))
+			return Request_Step_t::WAIT;
+		std::memcpy(&code, received.data(), sizeof(code));
+		const bool defined = code > ZEM_SOCKET_CMD_ENUM_NO && code < ZEM_SOCKET_CMD_ENUM_LAST;
+		// A payload still short at the end is refused by its handler.
+		if (defined && !ended && received.size() < sizeof(code) + Payload_Need(code))
+			return Request_Step_t::WAIT;
+		if (!defined || Setup.Ack_Only || Second_Phase_Length(code) == 0) {
+			const std::size_t length = std::min(received.size(), Receive_Max);
+			std::memcpy(Buffer.data(), received.data(), length);
+			Buffer[length] = 0;
+			Serve(connection.Fd, code, length);
+			std::fflush(stdout);
+			return code == ZEM_SOCKET_CMD_ENUM_zem_exit ? Request_Step_t::EXIT : Request_Step_t::CLOSE;
 		}
-		::close(connection);
-		std::fflush(stdout);
-		if (n >= static_cast<ssize_t>(sizeof(code)) && code == ZEM_SOCKET_CMD_ENUM_zem_exit) {
-			Close();
-			return 0;
-		}
+		if (!ZEM_Socket_Ack_Send(connection.Fd))
+			return Request_Step_t::CLOSE;
+		// Whatever followed the code is the second phase's beginning.
+		received.erase(0, sizeof(code));
+		connection.Stage = code;
 	}
+	const std::size_t length = Second_Phase_Length(code);
+	if (received.size() < length)
+		return Request_Step_t::WAIT; // at the end: no second ack
+	Second_Phase_Take(Program, connection.Fd, code, received.data());
+	std::fflush(stdout);
+	return Request_Step_t::CLOSE;
 }
 
 void ZEM_Socket_Server_t::Serve(int connection, int32_t code, std::size_t received)

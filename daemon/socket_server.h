@@ -1,6 +1,8 @@
 #pragma once
 // The command server of the local command protocol: an AF_UNIX stream socket ("/zem/zem")
-// served by one thread, one request per connection: accept, receive, dispatch, reply, close.
+// served by one thread, one request per connection. The thread reads every open connection
+// at once; each request is dispatched as soon as it is whole, one at a time in the order they
+// become whole, then replied to and closed.
 // The SPI-daemon mode runs an ack-only twin on "/zem/tdm".
 
 #include <pthread.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "common/config_record.h"
+#include "common/request_server.h"
 #include "common/socket_cmd.h"
 
 class KELTO_Driver_t;
@@ -85,7 +88,8 @@ class ZEM_Socket_Server_t {
 public:
 	struct Setup_t {
 		std::string Path = ZEM_Socket_Path;
-		// A client that connects and stays silent is dropped after this.
+		// A connection's whole request (both phases of codes 15 and 67) must come within
+		// this; a client that stays silent is dropped after it, holding nobody else.
 		std::chrono::milliseconds Receive_Timeout{2000};
 		// The "/zem/tdm" twin answers only codes 1 and 3.
 		bool Ack_Only = false;
@@ -117,6 +121,7 @@ private:
 	static void *Thread_Body(void *server);
 
 	void Serve(int connection, int32_t code, std::size_t received);
+	Request_Step_t Step(Request_Connection_t &connection, bool ended);
 
 	ZEM_Socket_Program_t &Program;
 	Setup_t Setup;
@@ -128,8 +133,9 @@ private:
 };
 
 // One request: returns 1, or 0 for a failure that the server logs. Payload: the bytes after the
-// code. A payload shorter than the code needs is refused with a nack. The second phase of codes
-// 15 and 67 is received within the connection's receive time-out.
+// code. A payload shorter than the code needs is refused with a nack. Called alone, the second
+// phase of codes 15 and 67 is received within the connection's receive time-out; the server
+// collects it without waiting on the connection.
 int ZEM_Socket_Cmd_Process(ZEM_Socket_Program_t &program, int connection, int32_t code,
 			   const uint8_t *payload, std::size_t length);
 

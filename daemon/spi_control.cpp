@@ -281,7 +281,10 @@ bool SPI_Control_Request_Process(AT91_IRQ_Test_Processor_t &program, int device,
 	case Action_t::No_Reply:
 		return false;
 	case Action_t::Save:
-		ZEM_Client_Cmd(ZEM_Client_Setup_Get().Daemon_Path, ZEM_SOCKET_CMD_ENUM_zem_settings_apply_and_save);
+		// A save the daemon refused (a full or read-only flash) or never answered is a failed
+		// exchange: the master must not take it as saved.
+		if (!ZEM_Client_Cmd(ZEM_Client_Setup_Get().Daemon_Path, ZEM_SOCKET_CMD_ENUM_zem_settings_apply_and_save))
+			return false;
 		break;
 	case Action_t::Reboot:
 		if (setup.Reboot)

@@ -9,6 +9,7 @@
 #include "common/command_runner.h"
 #include "common/console_input.h"
 #include "common/file_read.h"
+#include "common/file_replace.h"
 
 namespace {
 
@@ -174,20 +175,13 @@ bool User_Profile_Write(const std::string &folder, const std::string &profile_de
 	if (path.empty() || (path.back() != '/' && path.back() != '\\'))
 		path += '/';
 	path += ".profile";
+	// Replaced whole: on a full or read-only home the old profile stays, never an empty one
+	// whose login would not start the console.
 	File_Buffer_t text;
-	if (File_Read_All(profile_default.c_str(), "rt", text)) {
-		if (std::FILE *file = std::fopen(path.c_str(), "wt")) {
-			const std::size_t n = text.Length - 1;
-			const bool ok = std::fwrite(text.Data.get(), 1, n, file) == n;
-			if (std::fclose(file) == 0 && ok)
-				return true;
-		}
-	}
-	std::FILE *file = std::fopen(path.c_str(), "wt");
-	if (!file)
-		return false;
-	const bool ok = std::fputs(Console_Profile_Line, file) >= 0;
-	return std::fclose(file) == 0 && ok;
+	if (File_Read_All(profile_default.c_str(), "rt", text) &&
+	    File_Replace(path, std::string_view(text.Data.get(), text.Length - 1)))
+		return true;
+	return File_Replace(path, Console_Profile_Line);
 }
 
 Users_t::Users_t(Users_Paths_t paths, std::FILE *in, std::FILE *out)
@@ -319,8 +313,8 @@ void Users_t::Add(const char *prompt, bool admin)
 	else
 		std::this_thread::sleep_for(std::chrono::seconds(1));
 	// Without the account the profile would be a stray file in someone else's folder name.
-	if (status == 0)
-		User_Profile_Write(home, Paths_.Profile_Default);
+	if (status == 0 && !User_Profile_Write(home, Paths_.Profile_Default))
+		std::fprintf(Out, "ERROR: can not write file \"%s/.profile\"\n", home.c_str());
 }
 
 void Users_t::User_Add_Admin()

@@ -19,6 +19,7 @@
 
 #include "agent/tests/agent_testing.h"
 #include "common/testing/fake_daemon.h"
+#include "common/testing/held_clients.h"
 #include "common/testing/temp_dir.h"
 #include "common/unix_address.h"
 #include "common/zem_client.h"
@@ -48,6 +49,7 @@ std::string Exchange(const std::string &path, const std::string &request, time_t
 	timeval limit{limit_seconds, 0};
 	::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
 	::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+	::shutdown(fd, SHUT_WR); // all sent: a request short of its code is one at once
 	char reply[16];
 	const ssize_t n = ::recv(fd, reply, sizeof(reply), 0);
 	::close(fd);
@@ -201,9 +203,52 @@ TEST_F(Tavik_Agent, ASilentClientDoesNotHoldTheNextOne)
 	EXPECT_EQ(Exchange(Dir.Path("zel"), Code(48, "after the silent one"), 120), Ack);
 	EXPECT_EQ(Request(Code(1)), Ack); // served one at a time: the message is written now
 	EXPECT_EQ(Texts("zem_messages"), std::vector<std::string>{"after the silent one"});
-	char byte;
-	EXPECT_EQ(::recv(silent, &byte, 1, MSG_DONTWAIT), 0); // dropped without a reply
+	EXPECT_EQ(Held_Client_Reply(silent), std::vector<uint8_t>{}) << "dropped at its deadline without a reply";
 	::close(silent);
+}
+
+// Ten silent clients and ten that sent only part of a request hold their connections while
+// another program's whole message comes: it is acknowledged and written first, before any of
+// them is let go or answered; their requests, made whole later, are served then.
+TEST_F(Tavik_Agent, AWholeMessageIsServedWhileOthersHangHalfSent)
+{
+	Setup.Receive_Timeout_Ms = 3600 * 1000; // nobody is cut by the clock here
+	Server_Start();
+	Tavik_Startup_End(*Context);
+	Held_Clients_t held;
+	std::vector<int> silent, partial;
+	std::vector<std::string> requests;
+	for (int i = 0; i < 10; i++) {
+		silent.push_back(held.Connect(Dir.Path("zel")));
+		ASSERT_GE(silent.back(), 0);
+		partial.push_back(held.Connect(Dir.Path("zel")));
+		ASSERT_GE(partial.back(), 0);
+		// From one byte of the code to all of the text but its zero.
+		requests.push_back(Code(48, "held " + std::to_string(i)));
+		const int part = i < 5 ? i % 4 + 1 : static_cast<int>(requests.back().size()) - 1;
+		ASSERT_EQ(::send(partial.back(), requests.back().data(), part, MSG_NOSIGNAL), part);
+	}
+	const int whole = held.Connect(Dir.Path("zel"));
+	ASSERT_GE(whole, 0);
+	const std::string message = Code(48, "whole");
+	ASSERT_EQ(::send(whole, message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
+	ASSERT_EQ(Held_Client_Reply(whole), std::vector<uint8_t>({1, 0, 0, 0}));
+	EXPECT_EQ(Texts("zem_messages"), std::vector<std::string>{"whole"});
+	for (int i = 0; i < 10; i++) {
+		EXPECT_TRUE(Held_Client_Untouched(silent[i])) << "silent " << i;
+		EXPECT_TRUE(Held_Client_Untouched(partial[i])) << "partial " << i;
+	}
+	std::vector<std::string> written{"whole"};
+	for (int i = 9; i >= 0; i--) {
+		const std::size_t part = i < 5 ? i % 4 + 1 : requests[i].size() - 1;
+		const std::size_t rest = requests[i].size() - part;
+		ASSERT_EQ(::send(partial[i], requests[i].data() + part, rest, MSG_NOSIGNAL), static_cast<ssize_t>(rest));
+		ASSERT_EQ(Held_Client_Reply(partial[i]), std::vector<uint8_t>({1, 0, 0, 0})) << "partial " << i;
+		written.push_back("held " + std::to_string(i));
+	}
+	EXPECT_EQ(Texts("zem_messages"), written);
+	for (const int fd : silent)
+		EXPECT_TRUE(Held_Client_Untouched(fd));
 }
 
 TEST_F(Tavik_Agent, AnUnusableSocketEndsTheServerAtOnce)

@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/request_server.h"
 #include "common/testing/fake_daemon.h"
+#include "common/testing/held_clients.h"
 #include "common/testing/recording_runner.h"
 #include "common/unix_address.h"
 #include "common/zem_client.h"
@@ -469,6 +471,70 @@ TEST_F(Socket_Server, SilentClientsDoNotBlockTheNextOne)
 	EXPECT_TRUE(ZEM_Client_Status_Get(&state));
 	::close(silent);
 	::close(halfway);
+}
+
+// Ten silent clients and ten that sent only part of a request hold their connections while
+// another client's whole code 6 comes: it is answered first, before any of them is let go or
+// answered. Their requests, made whole later, are then served in the order they become whole.
+TEST_F(Socket_Server, AWholeRequestIsAnsweredWhileOthersHangHalfSent)
+{
+	Restart(std::chrono::hours(1)); // nobody is cut by the clock here
+	Held_Clients_t held;
+	std::vector<int> silent, partial;
+	std::vector<Bytes> requests;
+	for (int i = 0; i < 10; i++) {
+		silent.push_back(held.Connect(Path));
+		ASSERT_GE(silent.back(), 0);
+		partial.push_back(held.Connect(Path));
+		ASSERT_GE(partial.back(), 0);
+		// A reload time (code, value): from one byte of the code to all but the value's last.
+		requests.push_back(Ints({ZEM_SOCKET_CMD_ENUM_zem_reload_time_set, 100 + i}));
+		ASSERT_EQ(::send(partial.back(), requests.back().data(), i % 7 + 1, MSG_NOSIGNAL), i % 7 + 1);
+	}
+	const int status = held.Connect(Path);
+	ASSERT_GE(status, 0);
+	ASSERT_EQ(::send(status, Ints({ZEM_SOCKET_CMD_ENUM_zem_status}).data(), 4, MSG_NOSIGNAL), 4);
+	ASSERT_EQ(Held_Client_Reply(status).size(), sizeof(ZEM_State_Record_t));
+	for (int i = 0; i < 10; i++) {
+		EXPECT_TRUE(Held_Client_Untouched(silent[i])) << "silent " << i;
+		EXPECT_TRUE(Held_Client_Untouched(partial[i])) << "partial " << i;
+	}
+	// The rest of each request, last started first.
+	for (int i = 9; i >= 0; i--) {
+		const int sent = i % 7 + 1;
+		ASSERT_EQ(::send(partial[i], requests[i].data() + sent, 8 - sent, MSG_NOSIGNAL), 8 - sent);
+		ASSERT_EQ(Held_Client_Reply(partial[i]), Ints({1})) << "partial " << i;
+		EXPECT_EQ(Program.Reload_Time_Get(), 100 + i);
+	}
+	for (const int fd : silent)
+		EXPECT_TRUE(Held_Client_Untouched(fd));
+}
+
+// Connections of one user beyond its share are closed at once, unanswered, so that they
+// cannot use up the server; one that goes makes room for the next.
+TEST_F(Socket_Server, ConnectionsBeyondAUsersShareAreClosedAtOnce)
+{
+	Restart(std::chrono::hours(1));
+	Held_Clients_t held;
+	for (std::size_t i = 0; i < Request_Limits_t{}.Per_User_Max; i++)
+		ASSERT_GE(held.Connect(Path), 0);
+	// Accepted in the order they came: the one beyond finds them all in.
+	const int beyond = held.Connect(Path);
+	ASSERT_GE(beyond, 0);
+	ASSERT_EQ(::send(beyond, Ints({ZEM_SOCKET_CMD_ENUM_zem_status}).data(), 4, MSG_NOSIGNAL), 4);
+	EXPECT_EQ(Held_Client_Reply(beyond), Bytes{});
+	held.Close(beyond);
+	held.Close(held.Fds.front());
+	const int next = held.Connect(Path);
+	ASSERT_GE(next, 0);
+	ASSERT_EQ(::send(next, Ints({ZEM_SOCKET_CMD_ENUM_zem_ack}).data(), 4, MSG_NOSIGNAL), 4);
+	EXPECT_EQ(Held_Client_Reply(next), Ints({1}));
+	held.Close(next);
+	for (const int fd : held.Fds) {
+		if (fd >= 0) {
+			EXPECT_TRUE(Held_Client_Untouched(fd));
+		}
+	}
 }
 
 // A client that trickles its record a byte at a time, each byte within the receive time-out,

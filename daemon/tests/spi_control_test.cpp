@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,13 +24,17 @@
 #include "common/testing/captured_output.h"
 #include "common/testing/fake_daemon.h"
 #include "common/testing/recording_runner.h"
+#include "common/testing/small_folder.h"
 #include "common/testing/temp_dir.h"
 #include "common/unix_address.h"
 #include "common/zem_client.h"
+#include "daemon/config_file.h"
 #include "daemon/daemon_runtime.h"
 #include "daemon/processor.h"
 #include "daemon/records.h"
+#include "daemon/socket_server.h"
 #include "daemon/spi_control.h"
+#include "daemon/testing/fake_socket_program.h"
 #include "daemon/testing/recording_network.h"
 #include "hardware/register_map.h"
 
@@ -430,20 +435,70 @@ INSTANTIATE_TEST_SUITE_P(
 			  No_Reply_Case{"WholeCRC32", 20, 0, 560, true}),
 	[](const auto &info) { return std::string(info.param.Name); });
 
-TEST_F(SPI_Request_Fixture, ConfigSaveAppliesAndSavesAndRepliesWhateverTheResult)
+// A save is answered only when the daemon says it is saved; a refusal, a silence and an absent
+// daemon are failed exchanges and get no reply.
+TEST_F(SPI_Request_Fixture, ConfigSaveIsAnsweredOnlyWhenTheDaemonSaved)
 {
-	for (int32_t answer : {1, 2}) {
+	for (int32_t answer : {1, 2, 0}) {
+		SCOPED_TRACE(answer);
 		Fake_Daemon_t daemon(Dir.Path("zem"));
-		daemon.Script({{.Reply = Fake_Daemon_Int(answer)}});
+		if (answer == 0)
+			daemon.Script({});
+		else
+			daemon.Script({{.Reply = Fake_Daemon_Int(answer)}});
 		const auto reply = Serve(Frame(8, 77, 0, 8));
-		ASSERT_TRUE(reply);
-		Expect_Header(*reply, 77, 0);
+		EXPECT_EQ(reply.has_value(), answer == 1);
+		if (reply)
+			Expect_Header(*reply, 77, 0);
 		const auto requests = daemon.Requests();
 		ASSERT_EQ(requests.size(), 1u);
 		EXPECT_EQ(requests[0][0], Fake_Daemon_Int(ZEM_SOCKET_CMD_ENUM_zem_settings_apply_and_save));
 	}
-	// With no daemon there is nothing to save, and the master still gets its reply.
-	EXPECT_TRUE(Serve(Frame(8, 78, 0, 0)));
+	EXPECT_FALSE(Serve(Frame(8, 78, 0, 0))) << "no daemon, nothing saved";
+}
+
+// The daemon's command server saving into a folder that takes nothing: the master hears
+// nothing, as for any failed exchange, and the file on the flash stays as it was.
+TEST_F(SPI_Request_Fixture, ConfigSaveOnAFullOrReadOnlyFlashGetsNoReply)
+{
+	struct Saving_Program_t : Fake_Program_t {
+		std::string Path;
+		bool Config_Save() override { return ZEM_Config_Save(ZEM_Config_Current, Path); }
+	};
+	for (const bool read_only : {false, true}) {
+		SCOPED_TRACE(read_only ? "read-only" : "full");
+		const Child_Run_Result_t r = Small_Folder_Run(3 * 4096, [&](const std::string &folder) {
+			ZEM_Records_Prepare(8);
+			Saving_Program_t daemon_program;
+			daemon_program.Path = folder + "/zem.cfg";
+			std::ofstream(daemon_program.Path) << "old";
+			std::ofstream(folder + "/filler") << std::string(2 * 4096, 'f');
+			if (read_only && !Small_Folder_Read_Only(folder))
+				return std::string("SKIP: no read-only remount");
+			ZEM_Socket_Server_t server(daemon_program, {.Path = Dir.Path("zem")});
+			std::thread thread([&] { server.Run(); });
+			std::string complaint;
+			bool serving = false;
+			for (int i = 0; i < 5000 && !serving; i++)
+				if (!(serving = ZEM_Client_Cmd(Dir.Path("zem"), ZEM_SOCKET_CMD_ENUM_zem_ack)))
+					std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			ZEM_SPI_Reply_t reply{};
+			if (SPI_Control_Request_Process(Program, Device[0], Frame(8, 79, 0, 0), reply, Config, State,
+							Statistic))
+				complaint += "answered as saved; ";
+			ZEM_SPI_Reply_t received{};
+			if (::recv(Device[1], &received, sizeof(received), MSG_DONTWAIT) >= 0)
+				complaint += "a reply reached the master; ";
+			if (Temp_Dir_t::Read(daemon_program.Path) != "old")
+				complaint += "the file changed; ";
+			ZEM_Client_Cmd(Dir.Path("zem"), ZEM_SOCKET_CMD_ENUM_zem_exit);
+			thread.join();
+			return serving ? complaint : std::string("the server never answered");
+		});
+		if (r.Skipped)
+			GTEST_SKIP() << r.Message;
+		EXPECT_EQ(r.Message, "");
+	}
 }
 
 TEST_F(SPI_Request_Fixture, StopStartAndRebootRunTheBoardsScriptsAndReboot)

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 
 #include "common/testing/captured_output.h"
 #include "common/testing/recording_runner.h"
+#include "common/testing/small_folder.h"
 #include "common/testing/temp_dir.h"
 #include "daemon/users.h"
 
@@ -158,8 +161,10 @@ TEST_F(Users_Dialogue, Add_Runs_Adduser_With_Name_As_Argument_Then_Writes_Profil
 					  "adduser -h " + Paths.Home_Base + "dave -G adm dave",
 					  "adduser -h " + Paths.Home_Base + "erin erin"}));
 	EXPECT_EQ(Runner.Requests()[0].Argv.size(), 6u);
-	EXPECT_EQ(Out.Text(), "Add Admin:Add User:");
-	// The stand-in adduser made no folder: the profile cannot be written, nothing else breaks.
+	// The stand-in adduser made no folder: the profile cannot be written, which is said.
+	EXPECT_EQ(Out.Text(), "Add Admin:ERROR: can not write file \"" + Paths.Home_Base +
+				      "dave/.profile\"\nAdd User:ERROR: can not write file \"" + Paths.Home_Base +
+				      "erin/.profile\"\n");
 	EXPECT_FALSE(std::filesystem::exists(Paths.Home_Base + "dave/.profile"));
 }
 
@@ -173,6 +178,44 @@ TEST_F(Users_Dialogue, Profile_From_Default_File_Or_Console_Line)
 	EXPECT_EQ(Temp_Dir_t::Read(Paths.Home_Base + "bob/.profile"),
 		  "export X=1\nexec /tmp/kelto_test -ctrl\n");
 	EXPECT_FALSE(User_Profile_Write(Paths.Home_Base + "nobody-here", Paths.Profile_Default));
+}
+
+// A home folder that takes nothing: the add says so, and a profile already there stays whole
+// rather than cut to nothing.
+TEST_F(Users_Dialogue, Profile_That_Cannot_Be_Written_Is_Said_And_Leaves_The_Old_One)
+{
+	Dir.Write("profile_def.txt", std::string(6000, '#') + "\nexec /tmp/kelto_test -ctrl\n");
+	for (const bool read_only : {false, true}) {
+		SCOPED_TRACE(read_only ? "read-only" : "full");
+		const Child_Run_Result_t r = Small_Folder_Run(2 * 4096, [&](const std::string &folder) {
+			Paths.Home_Base = folder + "/";
+			std::filesystem::create_directories(folder + "/dave");
+			std::ofstream(folder + "/dave/.profile") << "old";
+			std::ofstream(folder + "/filler") << std::string(4096, 'f');
+			if (read_only && !Small_Folder_Read_Only(folder))
+				return std::string("SKIP: no read-only remount");
+			Captured_t out;
+			std::string input = "dave\n";
+			std::FILE *in = fmemopen(input.data(), input.size(), "r");
+			Users_t users(Paths, in, out.File);
+			users.After_Add_Wait = [] {};
+			users.User_Add();
+			std::fclose(in);
+			std::string complaint;
+			if (Runner.Texts() != std::vector<std::string>{"adduser -h " + folder + "/dave dave"})
+				complaint += "adduser not recorded; ";
+			if (out.Text() != "Add User:ERROR: can not write file \"" + folder + "/dave/.profile\"\n")
+				complaint += "said: " + out.Text() + "; ";
+			if (Temp_Dir_t::Read(folder + "/dave/.profile") != "old")
+				complaint += "old profile changed; ";
+			if (std::distance(std::filesystem::directory_iterator(folder + "/dave"), {}) != 1)
+				complaint += "left beside it; ";
+			return complaint;
+		});
+		if (r.Skipped)
+			GTEST_SKIP() << r.Message;
+		EXPECT_EQ(r.Message, "");
+	}
 }
 
 TEST_F(Users_Dialogue, Profile_Written_Only_After_Adduser_Succeeded)
