@@ -254,6 +254,12 @@ void *Script_Runner_t::Worker_Func(void *arg)
 	return nullptr;
 }
 
+void Script_Runner_t::Timing_Set(Timing_t timing)
+{
+	std::lock_guard<std::mutex> run_lock(Run_Mutex);
+	Timing = timing;
+}
+
 bool Script_Runner_t::Execute(const std::string &script, const std::string &log)
 {
 	std::lock_guard<std::mutex> run_lock(Run_Mutex);

@@ -78,6 +78,8 @@ public:
 	using Timing_t = Script_Runner_Timing_t;
 
 	explicit Script_Runner_t(Timing_t timing = {}) : Timing(timing) {}
+	// Takes effect at the next script.
+	void Timing_Set(Timing_t timing);
 
 	// True when the script is missing (nothing to run) or every line succeeded
 	// within the limit; log empty: the lines' output is not redirected.

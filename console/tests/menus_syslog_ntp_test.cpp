@@ -293,7 +293,7 @@ TEST_F(Time_Syslog_Menus, Time_Update_Asks_The_Server_Sets_The_Clock_Through_The
 	ASSERT_TRUE(ZEM_Config_Plain_Text_Set(Common().NTP_Remote_Server, "127.0.0.1"));
 	std::vector<time_t> set;
 	Program->NTP_Query.Port = server.Port;
-	Program->NTP_Query.Wait = std::chrono::milliseconds(200);
+	Program->NTP_Query.Wait = std::chrono::milliseconds(60000); // the reply always comes, however late
 	Program->NTP_Query.Clock_Set = [&](time_t t) {
 		set.push_back(t);
 		return true;

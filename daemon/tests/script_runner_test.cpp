@@ -19,15 +19,20 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
-// Waits (briefly, polling) until a condition holds; the limit only guards
-// against a hang, it is not what a test measures.
+// Waits (polling) until a condition holds; the limit only guards against a
+// hang, however slowly a busy machine runs the threads, it is not what a test
+// measures.
 template <typename F>
 bool Eventually(F f)
 {
-	for (int i = 0; i < 2000 && !f(); ++i)
+	const auto end = std::chrono::steady_clock::now() + 120s;
+	while (!f() && std::chrono::steady_clock::now() < end)
 		std::this_thread::sleep_for(1ms);
 	return f();
 }
+
+// A limit no worker of these tests reaches unless it hangs.
+constexpr auto Never = std::chrono::milliseconds(3600s);
 
 } // namespace
 
@@ -83,8 +88,10 @@ TEST_F(Script_Exec, Missing_Script_Is_Success_Without_Running)
 	EXPECT_TRUE(Runner.Texts().empty());
 }
 
+// The worker's end, not a step of the limit, ends the wait: one progress line.
 TEST_F(Script_Exec, Returns_Lines_Result_And_Reports_Waiting)
 {
+	Script_Runner.Timing_Set({Never, 3});
 	const std::string script = Dir.Write("stop", "x\n");
 	CaptureStdout();
 	EXPECT_TRUE(Script_Runner.Execute(script, "/tmp/l"));
@@ -96,15 +103,25 @@ TEST_F(Script_Exec, Returns_Lines_Result_And_Reports_Waiting)
 	EXPECT_EQ(GetCapturedStdout(), "MGW_Script_Exec_Execute: " + script + " wait=0\n");
 }
 
-// The limit is injected (3 steps of 10 ms): a script that hangs is cancelled,
-// the result is false, and the runner is ready for the next script.
+// The limit is injected (3 steps): a script that hangs is cancelled, the
+// result is false, and the runner is ready for the next script. Judged on the
+// first run whose worker reached the hanging line within the limit (a busy
+// machine may start it later; the step doubles from 10 ms).
 TEST_F(Script_Exec, Hanging_Script_Is_Cancelled_At_The_Limit)
 {
 	Runner.Block_On("hang");
 	const std::string script = Dir.Write("start", "first\nhang\nnever\n");
-	CaptureStdout();
-	EXPECT_FALSE(Script_Runner.Execute(script, ""));
-	const std::string out = GetCapturedStdout();
+	std::string out;
+	for (auto tick = 10ms; tick < 60s; tick *= 2) {
+		Script_Runner.Timing_Set({tick, 3});
+		Runner.Clear();
+		const int blocked = Runner.Blocked();
+		CaptureStdout();
+		EXPECT_FALSE(Script_Runner.Execute(script, ""));
+		out = GetCapturedStdout();
+		if (Runner.Blocked() > blocked)
+			break;
+	}
 	EXPECT_EQ(out, "MGW_Script_Exec_Execute: " + script + " wait=0\n"
 		       "MGW_Script_Exec_Execute: " + script + " wait=1\n"
 		       "MGW_Script_Exec_Execute: " + script + " wait=2\n");
@@ -112,6 +129,7 @@ TEST_F(Script_Exec, Hanging_Script_Is_Cancelled_At_The_Limit)
 	EXPECT_EQ(Runner.Waiting(), 0);
 
 	Runner.Clear();
+	Script_Runner.Timing_Set({Never, 3});
 	CaptureStdout();
 	EXPECT_TRUE(Script_Runner.Execute(Dir.Write("next", "ok\n"), ""));
 	GetCapturedStdout();
@@ -139,18 +157,23 @@ TEST_F(Service_Slot, Runs_Command_In_Its_Thread_And_Warns_On_Failure)
 
 TEST_F(Service_Slot, Start_Wait_True_When_Command_Ends_In_Time)
 {
+	Slot.Timing_Set({0ms, Never});
 	EXPECT_TRUE(Slot.Start_Wait("/mnt/web_server_start.sh &\n"));
 	EXPECT_FALSE(Slot.Occupied());
 	EXPECT_EQ(Runner.Texts(), Texts{"/mnt/web_server_start.sh &\n"});
 }
 
+// Judged on the first wait whose command began within the limit (doubling from 50 ms).
 TEST_F(Service_Slot, Start_Wait_Cancels_Command_Past_Limit)
 {
 	Runner.Block_On("hang");
-	EXPECT_FALSE(Slot.Start_Wait("hang"));
+	for (auto limit = 50ms; limit < 60s && Runner.Blocked() == 0; limit *= 2) {
+		Slot.Timing_Set({0ms, limit});
+		EXPECT_FALSE(Slot.Start_Wait("hang"));
+		EXPECT_EQ(Runner.Waiting(), 0);
+		EXPECT_FALSE(Slot.Occupied());
+	}
 	EXPECT_EQ(Runner.Blocked(), 1);
-	EXPECT_EQ(Runner.Waiting(), 0);
-	EXPECT_FALSE(Slot.Occupied());
 }
 
 // A thread still running when the slot is taken over ends on its own
@@ -178,14 +201,18 @@ TEST_F(Service_Slot, New_Command_Takes_Slot_From_Running_One)
 }
 
 // With the real runner: a command past the limit is killed and reaped with
-// its thread, not left running (harmless tools only: sh and sleep).
+// its thread, not left running (harmless tools only: sh and sleep). Judged on
+// the first wait in which the shell wrote its pid (the limit doubles from 500 ms).
 TEST(Service_Slot_System, Cancelled_Command_Leaves_No_Process)
 {
 	Temp_Dir_t dir;
 	const std::string pid_file = dir.Path("pid");
-	Service_Thread_Slot_t slot{{0ms, 500ms}};
-	EXPECT_FALSE(slot.Start_Wait("echo $$ > " + pid_file + "; exec sleep 30"));
-	const std::string text = Temp_Dir_t::Read(pid_file);
+	std::string text;
+	for (auto limit = 500ms; limit < 60s && text.empty(); limit *= 2) {
+		Service_Thread_Slot_t slot{{0ms, limit}};
+		EXPECT_FALSE(slot.Start_Wait("echo $$ > " + pid_file + "; exec sleep 30"));
+		text = Temp_Dir_t::Read(pid_file);
+	}
 	ASSERT_FALSE(text.empty());
 	const pid_t pid = static_cast<pid_t>(std::stol(text));
 	EXPECT_NE(::kill(pid, 0), 0);

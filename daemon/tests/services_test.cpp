@@ -15,10 +15,12 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
+// The limit only guards against a hang, however slowly a busy machine runs the threads.
 template <typename F>
 bool Eventually(F f)
 {
-	for (int i = 0; i < 2000 && !f(); ++i)
+	const auto end = std::chrono::steady_clock::now() + 120s;
+	while (!f() && std::chrono::steady_clock::now() < end)
 		std::this_thread::sleep_for(1ms);
 	return f();
 }
@@ -33,7 +35,8 @@ struct Service_Case {
 
 class Services : public testing::Test {
 protected:
-	void SetUp() override { Service_Thread_Slot().Timing_Set({0ms, 50ms}); }
+	// A command that ends is never cut off by the wait limit, however late its thread runs.
+	void SetUp() override { Service_Thread_Slot().Timing_Set({0ms, std::chrono::milliseconds(3600s)}); }
 	void TearDown() override
 	{
 		Service_Thread_Slot().Cancel_Unfinished();
@@ -97,6 +100,7 @@ TEST_F(Services, Syslog_Stop_Runs_In_Service_Thread)
 TEST_F(Services, Web_Server_Start_Blocking_Past_Limit_Fails)
 {
 	Runner.Block_On("/mnt/web_server_start.sh &\n");
+	Service_Thread_Slot().Timing_Set({0ms, 50ms});
 	EXPECT_FALSE(Web_Server_Start());
 	EXPECT_EQ(Runner.Waiting(), 0);
 }

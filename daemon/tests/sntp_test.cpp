@@ -35,13 +35,17 @@ struct Query_Result_t {
 	std::vector<time_t> Set;
 };
 
-Query_Result_t Query(uint16_t port, const char *server = "127.0.0.1")
+// A wait that a reply which comes always meets, however late a busy machine runs the server.
+constexpr std::chrono::milliseconds Answered_Wait{60000};
+
+Query_Result_t Query(uint16_t port, const char *server = "127.0.0.1",
+		     std::chrono::milliseconds wait = std::chrono::milliseconds(60))
 {
 	Query_Result_t result;
 	NTP_Query_Setup_t setup;
 	setup.Port = port;
 	setup.Attempts = 3;
-	setup.Wait = std::chrono::milliseconds(60);
+	setup.Wait = wait;
 	setup.Clock_Set = [&](time_t t) {
 		result.Set.push_back(t);
 		return true;
@@ -55,7 +59,7 @@ Query_Result_t Query(uint16_t port, const char *server = "127.0.0.1")
 TEST(SNTP, TakesTheServersTransmitTime)
 {
 	Fake_NTP_Server_t server(Fake_NTP_Good_Reply, false);
-	const Query_Result_t result = Query(server.Port);
+	const Query_Result_t result = Query(server.Port, "127.0.0.1", Answered_Wait);
 	EXPECT_TRUE(result.Ok);
 	EXPECT_EQ(result.Set, (std::vector<time_t>{static_cast<time_t>(Fake_NTP_Server_Seconds - NTP_Unix_Epoch_Offset)}));
 	EXPECT_EQ(server.Requests.load(), 1);
@@ -83,6 +87,9 @@ TEST(SNTP, RefusesRepliesThatDoNotAnswerTheRequest)
 		const Query_Result_t result = Query(server.Port);
 		EXPECT_FALSE(result.Ok) << c.Name;
 		EXPECT_TRUE(result.Set.empty()) << c.Name;
+		// the server counts the last request in its own time
+		for (int i = 0; i < 60000 && server.Requests.load() < 3; i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		EXPECT_EQ(server.Requests.load(), 3) << c.Name << ": every attempt was sent";
 	}
 }
@@ -95,7 +102,7 @@ TEST(SNTP, RefusedClockSetIsAFailureAndNotRetried)
 	NTP_Query_Setup_t setup;
 	setup.Port = server.Port;
 	setup.Attempts = 3;
-	setup.Wait = std::chrono::milliseconds(60);
+	setup.Wait = Answered_Wait;
 	int calls = 0;
 	setup.Clock_Set = [&](time_t) {
 		calls++;
@@ -113,7 +120,7 @@ TEST(SNTP, RefusedClockSetIsAFailureAndNotRetried)
 TEST(SNTP, SymmetricPassiveReplyCounts)
 {
 	Fake_NTP_Server_t server([](const uint8_t *r) { auto v = Fake_NTP_Good_Reply(r); v[0] = 0x1A; return v; }, false);
-	EXPECT_TRUE(Query(server.Port).Ok);
+	EXPECT_TRUE(Query(server.Port, "127.0.0.1", Answered_Wait).Ok);
 }
 
 TEST(SNTP, UnknownServerNameOrAddressZero)

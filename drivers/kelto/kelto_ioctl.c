@@ -614,8 +614,14 @@ static long zem_state_get(void __user *arg)
 	int ch;
 
 	spin_lock_irqsave(&kelto_lock, flags);
+	/*
+	 * Only the channel's data show its link: its port also takes the far
+	 * end's retransmission requests and packets from a wrong source, which
+	 * go on while no data arrive and would raise the link that the
+	 * housekeeping took down.
+	 */
 	for (ch = 0; ch < ZEM_CHANNELS_MAX; ch++)
-		if (recv_seen(ch))
+		if (E1_Link_Data[ch] && recv_seen(ch))
 			ZEM_State.Channels[ch].Link_Status = 1;
 	spin_unlock_irqrestore(&kelto_lock, flags);
 	return arg_out_locked(arg, &ZEM_State, sizeof(ZEM_State));

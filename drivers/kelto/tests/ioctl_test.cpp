@@ -394,12 +394,17 @@ TEST_F(Request_Test, Statistics_Request_Drops_Silent_Channels)
 	EXPECT_EQ(std::memcmp(k->Remote_Mac(0), unknown, 6), 0);
 }
 
-TEST_F(Request_Test, State_Request_Marks_Channels_That_Received)
+// A channel's port counts the far end's retransmission requests too: they alone
+// show no link, its data do.
+TEST_F(Request_Test, State_Request_Marks_Channels_That_Received_Data)
 {
 	k->Statistic().Channels[4].recv_pps = 1;
+	k->Statistic().Channels[5].recv_pps = 1;
+	k->Sym<uint8_t>("E1_Link_Data")[4] = 1;
 	ZEM_State_Struct_t st{};
 	ASSERT_EQ(k->Io(KELTO_IOCTL_ZEM_STATE_GET, &st), 0);
 	EXPECT_EQ(st.Channels[4].Link_Status, 1);
+	EXPECT_EQ(st.Channels[5].Link_Status, 0) << "requests only";
 	EXPECT_EQ(st.Channels[3].Link_Status, 0);
 
 	k->State().Common.DSCP = 46;

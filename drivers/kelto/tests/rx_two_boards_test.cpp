@@ -4,6 +4,8 @@
 // sink. The wire may lose packets; retransmission has to bring them back.
 #include "rx_fixture.h"
 
+#include "drivers/kelto/kelto_ioctl.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -88,6 +90,21 @@ protected:
 		}
 	}
 	static const e1_sink &sink(Rx_Board &x) { return x.e1.ch[0].sink; }
+	// Channel 0's link as the daemon reads it: through the state request.
+	static int link_read(Rx_Board &x)
+	{
+		hk_board *prev = hk_board_enter(x.b);
+		int rc = 0;
+		ZEM_State_Struct_t st{};
+		hk_file *f = hk_chrdev_open(x.b, 32, 0, &rc);
+		EXPECT_NE(f, nullptr);
+		if (f) {
+			EXPECT_EQ(hk_file_ioctl(f, KELTO_IOCTL_ZEM_STATE_GET, reinterpret_cast<unsigned long>(&st)), 0);
+			hk_file_release(f);
+		}
+		hk_board_enter(prev);
+		return st.Channels[0].Link_Status;
+	}
 	// The daemons' ARP refresh asks for the far end while their links are down.
 	void arp_answers()
 	{
@@ -139,8 +156,9 @@ TEST_F(Two_Boards, PrbsCrossesBothWaysWithoutErrors)
 
 // b hears none of a's data for 6 s while a's requests for what it misses of
 // b's still reach b: a request carries no data and keeps no link, so b reports
-// its link down, and a does too once b's generator is off. When a's data pass
-// again (and the ARP refresh of the daemons has its answers) both ways carry.
+// its link down, and a does too once b's generator is off; the daemons' state
+// reads, twice a second, raise neither link once it went down. When a's data
+// pass again (and the ARP refresh of the daemons has its answers) both ways carry.
 TEST_F(Two_Boards, OneWayDataOutageIsALinkDownAndBothWaysComeBack)
 {
 	run_ms(500);
@@ -148,8 +166,20 @@ TEST_F(Two_Boards, OneWayDataOutageIsALinkDownAndBothWaysComeBack)
 	ab.data_cut = true;
 	ba.loss = 0.01;
 	uint64_t requests = ab.requests;
-	run_ms(6000);
+	int was_down[2] = {0, 0}, raised[2] = {0, 0};
+	for (int t = 0; t < 6000; t += 500) {
+		run_ms(500);
+		int i = 0;
+		for (Rx_Board *x : { b.get(), a.get() }) {
+			const int link = link_read(*x);
+			raised[i] += was_down[i] && link;
+			was_down[i] |= !link;
+			i++;
+		}
+	}
 	ASSERT_GT(ab.requests - requests, 5u) << "a asked for nothing: the case is not made";
+	EXPECT_EQ(raised[0], 0) << "a state read raised b's link";
+	EXPECT_EQ(raised[1], 0) << "a state read raised a's link";
 	for (Rx_Board *x : { b.get(), a.get() }) {
 		SCOPED_TRACE(hk_board_name(x->b));
 		EXPECT_EQ(x->state().Channels[0].Link_Status, 0);
