@@ -62,6 +62,51 @@ TEST(SNTP, TakesTheServersTransmitTime)
 	EXPECT_EQ(server.First_Byte.load(), 0xD9);
 }
 
+// NTP seconds wrap in 2036; a value below the Unix epoch's is of the next era, so the clock is
+// right from 1970 to 2106, past 2038 as well.
+TEST(SNTP, TakesTimesOfTheNextEraAndPast2038)
+{
+	struct Case {
+		uint32_t Ntp;
+		int64_t Unix;
+		const char *Year;
+	} cases[] = {
+		{3900000000u, 1691011200, "2023"},
+		{4294967295u, 2085978495, "2036"}, // the last second of era 0
+		{0u, 2085978496, "2036"},          // the first of era 1
+		{61505152u, 2147483648, "2038"},   // 2038-01-19 03:14:08, one past int32
+		{138778304u, 2224756800, "2040"},
+		{2208988799u, 4294967295, "2106"},
+	};
+	for (const Case &c : cases) {
+		Fake_NTP_Server_t server(
+			[&c](const uint8_t *r) {
+				auto v = Fake_NTP_Good_Reply(r);
+				Fake_NTP_Put_Word(v.data(), 40, c.Ntp);
+				return v;
+			},
+			false);
+		Temp_Dir_t dir;
+		const std::string out_path = dir.Path("out");
+		NTP_Query_Setup_t setup;
+		setup.Port = server.Port;
+		setup.Attempts = 3;
+		setup.Wait = std::chrono::milliseconds(60);
+		std::vector<int64_t> set;
+		setup.Clock_Set = [&](time_t t) {
+			set.push_back(static_cast<int64_t>(t));
+			return true;
+		};
+		setup.Out = std::fopen(out_path.c_str(), "w");
+		EXPECT_TRUE(NTP_Time_Update("127.0.0.1", setup)) << c.Ntp;
+		std::fclose(setup.Out);
+		EXPECT_EQ(set, std::vector<int64_t>{c.Unix}) << c.Ntp;
+		// The log line names the year, in any zone: no case is near a new year.
+		EXPECT_NE(Temp_Dir_t::Read(out_path).find(std::string(" ") + c.Year + "\n"), std::string::npos)
+			<< Temp_Dir_t::Read(out_path);
+	}
+}
+
 TEST(SNTP, RefusesRepliesThatDoNotAnswerTheRequest)
 {
 	struct Case {
