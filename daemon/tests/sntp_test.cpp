@@ -33,6 +33,7 @@ namespace {
 struct Query_Result_t {
 	bool Ok = false;
 	std::vector<time_t> Set;
+	std::string Out; // what the client printed
 };
 
 Query_Result_t Query(uint16_t port, const char *server = "127.0.0.1")
@@ -46,9 +47,12 @@ Query_Result_t Query(uint16_t port, const char *server = "127.0.0.1")
 		result.Set.push_back(t);
 		return true;
 	};
-	setup.Out = std::fopen("/dev/null", "w");
+	Temp_Dir_t dir;
+	const std::string out_path = dir.Path("out");
+	setup.Out = std::fopen(out_path.c_str(), "w");
 	result.Ok = NTP_Time_Update(server, setup);
 	std::fclose(setup.Out);
+	result.Out = Temp_Dir_t::Read(out_path);
 	return result;
 }
 
@@ -86,24 +90,11 @@ TEST(SNTP, TakesTimesOfTheNextEraAndPast2038)
 				return v;
 			},
 			false);
-		Temp_Dir_t dir;
-		const std::string out_path = dir.Path("out");
-		NTP_Query_Setup_t setup;
-		setup.Port = server.Port;
-		setup.Attempts = 3;
-		setup.Wait = std::chrono::milliseconds(60);
-		std::vector<int64_t> set;
-		setup.Clock_Set = [&](time_t t) {
-			set.push_back(static_cast<int64_t>(t));
-			return true;
-		};
-		setup.Out = std::fopen(out_path.c_str(), "w");
-		EXPECT_TRUE(NTP_Time_Update("127.0.0.1", setup)) << c.Ntp;
-		std::fclose(setup.Out);
-		EXPECT_EQ(set, std::vector<int64_t>{c.Unix}) << c.Ntp;
+		const Query_Result_t result = Query(server.Port);
+		EXPECT_TRUE(result.Ok) << c.Ntp;
+		EXPECT_EQ(std::vector<int64_t>(result.Set.begin(), result.Set.end()), std::vector<int64_t>{c.Unix}) << c.Ntp;
 		// The log line names the year, in any zone: no case is near a new year.
-		EXPECT_NE(Temp_Dir_t::Read(out_path).find(std::string(" ") + c.Year + "\n"), std::string::npos)
-			<< Temp_Dir_t::Read(out_path);
+		EXPECT_NE(result.Out.find(std::string(" ") + c.Year + "\n"), std::string::npos) << result.Out;
 	}
 }
 
