@@ -36,6 +36,25 @@ function(zem_folder_library target)
   endif()
 endfunction()
 
+# zem_gtest_register(<target> [LABELS <labels>...])
+# Natively one CTest entry per case. In the cross build each binary runs whole under the
+# emulator, one start for all its cases (a start per case would cost minutes of qemu), and
+# zem_tests builds every binary so registered.
+if(CMAKE_CROSSCOMPILING AND NOT TARGET zem_tests)
+  add_custom_target(zem_tests)
+endif()
+function(zem_gtest_register target)
+  cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${target} COMMAND ${target})
+    # Brief: the log shows failures and every skip with its reason, not each passed case.
+    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT GTEST_BRIEF=1)
+    add_dependencies(zem_tests ${target})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
 # zem_folder_tests(<target> [LINK <libs>...] [LABELS <labels>...] [EXCLUDE <regex>...])
 function(zem_folder_tests target)
   cmake_parse_arguments(ARG "" "" "LINK;LABELS;EXCLUDE" ${ARGN})
@@ -51,8 +70,7 @@ function(zem_folder_tests target)
   target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE
     ZEM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABELS}")
+  zem_gtest_register(${target} LABELS ${ARG_LABELS})
 endfunction()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)

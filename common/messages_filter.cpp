@@ -51,7 +51,7 @@ bool Number_After(std::string_view rest, int &number)
 	std::size_t at = 0;
 	while (at < rest.size() && (rest[at] == ' ' || rest[at] == '\t'))
 		++at;
-	long value = 0;
+	long long value = 0; // a 32-bit long would wrap before the bound is seen
 	const std::size_t first = at;
 	for (; at < rest.size() && std::isdigit(static_cast<unsigned char>(rest[at])); ++at) {
 		value = value * 10 + (rest[at] - '0');

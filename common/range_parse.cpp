@@ -16,15 +16,16 @@ bool Is_Digit(char c)
 }
 
 // Reads the digits at text[at...]; at ends on the first non-digit.
+// Accumulates in 64 bits: one more digit on a value below the cap must not wrap a 32-bit long.
 long Read_Number(const char *text, std::size_t &at)
 {
-	long value = 0;
+	long long value = 0;
 	while (Is_Digit(text[at])) {
 		if (value < Number_Cap)
 			value = value * 10 + (text[at] - '0');
 		at++;
 	}
-	return value < Number_Cap ? value : Number_Cap;
+	return value < Number_Cap ? static_cast<long>(value) : Number_Cap;
 }
 
 long Lexem_Number(const std::string &lexem)

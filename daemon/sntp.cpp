@@ -13,6 +13,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+static_assert(sizeof(time_t) == 8, "NTP time of the next era (2036 on) and past 2038 needs a 64-bit time_t (_TIME_BITS=64)");
+
 namespace {
 
 uint32_t Word_At(const uint8_t *bytes, int offset)
@@ -60,6 +62,8 @@ bool NTP_Reply_Time(const uint8_t *reply, std::size_t length, const uint8_t (&re
 		return false;
 	if (std::memcmp(reply + 24, request + 40, 8) != 0)
 		return false;
+	// The 32-bit difference wraps on purpose: seconds below the epoch's are of the era that began
+	// in 2036, so the time is right from 1970 to 2106.
 	unix_time = static_cast<time_t>(Word_At(reply, 40) - NTP_Unix_Epoch_Offset);
 	return true;
 }

@@ -7,6 +7,8 @@
 #include "web/parameter_builders.h"
 #include "web/parameter_builders_rows.h"
 
+static_assert(sizeof(time_t) == 8, "the device time past 2038 needs a 64-bit time_t (_TIME_BITS=64)");
+
 namespace {
 
 std::mutex Clock_Lock;

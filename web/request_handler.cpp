@@ -72,10 +72,10 @@ bool Name_Char(char c)
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// A decimal number as strtol reads it; 0 for no digits.
-long Decimal(const std::string &text)
+// A decimal number in 64 bits, so that a bound on it holds where long is 32 bits; 0 for no digits.
+long long Decimal(const std::string &text)
 {
-	return std::strtol(text.c_str(), nullptr, 10);
+	return std::strtoll(text.c_str(), nullptr, 10);
 }
 
 void Access_Denied(Context_t &c)
@@ -215,7 +215,7 @@ bool Users_Change(Context_t &c, const Request_t &r, bool changed)
 void Counter_Set(Context_t &c, Request_t &r)
 {
 	const ZEM_Form_Item_t *item = Form_Item_Find(r.Form, "Submit_Auto_Reload_Counter_Set");
-	long value = item ? Decimal(item->Value) : 0;
+	long long value = item ? Decimal(item->Value) : 0;
 	if (value == 0 || value < INT32_MIN || value > INT32_MAX)
 		value = -1;
 	c.Auto_Reload_Counter_Init_Value = static_cast<int>(value);

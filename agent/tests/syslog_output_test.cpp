@@ -72,6 +72,19 @@ TEST_F(Syslog_Output, BothFilesGetTheLineInLocalTimeAndTheServerTheRfc5424Line)
 	EXPECT_EQ(Texts_Of(File(1)).back(), "files only");
 }
 
+// The board's 32-bit processor: the clock past 2038 is written as it is, not as 1901.
+TEST_F(Syslog_Output, TimesPast2038AreWrittenAsTheyAre)
+{
+	Syslog_Output_Setup_t setup = Output_Setup();
+	setup.Now = [] { return static_cast<std::time_t>(2224756800LL); }; // 2040-07-01 12:00:00 UTC
+	Syslog_Output_t output(setup);
+	output.Time_Zone_Set(3);
+	EXPECT_EQ(Syslog_Timestamp_Make(static_cast<std::time_t>(2224756800LL)), "2040-07-01T15:00:00+03:00");
+	output.Syslog_Event_Send(Syslog_Severity_Info, "SysLog Started");
+	output.Time_Zone_Set(0);
+	EXPECT_EQ(File(0), "Jul 01 15:00:00 Brisa_ZEM ZEM_mini[24]: SysLog Started\n");
+}
+
 TEST_F(Syslog_Output, TextsAreCutTo254CharactersAndControlCharactersBecomeBlanks)
 {
 	Syslog_Output_t output(Output_Setup());

@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include "cli/testing/pty_session.h"
+#include "common/testing/program_start.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ const std::string Welcome = "<<Test Cli: Console: Tab to Help>>";
 
 TEST(Cli_Pty, Raw_Mode_Keeps_Signals_And_Enter_And_Leaving_Restores_Echo)
 {
+	if (const std::string why = Program_Start_Problem(CLI_TEST_DRIVER); !why.empty())
+		GTEST_SKIP() << why;
 	Pty_Session_t pty({CLI_TEST_DRIVER}, true);
 	ASSERT_TRUE(pty.Started());
 	ASSERT_TRUE(pty.Wait_For(Welcome));
@@ -51,6 +54,8 @@ TEST(Cli_Pty, Raw_Mode_Keeps_Signals_And_Enter_And_Leaving_Restores_Echo)
 
 TEST(Cli_Pty, Closing_The_Terminal_Ends_The_Session)
 {
+	if (const std::string why = Program_Start_Problem(CLI_TEST_DRIVER); !why.empty())
+		GTEST_SKIP() << why;
 	Pty_Session_t pty({CLI_TEST_DRIVER}, false);
 	ASSERT_TRUE(pty.Started());
 	ASSERT_TRUE(pty.Wait_For(Welcome));
@@ -65,6 +70,8 @@ TEST(Cli_Pty, Closing_The_Terminal_Ends_The_Session)
 // Ctrl+\\ ends the program by its signal, and the terminal is no longer raw behind it.
 TEST(Cli_Pty, Ctrl_Backslash_Ends_With_The_Terminal_Restored)
 {
+	if (const std::string why = Program_Start_Problem(CLI_TEST_DRIVER); !why.empty())
+		GTEST_SKIP() << why;
 	// The signal's default action would leave a core file.
 	rlimit no_core{0, 0}, previous{};
 	getrlimit(RLIMIT_CORE, &previous);

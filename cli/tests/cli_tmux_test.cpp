@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/testing/tmux_server.h"
+#include "common/testing/program_start.h"
 
 namespace {
 
@@ -11,6 +12,8 @@ TEST(Cli_Tmux, Keys_From_A_Real_Terminal_Edit_Complete_And_Leave_The_Terminal_So
 {
 	if (!Tmux_Server_t::Available())
 		GTEST_SKIP() << "tmux is not installed";
+	if (const std::string why = Program_Start_Problem(CLI_TEST_DRIVER); !why.empty())
+		GTEST_SKIP() << why;
 	Tmux_Server_t tmux("env -i PATH=/usr/bin:/bin TERM=screen PS1='$ ' /bin/sh");
 	ASSERT_TRUE(tmux.Started);
 	ASSERT_TRUE(tmux.Wait_Last_Row("$"));

@@ -108,6 +108,8 @@ TEST(Messages_Filter, Channel_Number_Whole_After_Blanks)
 	EXPECT_EQ(Channel_Filter(messages, {3}),
 		  "Channel x Channel 3 LOS\nChannel3: LOS DOWN\nChannel 3: LOS UP\n");
 	EXPECT_EQ(Channel_Filter(messages, {1, 13}), "Channel 13: LOS UP\n");
+	// A number past int names no channel, whatever it wraps to in 32 or 64 bits.
+	EXPECT_EQ(Channel_Filter("Channel 4294967297: LOS UP\nChannel 18446744073709551617: AIS\n", {1}), "");
 	// The key at a line's end never takes its number from the next line.
 	EXPECT_EQ(Channel_Filter("LOS Channel\n3\n", {3}), "");
 }

@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 		Vector_Case_t{"4096", false, {}, "Range_Lexems_To_Vector:902: Range Error\n"},
 		// A run of digits far beyond int does not wrap into the bounds.
 		Vector_Case_t{"4294967297", false, {}, "Range_Lexems_To_Vector:902: Range Error\n"},
+		Vector_Case_t{"1-4294967298", false, {}, "Range_Lexems_To_Vector:860: Range Error\n"},
 		Vector_Case_t{"1;2", false, {}, "Range_Str_To_Lexems:801: Parsing Error\n"},
 		Vector_Case_t{"  ", false, {}, "Range_Str_To_Vector:939: Parsing Error\n"}));
 
@@ -93,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 			List2_Case_t{"5-", false, {}, "Failed ('<cr>')\n"},
 			List2_Case_t{"5,", false, {}, "Failed ('<cr>')\n"},
 			List2_Case_t{"4294967297", false, {}, "Failed ('1000000000')\n"},
+			List2_Case_t{"1-4294967298", false, {}, "Failed ('1000000000')\n"},
 			// 8190 values into an array of 4096: the first that does not fit is named.
 			List2_Case_t{"1-4095,1-4095", false, {}, "Failed ('2')\n"}));
 

@@ -177,6 +177,14 @@ TEST_F(Command_Groups, Time_Route_And_Module_Commands_Go_Through_The_Runner)
 	EXPECT_EQ(Line("time get"), "\n\nLocal Time: " + std::string(ctime(&zero)));
 }
 
+// The board's 32-bit processor: the clock past 2038 is shown as it is, not as 1901.
+TEST_F(Command_Groups, Time_Get_Shows_Times_Past_2038)
+{
+	Program->Clock_Get = [] { return static_cast<time_t>(2224756800LL); }; // 2040-07-01 12:00:00 UTC
+	const std::string screen = Line("time get");
+	EXPECT_NE(screen.find(" 2040\n"), std::string::npos) << screen;
+}
+
 TEST_F(Command_Groups, Info_Shows_Versions_Time_And_Uptime)
 {
 	Fake_Daemon_t daemon(Dir.Path("zem"));

@@ -225,7 +225,9 @@ public:
 TEST_F(Console_Login, Logout_Kills_Nobody_Once_The_Login_Shell_Is_Gone)
 {
 	// This process takes the orphaned session over, as a reaper would.
-	ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+	if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+		GTEST_SKIP() << "this process cannot become a child subreaper (" << std::strerror(errno)
+			     << "): qemu-user does not pass PR_SET_CHILD_SUBREAPER on";
 	int go[2], result[2];
 	ASSERT_EQ(pipe(go), 0);
 	ASSERT_EQ(pipe(result), 0);

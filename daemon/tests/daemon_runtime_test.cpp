@@ -42,6 +42,9 @@
 
 namespace {
 
+// The sparse memory file reaches past 2 GiB (the watchdog's page): a 32-bit off_t would be negative.
+static_assert(sizeof(off_t) == 8, "the build uses 64-bit file offsets");
+
 // Virtual time: a pause moves it on at once (with a token real wait so that threads yield).
 class Fake_Clock_t : public Daemon_Clock_t {
 public:

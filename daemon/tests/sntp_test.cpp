@@ -33,6 +33,7 @@ namespace {
 struct Query_Result_t {
 	bool Ok = false;
 	std::vector<time_t> Set;
+	std::string Out; // what the client printed
 };
 
 // A wait that a reply which comes always meets, however late a busy machine runs the server.
@@ -50,9 +51,12 @@ Query_Result_t Query(uint16_t port, const char *server = "127.0.0.1",
 		result.Set.push_back(t);
 		return true;
 	};
-	setup.Out = std::fopen("/dev/null", "w");
+	Temp_Dir_t dir;
+	const std::string out_path = dir.Path("out");
+	setup.Out = std::fopen(out_path.c_str(), "w");
 	result.Ok = NTP_Time_Update(server, setup);
 	std::fclose(setup.Out);
+	result.Out = Temp_Dir_t::Read(out_path);
 	return result;
 }
 
@@ -64,6 +68,38 @@ TEST(SNTP, TakesTheServersTransmitTime)
 	EXPECT_EQ(result.Set, (std::vector<time_t>{static_cast<time_t>(Fake_NTP_Server_Seconds - NTP_Unix_Epoch_Offset)}));
 	EXPECT_EQ(server.Requests.load(), 1);
 	EXPECT_EQ(server.First_Byte.load(), 0xD9);
+}
+
+// NTP seconds wrap in 2036; a value below the Unix epoch's is of the next era, so the clock is
+// right from 1970 to 2106, past 2038 as well.
+TEST(SNTP, TakesTimesOfTheNextEraAndPast2038)
+{
+	struct Case {
+		uint32_t Ntp;
+		int64_t Unix;
+		const char *Year;
+	} cases[] = {
+		{3900000000u, 1691011200, "2023"},
+		{4294967295u, 2085978495, "2036"}, // the last second of era 0
+		{0u, 2085978496, "2036"},          // the first of era 1
+		{61505152u, 2147483648, "2038"},   // 2038-01-19 03:14:08, one past int32
+		{138778304u, 2224756800, "2040"},
+		{2208988799u, 4294967295, "2106"},
+	};
+	for (const Case &c : cases) {
+		Fake_NTP_Server_t server(
+			[&c](const uint8_t *r) {
+				auto v = Fake_NTP_Good_Reply(r);
+				Fake_NTP_Put_Word(v.data(), 40, c.Ntp);
+				return v;
+			},
+			false);
+		const Query_Result_t result = Query(server.Port);
+		EXPECT_TRUE(result.Ok) << c.Ntp;
+		EXPECT_EQ(std::vector<int64_t>(result.Set.begin(), result.Set.end()), std::vector<int64_t>{c.Unix}) << c.Ntp;
+		// The log line names the year, in any zone: no case is near a new year.
+		EXPECT_NE(result.Out.find(std::string(" ") + c.Year + "\n"), std::string::npos) << result.Out;
+	}
 }
 
 TEST(SNTP, RefusesRepliesThatDoNotAnswerTheRequest)

@@ -40,6 +40,9 @@
 
 namespace {
 
+// The sparse memory file reaches past 2 GiB (the watchdog's page): a 32-bit off_t would be negative.
+static_assert(sizeof(off_t) == 8, "the build uses 64-bit file offsets");
+
 ZEM_SPI_Frame_t Frame(int type, uint32_t id, uint16_t offset, uint16_t length, const std::vector<uint8_t> &data = {},
 		      int32_t size = 1)
 {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -223,6 +224,12 @@ TEST(Kelto_Device, APathThatIsNoSocketIsOpenedAsTheDeviceItself)
 	const int fd = device.Open(path);
 	ASSERT_GE(fd, 0);
 	int32_t value = 0;
+	if (::ioctl(fd, KELTO_IOCTL_DF_GET, &value) == -1 && errno == ENOSYS) {
+		device.Close(fd);
+		unlink(path);
+		GTEST_SKIP() << "the kernel's answer to a driver request on a plain file cannot be seen here: "
+				"qemu-user answers a request it does not know with ENOSYS itself";
+	}
 	errno = 0;
 	// A plain file takes no driver request: ioctl(2) itself answered.
 	EXPECT_EQ(device.Ioctl(fd, KELTO_IOCTL_DF_GET, &value), -1);

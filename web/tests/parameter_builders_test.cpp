@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -506,6 +507,23 @@ TEST_F(Device_Time, Zone_Is_Added_Once_And_Updates_Repoint_The_Same_Slots)
 						    "id='Time' name='Time' maxlength='100'>2023-11-14 10:14:21</td></tr>");
 	EXPECT_EQ(config_time->Name, "Config_Device_Time");
 	EXPECT_EQ(config_time->Page, ZEM_Page_CONFIG_TIME);
+}
+
+// The board's 32-bit processor: the device time past 2038 and the zone's hours added across it.
+TEST_F(Device_Time, Times_Past_2038_Are_Shown_As_They_Are)
+{
+	ZEM_Parameter_Table_t table(1);
+	for (const auto &[now, zone, text] : std::vector<std::tuple<int64_t, int, std::string>>{
+		     {2147483647, 0, "2038-01-19 03:14:07"},
+		     {2147483647, 1, "2038-01-19 04:14:07"},
+		     {2224756800, -12, "2040-07-01 00:00:00"}}) {
+		Now = now;
+		table.Time_Zone = zone;
+		Config_Device_Time_Update(table);
+		State_Device_Time_Update(table);
+		EXPECT_EQ(table.Parameter_List[ZEM_Parameter_Config_Device_Time]->Value_Str_Get(), text) << now;
+		EXPECT_EQ(table.Parameter_List[ZEM_Parameter_State_Device_Time]->Value_Str_Get(), text) << now;
+	}
 }
 
 } // namespace

@@ -295,6 +295,9 @@ TEST_F(Request_Handler, Actions_Send_Their_Codes_And_Answer_As_Acknowledged)
 		     {bob, "Submit_Bogus_1=1", {}, "<html>\n<body>\n<p>Bogus_1 - Not Supported (\"UNDEFINED\")\n</body>\n</html>\n", {}},
 		     {bob, "Submit_LAST=1", {}, "<html>\n<body>\n<p>LAST - Not Supported (\"LAST\")\n</body>\n</html>\n", {}},
 		     {admin, "Submit_Auto_Reload_Counter_Set=0", {{ack}}, Message("Auto Reload Counter Set - Ok"), {{69, -1}}},
+		     // Past int32 in any width of long: the daemon gets the "none" value, not a saturated one.
+		     {admin, "Submit_Auto_Reload_Counter_Set=99999999999", {{ack}}, Message("Auto Reload Counter Set - Ok"), {{69, -1}}},
+		     {admin, "Submit_Auto_Reload_Counter_Set=-99999999999", {{ack}}, Message("Auto Reload Counter Set - Ok"), {{69, -1}}},
 		     {admin, "Submit_Auto_Reload_Counter_Set=300", {{nack}}, Message("Auto Reload Counter Set - Failed"), {{69, 300}}},
 		     {bob, "Submit_Auto_Reload_Counter_Get=1", {{{.Reply = Fake_Daemon_Int(120)}}},
 		      "{ \"Submit_Auto_Reload_Counter_Get\": \"120\", \"Auto_Reload_Counter_Init_Value\": \"300\"}", {{70, None}}},
