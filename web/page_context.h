@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "drivers/kelto/Drv_Packet_Statistics.h"
 #include "drivers/kelto/kelto.h"
 #include "switch/switch_config.h"
+#include "web/http_request.h"
 #include "web/parameters.h"
 #include "web/web_enums.h"
 #include "web/web_session.h"
@@ -108,6 +110,8 @@ public:
 	std::ostringstream Output;
 	// Login challenges and the sessions of the session file.
 	ZEM_Web_Sessions_t Sessions{Paths.Session_File};
+	// The hosts a page of the device itself comes from (tests name their own).
+	std::function<std::vector<std::string>()> Own_Hosts = Web_Own_Hosts;
 };
 
 // The context on the heap, where the web program keeps it (never on the server thread's stack).

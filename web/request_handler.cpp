@@ -537,7 +537,7 @@ std::string Web_Request_Serve(ZEM_Web_Page_Context_t &context, const ZEM_Web_Req
 {
 	context.Output.str("");
 	context.Output.clear();
-	if (!Web_Request_Same_Origin(request)) {
+	if (!Web_Request_Same_Origin(request, context.Own_Hosts())) {
 		Access_Denied(context);
 	} else {
 		Web_Server_Request_Store(context, request, client_address);

@@ -233,12 +233,13 @@ TEST_F(Request_Handler, A_Post_From_Another_Origin_Is_Denied_Before_Any_Action)
 	request.Body = "Submit_Reboot=1";
 	request.Cookie = admin;
 	request.Host = "10.0.0.5";
+	Context->Own_Hosts = [] { return std::vector<std::string>{"10.0.0.5"}; };
 	struct Case_t {
 		std::string Origin, Referer;
 		bool Same;
 	};
 	for (const Case_t &c : std::vector<Case_t>{{"http://evil.example", "", false},
-						   {"http://10.0.0.5:8080", "", false},
+						   {"http://10.0.0.6", "", false},
 						   {"", "http://evil.example/index.html", false},
 						   {"http://evil.example", "http://10.0.0.5/index.html", false},
 						   {"http://10.0.0.5", "", true}}) {
@@ -249,6 +250,13 @@ TEST_F(Request_Handler, A_Post_From_Another_Origin_Is_Denied_Before_Any_Action)
 			<< c.Origin << c.Referer;
 		EXPECT_EQ(daemon.Connections(), before + (c.Same ? 1 : 0));
 	}
+	// A name pointed at the device (DNS rebinding) names itself as Host and Origin alike.
+	request.Host = "evil.example";
+	request.Origin = "http://evil.example";
+	request.Referer = "";
+	const int rebound = daemon.Connections();
+	EXPECT_EQ(Web_Request_Serve(*Context, request, "10.0.0.1"), Denied);
+	EXPECT_EQ(daemon.Connections(), rebound);
 	// Nor is a challenge handed out to another origin's page.
 	request.Body = "Submit_Login_Challenge=1";
 	request.Origin = "http://evil.example";
@@ -565,7 +573,11 @@ TEST_F(Request_Handler, Over_Http_The_Token_Comes_From_The_Cookie_Header_And_The
 	const std::string users = post(origin + cookie, "Submit_Get_Table_Users=1");
 	EXPECT_NE(users.find(">bob<"), std::string::npos) << users;
 	EXPECT_EQ(post(origin, "Submit_Get_Table_Users=1"), Denied) << "no cookie";
-	EXPECT_EQ(post("Origin: http://127.0.0.1:1\r\n" + cookie, "Submit_Get_Table_Users=1"), Denied) << "another port";
+	const std::string rebound = "Submit_Get_Table_Users=1";
+	EXPECT_EQ(Http_Ask(port, "POST / HTTP/1.1\r\nHost: evil.example\r\nOrigin: http://evil.example\r\n" + cookie +
+					 "Content-Length: " + std::to_string(rebound.size()) + "\r\n\r\n" + rebound),
+		  Denied)
+		<< "a name pointed at the device (DNS rebinding)";
 	EXPECT_EQ(post("Referer: http://evil.example/\r\n" + cookie, "Submit_Get_Table_Users=1"), Denied);
 	EXPECT_EQ(post(origin + cookie, "Submit_Logout=1"), Go_Index("Logout"));
 	EXPECT_EQ(post(origin + cookie, "Submit_Get_Table_Users=1"), Denied) << "logged out";
