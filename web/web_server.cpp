@@ -190,12 +190,12 @@ const Web_Server_File_t *ZEM_Web_Server_t::File_Get(const std::string &path)
 	return &Files.back();
 }
 
-ZEM_Web_Server_t::Clock_t::time_point ZEM_Web_Server_t::Connection_Due(const Connection_t &connection)
+ZEM_Web_Server_t::Clock_t::time_point ZEM_Web_Server_t::Connection_Due(const Connection_t &connection) const
 {
 	using std::chrono::milliseconds;
 	switch (connection.Phase) {
 	case Connection_t::Phase_t::RECEIVE: {
-		const auto deadline = connection.Started + milliseconds(ZEM_Web_Receive_Deadline_Ms);
+		const auto deadline = connection.Started + Receive_Deadline;
 		if (connection.End != ZEM_Web_Request_End::OPEN)
 			return deadline;
 		return std::min(deadline, connection.Last + milliseconds(ZEM_Web_Receive_Idle_Ms));
@@ -224,6 +224,16 @@ void ZEM_Web_Server_t::Connection_Step(Connection_t &connection, short events, C
 			const size_t had = received.size();
 			const size_t room = static_cast<size_t>(ZEM_Web_Rx_Buf_Size - 1) - had;
 			const ssize_t n = ::recv(connection.Fd, chunk, std::min(room, Chunk_Size), MSG_DONTWAIT);
+			if (n > 0 && had + static_cast<size_t>(n) > received.capacity()) {
+				// Grown by doubling, as the string would; what is held is its capacity.
+				const size_t wanted = std::max(had + static_cast<size_t>(n),
+							       std::min(2 * received.capacity(), static_cast<size_t>(ZEM_Web_Rx_Buf_Size)));
+				if (!Held_Room(connection, wanted - received.capacity(), now))
+					return;
+				const size_t before = received.capacity();
+				received.reserve(wanted);
+				Held += received.capacity() - before;
+			}
 			if (n > 0)
 				received.append(chunk, static_cast<size_t>(n));
 			if (n < 0 && errno == EINTR)
@@ -251,7 +261,7 @@ void ZEM_Web_Server_t::Connection_Step(Connection_t &connection, short events, C
 		}
 	}
 	if (connection.Phase == Phase::RECEIVE && now >= Connection_Due(connection)) {
-		const auto deadline = connection.Started + std::chrono::milliseconds(ZEM_Web_Receive_Deadline_Ms);
+		const auto deadline = connection.Started + Receive_Deadline;
 		const int total = static_cast<int>(connection.Received.size());
 		Reply_Make(connection, now >= deadline && total > 0 ? -1 : total, now);
 		return;
@@ -277,6 +287,25 @@ void ZEM_Web_Server_t::Connection_Step(Connection_t &connection, short events, C
 		if (now >= Connection_Due(connection))
 			connection.Phase = Phase::DONE;
 	}
+}
+
+bool ZEM_Web_Server_t::Held_Room(Connection_t &connection, std::size_t growth, Clock_t::time_point now)
+{
+	while (Held + growth > Held_Max) {
+		// The client that holds the most gives way, so that a flood of large requests cannot
+		// crowd out small ones.
+		Connection_t *most = &connection;
+		size_t most_held = connection.Received.capacity() + growth;
+		for (Connection_t &other : Connections)
+			if (other.Phase == Connection_t::Phase_t::RECEIVE && other.Received.capacity() > most_held) {
+				most = &other;
+				most_held = other.Received.capacity();
+			}
+		Reply_Make(*most, -1, now);
+		if (most == &connection)
+			return false;
+	}
+	return true;
 }
 
 void ZEM_Web_Server_t::Reply_Make(Connection_t &connection, int total, Clock_t::time_point now)
@@ -306,6 +335,7 @@ void ZEM_Web_Server_t::Reply_Make(Connection_t &connection, int total, Clock_t::
 		connection.Data = connection.Reply.data();
 		connection.Length = connection.Reply.size();
 	}
+	Held -= std::min(Held, connection.Received.capacity());
 	std::string().swap(connection.Received);
 	connection.Phase = Connection_t::Phase_t::SEND;
 	connection.Last = now;
@@ -354,7 +384,7 @@ void ZEM_Web_Server_t::Connection_Serve(int fd)
 void ZEM_Web_Server_t::Web_Server_Thread()
 {
 	::fcntl(Socket, F_SETFL, ::fcntl(Socket, F_GETFL) | O_NONBLOCK);
-	std::vector<Connection_t> connections;
+	std::vector<Connection_t> &connections = Connections;
 	std::vector<pollfd> polled;
 	while (!Stopping) {
 		auto due = Clock_t::time_point::max();
@@ -423,4 +453,6 @@ void ZEM_Web_Server_t::Web_Server_Thread()
 	}
 	for (const Connection_t &connection : connections)
 		::close(connection.Fd);
+	connections.clear();
+	Held = 0;
 }

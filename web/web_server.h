@@ -28,6 +28,10 @@ constexpr size_t ZEM_Web_Files_Max = 64;
 // every request must be whole by the deadline.
 constexpr int ZEM_Web_Receive_Idle_Ms = 100;
 constexpr int ZEM_Web_Receive_Deadline_Ms = 2000;
+// The request bytes held by all connections at once: the client holding the most is refused
+// (answered the error page) before more would be held. Every request of one full buffer still
+// fits a few times over.
+constexpr std::size_t ZEM_Web_Held_Max = 4 * ZEM_Web_Rx_Buf_Size;
 // How long the kernel holds back a connection that has sent nothing yet.
 constexpr int ZEM_Web_Defer_Accept_S = 10;
 // Connections open at once from one client address, and in all; more are closed at once.
@@ -66,6 +70,9 @@ public:
 	const int Port;
 	const std::string Web_Root;
 	std::vector<Web_Server_File_t> Files;
+	// Set before Web_Server_Run; tests shrink or stretch them.
+	std::size_t Held_Max = ZEM_Web_Held_Max;
+	std::chrono::milliseconds Receive_Deadline{ZEM_Web_Receive_Deadline_Ms};
 
 private:
 	using Clock_t = std::chrono::steady_clock;
@@ -87,7 +94,10 @@ private:
 	// Moves the connection on by what poll reported of it (0 for none) and by the time.
 	void Connection_Step(Connection_t &connection, short events, Clock_t::time_point now);
 	// When the connection must next be looked at, whatever it does.
-	static Clock_t::time_point Connection_Due(const Connection_t &connection);
+	Clock_t::time_point Connection_Due(const Connection_t &connection) const;
+	// Makes room for growth more bytes of the connection's request by refusing the requests
+	// that hold the most; false when the connection itself was refused.
+	bool Held_Room(Connection_t &connection, std::size_t growth, Clock_t::time_point now);
 	// The reply to the bytes received; -1 for a request that is not whole.
 	void Reply_Make(Connection_t &connection, int total, Clock_t::time_point now);
 	void Send(Connection_t &connection, Clock_t::time_point now);
@@ -99,6 +109,8 @@ private:
 	std::atomic<bool> Stopping{false};
 	static constexpr size_t Chunk_Size = 65536;
 	std::unique_ptr<char[]> Chunk;
+	std::vector<Connection_t> Connections;
+	std::size_t Held = 0;  // capacity of every connection's Received
 	int Bound = 0;
 	std::thread Thread;
 };
