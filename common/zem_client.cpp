@@ -30,6 +30,7 @@ constexpr int Receive_Tries = 3;
 
 std::mutex Setup_Mutex;
 ZEM_Client_Setup_t Setup;
+thread_local bool Timed_Out_Last = false;
 
 class Socket_t {
 public:
@@ -58,6 +59,7 @@ public:
 		do
 			rc = ::connect(Fd, reinterpret_cast<const sockaddr *>(&address), length);
 		while (rc != 0 && errno == EINTR);
+		Timed_Out_Last = rc != 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 		return rc == 0;
 	}
 
@@ -84,8 +86,10 @@ public:
 		for (;;) {
 			const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
 				Deadline - std::chrono::steady_clock::now());
-			if (left.count() <= 0)
+			if (left.count() <= 0) {
+				Timed_Out_Last = true;
 				return Timed_Out;
+			}
 			pollfd p{Fd, POLLIN, 0};
 			const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
 			if (ready < 0 && errno == EINTR)
@@ -184,6 +188,11 @@ bool SFP_Data_Get(int32_t code, int32_t port, void *output, std::size_t length)
 }
 
 } // namespace
+
+bool ZEM_Client_Timed_Out()
+{
+	return Timed_Out_Last;
+}
 
 ZEM_Client_Setup_t ZEM_Client_Setup_Get()
 {

@@ -27,6 +27,10 @@ struct ZEM_Client_Setup_t {
 };
 
 ZEM_Client_Setup_t ZEM_Client_Setup_Get();
+
+// True when the calling thread's last exchange gave up at the time-out: the peer took the
+// connection (or kept it queued) but neither answered nor closed - busy, not gone.
+bool ZEM_Client_Timed_Out();
 // Replaces the setup for the whole process; returns the one in use before.
 ZEM_Client_Setup_t ZEM_Client_Setup_Set(ZEM_Client_Setup_t setup);
 

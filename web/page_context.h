@@ -107,6 +107,8 @@ public:
 	ZEM_Parameter_Table_t Parameter_Table;
 	int Auto_Reload_Counter_Init_Value = 0;
 	bool Changes_Apply_Auto = true;
+	// A daemon exchange of this request timed out: the rest fail at once, the reply says so.
+	bool Daemon_Busy = false;
 	std::ostringstream Output;
 	// Login challenges and the sessions of the session file.
 	ZEM_Web_Sessions_t Sessions{Paths.Session_File};

@@ -1,12 +1,18 @@
 // The web program's HTTP server: one thread reading and writing every connection at once, one
-// request each; whole requests are handled one at a time.
+// request each. Files, and the POSTs the quick handler takes, are answered on that thread; every
+// other POST goes to one handler thread, one at a time in arrival order, so that a request that
+// waits for the daemon holds up no other client's file or login challenge.
 
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +53,10 @@ public:
 	// The reply text of a POST; empty makes the server send the error page.
 	using Post_Handler_t = std::function<std::string(const ZEM_Web_Request_t &request,
 							 const std::string &client_address)>;
+	// True, with the reply, for a POST answered on the server thread; it runs beside the POST
+	// handler and may share only guarded state with it.
+	using Quick_Handler_t = std::function<bool(const ZEM_Web_Request_t &request,
+						   const std::string &client_address, std::string &reply)>;
 
 	ZEM_Web_Server_t(int port, std::string web_root, Post_Handler_t post,
 			 std::function<std::string()> error_page);
@@ -72,13 +82,16 @@ public:
 	std::vector<Web_Server_File_t> Files;
 	// Set before Web_Server_Run; tests shrink or stretch them.
 	std::size_t Held_Max = ZEM_Web_Held_Max;
+	Quick_Handler_t Quick;
 	std::chrono::milliseconds Receive_Deadline{ZEM_Web_Receive_Deadline_Ms};
 
 private:
 	using Clock_t = std::chrono::steady_clock;
 	struct Connection_t {
-		enum class Phase_t { RECEIVE, SEND, CLOSE, DONE };
+		enum class Phase_t { RECEIVE, HANDLE, SEND, CLOSE, DONE };
 		int Fd = -1;
+		uint64_t Id = 0;
+		std::size_t Counted = 0;  // of Held
 		std::string Address;
 		Phase_t Phase = Phase_t::RECEIVE;
 		std::string Received;
@@ -100,7 +113,13 @@ private:
 	bool Held_Room(Connection_t &connection, std::size_t growth, Clock_t::time_point now);
 	// The reply to the bytes received; -1 for a request that is not whole.
 	void Reply_Make(Connection_t &connection, int total, Clock_t::time_point now);
+	// Sends the reply set in the connection (the error page when there is none).
+	void Reply_Start(Connection_t &connection, Clock_t::time_point now);
 	void Send(Connection_t &connection, Clock_t::time_point now);
+	// A whole POST to the handler thread, and its replies back.
+	void Job_Hand(Connection_t &connection);
+	void Jobs_Finished(Clock_t::time_point now);
+	void Handler_Thread();
 	const Web_Server_File_t *File_Get(const std::string &path);
 
 	Post_Handler_t Post;
@@ -110,9 +129,20 @@ private:
 	static constexpr size_t Chunk_Size = 65536;
 	std::unique_ptr<char[]> Chunk;
 	std::vector<Connection_t> Connections;
-	std::size_t Held = 0;  // capacity of every connection's Received
+	std::size_t Held = 0;  // capacity of every connection's Received, and of the handler's jobs
+	struct Job_t {
+		uint64_t Id = 0;
+		std::string Received, Address, Reply;
+		std::size_t Counted = 0;
+	};
+	std::mutex Jobs_Mutex;
+	std::condition_variable Jobs_Ready;
+	std::deque<Job_t> Jobs, Finished;
+	int Wake = -1;  // eventfd: the handler finished a job
+	uint64_t Next_Id = 0;
+	bool Handing = false;  // POSTs go to the handler thread
 	int Bound = 0;
-	std::thread Thread;
+	std::thread Thread, Handler;
 };
 
 class ZEM_Web_Page_Context_t;

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -547,6 +549,25 @@ std::string Http_Ask(int port, const std::string &request)
 	}
 	::close(fd);
 	return reply;
+}
+
+// A daemon that takes requests and never answers: a page gives up after one exchange's time-out
+// and says the daemon is busy; the login itself needs no daemon.
+TEST_F(Request_Handler, A_Daemon_That_Does_Not_Answer_Is_Said_Busy_After_One_Time_Out)
+{
+	const std::string admin = Login("admin", "a1");
+	Web_Test_Client_Limit_t limit(std::chrono::milliseconds(50));
+	Web_Test_Silent_Daemon_t daemon(Context->Paths.Daemon_Socket);
+	std::ostringstream busy;
+	Web_Page_Daemon_Busy(busy);
+	const std::string device = Post("Submit_Get_Table_Device=1", admin);
+	EXPECT_TRUE(device.ends_with(busy.str())) << device;
+	EXPECT_LE(daemon.Connections(), 1u) << "one time-out, not one per record";
+	EXPECT_EQ(Post("Submit_Reboot=1", admin), Message("Reboot - Failed") + busy.str());
+	EXPECT_EQ(Post(Login_Body("bob", "b1", Challenge()), ""), Template + busy.str());
+	// A daemon that is gone is no busy one.
+	daemon.Release();
+	EXPECT_EQ(Post("Submit_Reboot=1", admin), Message("Reboot - Failed"));
 }
 
 TEST_F(Request_Handler, Over_Http_The_Token_Comes_From_The_Cookie_Header_And_The_Origin_Is_Checked)
