@@ -79,6 +79,9 @@ public:
 constexpr int ZEM_Parameter_Slots = ZEM_Parameter_LAST + 1;
 static_assert(ZEM_Parameter_Slots == 270);
 
+// How long a request waits for a daemon whose last exchange timed out.
+constexpr int ZEM_Web_Busy_Probe_Ms = 1000;
+
 class ZEM_Web_Page_Context_t {
 public:
 	// The channel count is taken when it lies in 1 to 32; otherwise 32.
@@ -109,6 +112,8 @@ public:
 	bool Changes_Apply_Auto = true;
 	// A daemon exchange of this request timed out: the rest fail at once, the reply says so.
 	bool Daemon_Busy = false;
+	// The last daemon exchange timed out: the next ones are given ZEM_Web_Busy_Probe_Ms.
+	bool Daemon_Unanswered = false;
 	std::ostringstream Output;
 	// Login challenges and the sessions of the session file.
 	ZEM_Web_Sessions_t Sessions{Paths.Session_File};

@@ -1,6 +1,8 @@
 #include "web/web_socket.h"
 
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "common/socket_cmd.h"
 #include "common/zem_client.h"
@@ -9,16 +11,21 @@
 namespace {
 
 // Once the daemon let one exchange of a request time out, it is busy: the request's further
-// exchanges fail at once rather than each wait out its own time-out, and the page says so.
+// exchanges fail at once rather than each wait out its own time-out, and the page says so. Until
+// it answers again, the requests queued behind ask it only briefly.
 template <typename Exchange_t>
 bool Daemon_Exchange(ZEM_Web_Page_Context_t &context, const std::string &path, Exchange_t exchange)
 {
-	const bool daemon = path == context.Paths.Daemon_Socket;
-	if (daemon && context.Daemon_Busy)
+	if (path != context.Paths.Daemon_Socket)
+		return exchange();
+	if (context.Daemon_Busy)
 		return false;
+	std::optional<ZEM_Client_Thread_Limit_t> brief;
+	if (context.Daemon_Unanswered)
+		brief.emplace(std::chrono::milliseconds(ZEM_Web_Busy_Probe_Ms));
 	const bool ok = exchange();
-	if (daemon && !ok && ZEM_Client_Timed_Out())
-		context.Daemon_Busy = true;
+	context.Daemon_Unanswered = !ok && ZEM_Client_Timed_Out();
+	context.Daemon_Busy = context.Daemon_Unanswered;
 	return ok;
 }
 

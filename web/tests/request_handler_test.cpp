@@ -570,6 +570,26 @@ TEST_F(Request_Handler, A_Daemon_That_Does_Not_Answer_Is_Said_Busy_After_One_Tim
 	EXPECT_EQ(Post("Submit_Reboot=1", admin), Message("Reboot - Failed"));
 }
 
+// Requests queued behind one that found the daemon busy ask it only briefly, however long the
+// client's own limit, until it answers again.
+TEST_F(Request_Handler, After_A_Time_Out_The_Daemon_Is_Asked_Briefly_Until_It_Answers)
+{
+	const std::string admin = Login("admin", "a1");
+	Web_Test_Client_Limit_t limit(std::chrono::hours(1));
+	std::ostringstream busy;
+	Web_Page_Daemon_Busy(busy);
+	{
+		Web_Test_Silent_Daemon_t daemon(Context->Paths.Daemon_Socket);
+		Context->Daemon_Unanswered = true;
+		EXPECT_TRUE(Post("Submit_Get_Table_Device=1", admin).ends_with(busy.str()));
+		EXPECT_TRUE(Context->Daemon_Unanswered);
+	}
+	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});
+	EXPECT_EQ(Post("Submit_Reboot=1", admin), Message("Reboot - Ok"));
+	EXPECT_FALSE(Context->Daemon_Unanswered);
+}
+
 TEST_F(Request_Handler, Over_Http_The_Token_Comes_From_The_Cookie_Header_And_The_Origin_Is_Checked)
 {
 	ZEM_Web_Server_t server(0, Dir.Path("www"),
