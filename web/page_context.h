@@ -79,8 +79,10 @@ public:
 constexpr int ZEM_Parameter_Slots = ZEM_Parameter_LAST + 1;
 static_assert(ZEM_Parameter_Slots == 270);
 
-// How long a request waits for a daemon whose last exchange timed out.
-constexpr int ZEM_Web_Busy_Probe_Ms = 1000;
+// How long a read waits for the daemon (a command waits the client's own limit), and how long
+// any exchange waits for a daemon whose last exchange timed out.
+constexpr int ZEM_Web_Read_Wait_Ms = 5000;
+constexpr int ZEM_Web_Busy_Probe_Ms = 500;
 
 class ZEM_Web_Page_Context_t {
 public:

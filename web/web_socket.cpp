@@ -12,9 +12,10 @@ namespace {
 
 // Once the daemon let one exchange of a request time out, it is busy: the request's further
 // exchanges fail at once rather than each wait out its own time-out, and the page says so. Until
-// it answers again, the requests queued behind ask it only briefly.
+// it answers again, the requests queued behind ask it only briefly. A read waits less than a
+// command, which may take the daemon an apply's time.
 template <typename Exchange_t>
-bool Daemon_Exchange(ZEM_Web_Page_Context_t &context, const std::string &path, Exchange_t exchange)
+bool Daemon_Exchange(ZEM_Web_Page_Context_t &context, const std::string &path, bool read, Exchange_t exchange)
 {
 	if (path != context.Paths.Daemon_Socket)
 		return exchange();
@@ -23,6 +24,8 @@ bool Daemon_Exchange(ZEM_Web_Page_Context_t &context, const std::string &path, E
 	std::optional<ZEM_Client_Thread_Limit_t> brief;
 	if (context.Daemon_Unanswered)
 		brief.emplace(std::chrono::milliseconds(ZEM_Web_Busy_Probe_Ms));
+	else if (read)
+		brief.emplace(std::chrono::milliseconds(ZEM_Web_Read_Wait_Ms));
 	const bool ok = exchange();
 	context.Daemon_Unanswered = !ok && ZEM_Client_Timed_Out();
 	context.Daemon_Busy = context.Daemon_Unanswered;
@@ -32,7 +35,7 @@ bool Daemon_Exchange(ZEM_Web_Page_Context_t &context, const std::string &path, E
 bool Record_Read(ZEM_Web_Page_Context_t &context, int32_t code, void *destination, std::size_t size)
 {
 	const std::string &path = context.Paths.Daemon_Socket;
-	return Daemon_Exchange(context, path, [&] {
+	return Daemon_Exchange(context, path, true, [&] {
 		return ZEM_Client_Record_Request(destination, size, &code, sizeof(code), path);
 	});
 }
@@ -48,7 +51,7 @@ bool Web_Socket_Request(ZEM_Web_Page_Context_t &context, void *destination, std:
 			const void *request, std::size_t request_length, const std::string &path,
 			bool exact)
 {
-	return Daemon_Exchange(context, path, [&] {
+	return Daemon_Exchange(context, path, true, [&] {
 		return ZEM_Client_Request(destination, expected, request, request_length, path, exact);
 	});
 }
@@ -117,19 +120,19 @@ bool Web_Socket_Version_Info_Get(ZEM_Web_Page_Context_t &context, ZEM_Version_In
 
 bool Web_Socket_Command(ZEM_Web_Page_Context_t &context, const std::string &path, int32_t code)
 {
-	return Daemon_Exchange(context, path, [&] { return ZEM_Client_Cmd(path, code); });
+	return Daemon_Exchange(context, path, false, [&] { return ZEM_Client_Cmd(path, code); });
 }
 
 bool Web_Socket_Command_Int(ZEM_Web_Page_Context_t &context, const std::string &path, int32_t code,
 			    int32_t value)
 {
-	return Daemon_Exchange(context, path, [&] { return ZEM_Client_Cmd_Int(path, code, value); });
+	return Daemon_Exchange(context, path, false, [&] { return ZEM_Client_Cmd_Int(path, code, value); });
 }
 
 bool Web_Socket_Config_Send(ZEM_Web_Page_Context_t &context)
 {
 	const std::string &path = context.Paths.Daemon_Socket;
-	return Daemon_Exchange(context, path, [&] {
+	return Daemon_Exchange(context, path, false, [&] {
 		return ZEM_Client_Two_Phase_Send(path, ZEM_SOCKET_CMD_ENUM_zem_settings_from_socket,
 						 context.Config.get(), sizeof(ZEM_Config_Record_t));
 	});
@@ -138,7 +141,7 @@ bool Web_Socket_Config_Send(ZEM_Web_Page_Context_t &context)
 bool Web_Socket_Time_Send(ZEM_Web_Page_Context_t &context, const void *data, std::size_t length)
 {
 	const std::string &path = context.Paths.Daemon_Socket;
-	return Daemon_Exchange(context, path, [&] {
+	return Daemon_Exchange(context, path, false, [&] {
 		return ZEM_Client_Two_Phase_Send(path, ZEM_SOCKET_CMD_ENUM_zem_time_from_socket, data, length);
 	});
 }
