@@ -556,7 +556,7 @@ std::string Http_Ask(int port, const std::string &request)
 TEST_F(Request_Handler, A_Daemon_That_Does_Not_Answer_Is_Said_Busy_After_One_Time_Out)
 {
 	const std::string admin = Login("admin", "a1");
-	Web_Test_Client_Limit_t limit(std::chrono::milliseconds(50));
+	Web_Test_Retry_Now_t limit(std::chrono::milliseconds(50));
 	Web_Test_Silent_Daemon_t daemon(Context->Paths.Daemon_Socket);
 	std::ostringstream busy;
 	Web_Page_Daemon_Busy(busy);
@@ -575,7 +575,7 @@ TEST_F(Request_Handler, A_Daemon_That_Does_Not_Answer_Is_Said_Busy_After_One_Tim
 TEST_F(Request_Handler, After_A_Time_Out_The_Daemon_Is_Asked_Briefly_Until_It_Answers)
 {
 	const std::string admin = Login("admin", "a1");
-	Web_Test_Client_Limit_t limit(std::chrono::hours(1));
+	Web_Test_Retry_Now_t limit(std::chrono::hours(1));
 	std::ostringstream busy;
 	Web_Page_Daemon_Busy(busy);
 	{

@@ -65,7 +65,7 @@ TEST_F(Web_Server2, Serves_The_Context_Root_And_Posts_Through_The_Handler)
 // client: they are answered while it still waits (the daemon takes it and never answers).
 TEST_F(Web_Server2, Files_And_Challenges_Are_Answered_While_A_Request_Waits_For_The_Daemon)
 {
-	Web_Test_Client_Limit_t limit(std::chrono::hours(1));
+	Web_Test_Retry_Now_t limit(std::chrono::hours(1));
 	Web_Test_Silent_Daemon_t daemon(Context->Paths.Daemon_Socket);
 	const std::string token(32, 'a');
 	Test_File_Write(Context->Paths.Session_File, "admin,127.0.0.1,admin," + Web_Session_Token_Digest(token) + "\n");

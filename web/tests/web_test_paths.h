@@ -36,36 +36,20 @@ inline ZEM_Web_Paths_t Web_Test_Paths(Fake_Daemon_Dir_t &sockets, const Temp_Dir
 	return paths;
 }
 
+// Retries at once; with a limit, the client's time limit for the test's life, so that a daemon
+// that never answers costs the test no 15 s.
 class Web_Test_Retry_Now_t {
 public:
-	Web_Test_Retry_Now_t()
-	{
-		ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
-		setup.Retry_Wait = [] {};
-		Previous = ZEM_Client_Setup_Set(setup);
-	}
-	~Web_Test_Retry_Now_t() { ZEM_Client_Setup_Set(Previous); }
-	Web_Test_Retry_Now_t(const Web_Test_Retry_Now_t &) = delete;
-	Web_Test_Retry_Now_t &operator=(const Web_Test_Retry_Now_t &) = delete;
-
-private:
-	ZEM_Client_Setup_t Previous;
-};
-
-// The client's time limit for the test's life, so that a daemon that never answers costs the
-// test no 15 s; retries come at once.
-class Web_Test_Client_Limit_t {
-public:
-	explicit Web_Test_Client_Limit_t(std::chrono::milliseconds limit)
+	explicit Web_Test_Retry_Now_t(std::chrono::milliseconds limit = ZEM_Client_Setup_t{}.Receive_Timeout)
 	{
 		ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
 		setup.Retry_Wait = [] {};
 		setup.Receive_Timeout = limit;
 		Previous = ZEM_Client_Setup_Set(setup);
 	}
-	~Web_Test_Client_Limit_t() { ZEM_Client_Setup_Set(Previous); }
-	Web_Test_Client_Limit_t(const Web_Test_Client_Limit_t &) = delete;
-	Web_Test_Client_Limit_t &operator=(const Web_Test_Client_Limit_t &) = delete;
+	~Web_Test_Retry_Now_t() { ZEM_Client_Setup_Set(Previous); }
+	Web_Test_Retry_Now_t(const Web_Test_Retry_Now_t &) = delete;
+	Web_Test_Retry_Now_t &operator=(const Web_Test_Retry_Now_t &) = delete;
 
 private:
 	ZEM_Client_Setup_t Previous;
