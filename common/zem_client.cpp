@@ -30,6 +30,13 @@ constexpr int Receive_Tries = 3;
 
 std::mutex Setup_Mutex;
 ZEM_Client_Setup_t Setup;
+thread_local bool Timed_Out_Last = false;
+thread_local std::chrono::milliseconds Thread_Limit = std::chrono::milliseconds::max();
+
+std::chrono::milliseconds Limit_Of(const ZEM_Client_Setup_t &setup)
+{
+	return std::min(setup.Receive_Timeout, Thread_Limit);
+}
 
 class Socket_t {
 public:
@@ -58,6 +65,7 @@ public:
 		do
 			rc = ::connect(Fd, reinterpret_cast<const sockaddr *>(&address), length);
 		while (rc != 0 && errno == EINTR);
+		Timed_Out_Last = rc != 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 		return rc == 0;
 	}
 
@@ -84,8 +92,10 @@ public:
 		for (;;) {
 			const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
 				Deadline - std::chrono::steady_clock::now());
-			if (left.count() <= 0)
+			if (left.count() <= 0) {
+				Timed_Out_Last = true;
 				return Timed_Out;
+			}
 			pollfd p{Fd, POLLIN, 0};
 			const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
 			if (ready < 0 && errno == EINTR)
@@ -185,6 +195,21 @@ bool SFP_Data_Get(int32_t code, int32_t port, void *output, std::size_t length)
 
 } // namespace
 
+bool ZEM_Client_Timed_Out()
+{
+	return Timed_Out_Last;
+}
+
+ZEM_Client_Thread_Limit_t::ZEM_Client_Thread_Limit_t(std::chrono::milliseconds limit) : Previous(Thread_Limit)
+{
+	Thread_Limit = std::min(Thread_Limit, limit);
+}
+
+ZEM_Client_Thread_Limit_t::~ZEM_Client_Thread_Limit_t()
+{
+	Thread_Limit = Previous;
+}
+
 ZEM_Client_Setup_t ZEM_Client_Setup_Get()
 {
 	std::lock_guard lock(Setup_Mutex);
@@ -206,9 +231,9 @@ std::size_t Exchange(std::vector<uint8_t> &reply, const void *request, std::size
 {
 	const ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
 	Socket_t socket;
-	if (!socket.Connect(path, setup.Receive_Timeout) || !socket.Send(request, request_length))
+	if (!socket.Connect(path, Limit_Of(setup)) || !socket.Send(request, request_length))
 		return 0;
-	socket.Deadline_Set(setup.Receive_Timeout);
+	socket.Deadline_Set(Limit_Of(setup));
 	std::size_t got = 0;
 	for (int tries = 1; !reply.empty(); tries++) {
 		const ssize_t n = socket.Receive(reply.data(), reply.size());
@@ -270,7 +295,7 @@ bool ZEM_Client_Cmd_Int(const std::string &path, int32_t code, int32_t value)
 bool ZEM_Client_Two_Phase_Send(const std::string &path, int32_t code, const void *payload,
 			       std::size_t length)
 {
-	const std::chrono::milliseconds limit = ZEM_Client_Setup_Get().Receive_Timeout;
+	const std::chrono::milliseconds limit = Limit_Of(ZEM_Client_Setup_Get());
 	Socket_t socket;
 	if (!socket.Connect(path, limit) || !socket.Send(&code, sizeof(code)))
 		return false;

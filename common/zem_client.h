@@ -27,6 +27,22 @@ struct ZEM_Client_Setup_t {
 };
 
 ZEM_Client_Setup_t ZEM_Client_Setup_Get();
+
+// True when the calling thread's last exchange gave up at the time-out: the peer took the
+// connection (or kept it queued) but neither answered nor closed - busy, not gone.
+bool ZEM_Client_Timed_Out();
+
+// While it lives, the calling thread's exchanges give up after at most this long.
+class ZEM_Client_Thread_Limit_t {
+public:
+	explicit ZEM_Client_Thread_Limit_t(std::chrono::milliseconds limit);
+	~ZEM_Client_Thread_Limit_t();
+	ZEM_Client_Thread_Limit_t(const ZEM_Client_Thread_Limit_t &) = delete;
+	ZEM_Client_Thread_Limit_t &operator=(const ZEM_Client_Thread_Limit_t &) = delete;
+
+private:
+	std::chrono::milliseconds Previous;
+};
 // Replaces the setup for the whole process; returns the one in use before.
 ZEM_Client_Setup_t ZEM_Client_Setup_Set(ZEM_Client_Setup_t setup);
 

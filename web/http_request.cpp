@@ -2,7 +2,13 @@
 
 #include "web/http_request.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -56,45 +62,72 @@ bool Path_Allowed(std::string_view path)
 	return true;
 }
 
-// "host:port" in lower case, the port filled in from the scheme when absent; empty when the
-// text is no http(s) address.
-std::string Authority(std::string_view text, bool with_scheme)
+// The host of an http(s) address in lower case, without its port (an IPv6 literal without its
+// brackets); empty when the text is no such address.
+std::string Address_Host(std::string_view text)
 {
-	std::string_view port = ":80";
-	if (with_scheme) {
-		if (text.starts_with("http://")) {
-			text.remove_prefix(7);
-		} else if (text.starts_with("https://")) {
-			text.remove_prefix(8);
-			port = ":443";
-		} else {
+	if (text.starts_with("http://"))
+		text.remove_prefix(7);
+	else if (text.starts_with("https://"))
+		text.remove_prefix(8);
+	else
+		return {};
+	text = text.substr(0, std::min(text.find_first_of("/?#"), text.size()));
+	if (text.empty() || text.find_first_of(" \t@\\") != std::string_view::npos)
+		return {};
+	std::string_view host;
+	if (text.starts_with('[')) {
+		const size_t end = text.find(']');
+		if (end == std::string_view::npos || (end + 1 < text.size() && text[end + 1] != ':'))
 			return {};
-		}
-		text = text.substr(0, std::min(text.find_first_of("/?#"), text.size()));
+		host = text.substr(1, end - 1);
+	} else {
+		host = text.substr(0, std::min(text.find(':'), text.size()));
 	}
-	if (text.empty() || text.find_first_of(" \t@") != std::string_view::npos)
-		return {};
 	std::string out;
-	for (char c : text)
+	for (char c : host)
 		out += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-	// An IPv6 literal holds colons of its own; its port follows the "]".
-	size_t host_end = out.starts_with('[') ? out.find(']') : 0;
-	if (host_end == std::string::npos)
-		return {};
-	if (out.find(':', host_end) == std::string::npos)
-		out += port;
 	return out;
 }
 
 } // namespace
 
-bool Web_Request_Same_Origin(const ZEM_Web_Request_t &request)
+bool Web_Request_Same_Origin(const ZEM_Web_Request_t &request, const std::vector<std::string> &own_hosts)
 {
 	std::string_view source = !request.Origin.empty() ? request.Origin : request.Referer;
 	if (source.empty())
 		return true;
-	std::string from = Authority(source, true);
-	return !from.empty() && from == Authority(request.Host, false);
+	const std::string from = Address_Host(source);
+	return !from.empty() && std::find(own_hosts.begin(), own_hosts.end(), from) != own_hosts.end();
+}
+
+std::vector<std::string> Web_Own_Hosts()
+{
+	std::vector<std::string> hosts{"localhost"};
+	char name[HOST_NAME_MAX + 1] = "";
+	if (::gethostname(name, sizeof(name)) == 0 && name[0]) {
+		name[HOST_NAME_MAX] = '\0';
+		std::string lower;
+		for (const char *c = name; *c; c++)
+			lower += *c >= 'A' && *c <= 'Z' ? char(*c - 'A' + 'a') : *c;
+		hosts.push_back(lower);
+	}
+	ifaddrs *list = nullptr;
+	if (::getifaddrs(&list) != 0)
+		return hosts;
+	for (const ifaddrs *i = list; i; i = i->ifa_next) {
+		char text[INET6_ADDRSTRLEN] = "";
+		if (!i->ifa_addr)
+			continue;
+		if (i->ifa_addr->sa_family == AF_INET)
+			::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(i->ifa_addr)->sin_addr, text, sizeof(text));
+		else if (i->ifa_addr->sa_family == AF_INET6)
+			::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 *>(i->ifa_addr)->sin6_addr, text, sizeof(text));
+		if (text[0])
+			hosts.push_back(text);
+	}
+	::freeifaddrs(list);
+	return hosts;
 }
 
 bool Web_Request_Is_Get(std::string_view request)

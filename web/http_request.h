@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One request is held whole in a buffer of this size, its terminating NUL included.
 constexpr int ZEM_Web_Rx_Buf_Size = 1000000;
@@ -34,9 +35,15 @@ std::string Web_Request_Get_Path(std::string_view request);
 // line), name matched without regard to case, leading blanks skipped; empty when absent.
 std::string_view Web_Request_Header(std::string_view request, std::string_view name);
 
-// True unless the POST's Origin (else its Referer) names another host and port than its Host
-// header; a request that carries neither comes from no page and passes.
-bool Web_Request_Same_Origin(const ZEM_Web_Request_t &request);
+// True unless the POST's Origin (else its Referer) names a host that is none of the device's own
+// (lower case; the port is not compared, as a forward may change it). The Host header is the
+// client's to choose: a page of a name that an attacker points at the device (DNS rebinding)
+// names itself there. A request that carries neither comes from no page and passes.
+bool Web_Request_Same_Origin(const ZEM_Web_Request_t &request, const std::vector<std::string> &own_hosts);
+
+// The device's own hosts as a page may name them: "localhost", the host name and the address
+// of every interface, read now (addresses change with the configuration).
+std::vector<std::string> Web_Own_Hosts();
 
 // Splits a request; a request of ZEM_Web_Rx_Buf_Size bytes or more gives Method NONE. A body
 // longer than its Content-Length is cut to it.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "drivers/kelto/Drv_Packet_Statistics.h"
 #include "drivers/kelto/kelto.h"
 #include "switch/switch_config.h"
+#include "web/http_request.h"
 #include "web/parameters.h"
 #include "web/web_enums.h"
 #include "web/web_session.h"
@@ -77,6 +79,11 @@ public:
 constexpr int ZEM_Parameter_Slots = ZEM_Parameter_LAST + 1;
 static_assert(ZEM_Parameter_Slots == 270);
 
+// How long a read waits for the daemon (a command waits the client's own limit), and how long
+// any exchange waits for a daemon whose last exchange timed out.
+constexpr int ZEM_Web_Read_Wait_Ms = 5000;
+constexpr int ZEM_Web_Busy_Probe_Ms = 500;
+
 class ZEM_Web_Page_Context_t {
 public:
 	// The channel count is taken when it lies in 1 to 32; otherwise 32.
@@ -108,9 +115,15 @@ public:
 	// Saves made while auto-apply was off sit in the working copies until an apply hands them
 	// over (or a full refresh reads the copies again): the pages mark them meanwhile.
 	bool Changes_Not_Applied = false;
+	// A daemon exchange of this request timed out: the rest fail at once, the reply says so.
+	bool Daemon_Busy = false;
+	// The last daemon exchange timed out: the next ones are given ZEM_Web_Busy_Probe_Ms.
+	bool Daemon_Unanswered = false;
 	std::ostringstream Output;
 	// Login challenges and the sessions of the session file.
 	ZEM_Web_Sessions_t Sessions{Paths.Session_File};
+	// The hosts a page of the device itself comes from (tests name their own).
+	std::function<std::vector<std::string>()> Own_Hosts = Web_Own_Hosts;
 };
 
 // The context on the heap, where the web program keeps it (never on the server thread's stack).

@@ -482,7 +482,20 @@ void Web_Page_Not_Supported(std::ostream &out, std::string_view posted_name, int
 	    << ZEM_Submit_Short_Name(action) << "\")\n" << "</body>\n" << "</html>\n";
 }
 
-int Web_Request_Process(ZEM_Web_Page_Context_t &c)
+namespace {
+
+// A login challenge asks nothing of the daemon: the server answers it on its own thread.
+void Login_Challenge(ZEM_Web_Sessions_t &sessions, std::string_view address, std::ostream &out)
+{
+	const std::string nonce = sessions.Nonce_Issue(address);
+	if (nonce.empty())
+		Web_Page_Message(out, "Login Challenge - Failed");
+	else
+		out << "{ \"Submit_Login_Challenge\": \"" << nonce << "\"}";
+}
+
+// The request in the context's fields, answered into Output.
+void Request_Run(ZEM_Web_Page_Context_t &c)
 {
 	Request_t r;
 	const std::string_view body(c.Request_Body.get(), c.Request_Body_Length > 0 ? c.Request_Body_Length : 0);
@@ -493,12 +506,8 @@ int Web_Request_Process(ZEM_Web_Page_Context_t &c)
 	r.Token = Web_Cookie_Session_Token(c.Cookie.get());
 
 	if (r.Action == ZEM_Submit_UNDEFINED && r.Name == ZEM_Submit_Login_Challenge_Name) {
-		const std::string nonce = c.Sessions.Nonce_Issue(address);
-		if (nonce.empty())
-			Web_Page_Message(c.Output, "Login Challenge - Failed");
-		else
-			c.Output << "{ \"Submit_Login_Challenge\": \"" << nonce << "\"}";
-		return 0;
+		Login_Challenge(c.Sessions, address, c.Output);
+		return;
 	}
 	if (r.Action == ZEM_Submit_Login) {
 		// The challenge is spent by any try, right or wrong.
@@ -512,7 +521,7 @@ int Web_Request_Process(ZEM_Web_Page_Context_t &c)
 			if (may_try)
 				c.Sessions.Login_Failed(address, login.Login);
 			Access_Denied(c);
-			return 0;
+			return;
 		}
 		c.Sessions.Login_Succeeded(address, login.Login);
 		c.Sessions.Session_Add(login.Login, address, admin, login.Challenge);
@@ -521,23 +530,55 @@ int Web_Request_Process(ZEM_Web_Page_Context_t &c)
 	if (r.Action == ZEM_Submit_Logout) {
 		c.Sessions.Session_Remove(address, r.Token);
 		Web_Page_Go_Index(c.Output, "Logout");
-		return 0;
+		return;
 	}
 	if (!c.Sessions.Session_Find(address, r.Token, r.Session)) {
 		Access_Denied(c);
-		return 0;
+		return;
 	}
 	if ((r.Action == ZEM_Submit_Events_All_Enable || r.Action == ZEM_Submit_Events_All_Disable ||
 	     r.Action == ZEM_Submit_Syslog_Clear) &&
 	    !r.Session.Admin) {
 		Access_Denied(c);
-		return 0;
+		return;
 	}
 	if (r.Action == ZEM_Submit_Syslog_Clear)
 		Web_Socket_Syslog_Clear(c);
 	r.User_Name = Form_Value_Get(r.Form, "User_Name");
 	Action_Run(c, r);
+}
+
+} // namespace
+
+void Web_Page_Daemon_Busy(std::ostream &out)
+{
+	out << "<p id='" << ZEM_Web_Daemon_Busy_Id << "'>Device Busy - Failed (the daemon did not answer in time;"
+	    << " values shown may be old)</p>\n";
+}
+
+int Web_Request_Process(ZEM_Web_Page_Context_t &c)
+{
+	c.Daemon_Busy = false;
+	Request_Run(c);
+	if (c.Daemon_Busy)
+		Web_Page_Daemon_Busy(c.Output);
 	return 0;
+}
+
+bool Web_Request_Quick(ZEM_Web_Page_Context_t &context, const ZEM_Web_Request_t &request,
+		       std::string_view client_address, std::string &reply)
+{
+	std::ostringstream out;
+	std::string name;
+	const std::string_view body = request.Body.substr(0, ZEM_Web_Request_Buffer_Size - 1);
+	if (!Web_Request_Same_Origin(request, context.Own_Hosts()))
+		Web_Page_Go_Index(out, "Access Denied");
+	else if (Submit_Action_Find(body, name) == ZEM_Submit_UNDEFINED && name == ZEM_Submit_Login_Challenge_Name)
+		Login_Challenge(context.Sessions, client_address, out);
+	else
+		return false;
+	reply = out.str();
+	return true;
 }
 
 std::string Web_Request_Serve(ZEM_Web_Page_Context_t &context, const ZEM_Web_Request_t &request,
@@ -545,7 +586,7 @@ std::string Web_Request_Serve(ZEM_Web_Page_Context_t &context, const ZEM_Web_Req
 {
 	context.Output.str("");
 	context.Output.clear();
-	if (!Web_Request_Same_Origin(request)) {
+	if (!Web_Request_Same_Origin(request, context.Own_Hosts())) {
 		Access_Denied(context);
 	} else {
 		Web_Server_Request_Store(context, request, client_address);

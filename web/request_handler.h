@@ -84,6 +84,10 @@ void Web_Page_Not_Supported(std::ostream &out, std::string_view posted_name, int
 // The error page as a text, for the server's refusals.
 std::string Web_Page_Error_Text();
 
+// The id of the paragraph that ends a reply when the daemon did not answer in time.
+constexpr std::string_view ZEM_Web_Daemon_Busy_Id = "Daemon_Busy";
+void Web_Page_Daemon_Busy(std::ostream &out);
+
 // Turns the request in the context's request fields (body, its length, Cookie, client address)
 // into the reply in its Output. Returns 0.
 int Web_Request_Process(ZEM_Web_Page_Context_t &context);
@@ -93,3 +97,9 @@ int Web_Request_Process(ZEM_Web_Page_Context_t &context);
 // Web_Request_Process. The reply text; Output is left empty.
 std::string Web_Request_Serve(ZEM_Web_Page_Context_t &context, const ZEM_Web_Request_t &request,
 			      std::string_view client_address);
+
+// What the server answers on its own thread, beside a request that waits for the daemon: a POST
+// of another origin ("Access Denied") and the login challenge. False for anything else. Uses no
+// field of the context but its sessions and its own hosts.
+bool Web_Request_Quick(ZEM_Web_Page_Context_t &context, const ZEM_Web_Request_t &request,
+		       std::string_view client_address, std::string &reply);

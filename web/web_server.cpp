@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,7 +141,11 @@ bool ZEM_Web_Server_t::Web_Server_Start(bool loopback_only)
 
 void ZEM_Web_Server_t::Web_Server_Stop()
 {
-	Stopping = true;
+	{
+		const std::lock_guard lock(Jobs_Mutex);
+		Stopping = true;
+	}
+	Jobs_Ready.notify_all();
 	if (Socket >= 0)
 		::shutdown(Socket, SHUT_RDWR);
 }
@@ -149,6 +154,15 @@ void ZEM_Web_Server_t::Web_Server_Join()
 {
 	if (Thread.joinable())
 		Thread.join();
+	if (Handler.joinable())
+		Handler.join();
+	if (Wake >= 0 && Stopping) {
+		::close(Wake);
+		Wake = -1;
+		Handing = false;
+		Jobs.clear();
+		Finished.clear();
+	}
 	if (Socket >= 0 && Stopping) {
 		::close(Socket);
 		Socket = -1;
@@ -159,6 +173,11 @@ bool ZEM_Web_Server_t::Web_Server_Run()
 {
 	if (Socket < 0 || Thread.joinable())
 		return false;
+	Wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	if (Wake < 0)
+		return false;
+	Handing = true;
+	Handler = std::thread([this] { Handler_Thread(); });
 	Thread = std::thread([this] { Web_Server_Thread(); });
 	return true;
 }
@@ -190,16 +209,18 @@ const Web_Server_File_t *ZEM_Web_Server_t::File_Get(const std::string &path)
 	return &Files.back();
 }
 
-ZEM_Web_Server_t::Clock_t::time_point ZEM_Web_Server_t::Connection_Due(const Connection_t &connection)
+ZEM_Web_Server_t::Clock_t::time_point ZEM_Web_Server_t::Connection_Due(const Connection_t &connection) const
 {
 	using std::chrono::milliseconds;
 	switch (connection.Phase) {
 	case Connection_t::Phase_t::RECEIVE: {
-		const auto deadline = connection.Started + milliseconds(ZEM_Web_Receive_Deadline_Ms);
+		const auto deadline = connection.Started + Receive_Deadline;
 		if (connection.End != ZEM_Web_Request_End::OPEN)
 			return deadline;
 		return std::min(deadline, connection.Last + milliseconds(ZEM_Web_Receive_Idle_Ms));
 	}
+	case Connection_t::Phase_t::HANDLE:
+		return Clock_t::time_point::max();  // the handler's own time-outs bound it
 	case Connection_t::Phase_t::SEND:
 		return connection.Last + milliseconds(ZEM_Web_Send_Idle_Ms);
 	case Connection_t::Phase_t::CLOSE:
@@ -224,6 +245,17 @@ void ZEM_Web_Server_t::Connection_Step(Connection_t &connection, short events, C
 			const size_t had = received.size();
 			const size_t room = static_cast<size_t>(ZEM_Web_Rx_Buf_Size - 1) - had;
 			const ssize_t n = ::recv(connection.Fd, chunk, std::min(room, Chunk_Size), MSG_DONTWAIT);
+			if (n > 0 && had + static_cast<size_t>(n) > received.capacity()) {
+				// Grown by doubling, as the string would; what is held is its capacity.
+				const size_t wanted = std::max(had + static_cast<size_t>(n),
+							       std::min(2 * received.capacity(), static_cast<size_t>(ZEM_Web_Rx_Buf_Size)));
+				if (!Held_Room(connection, wanted - received.capacity(), now))
+					return;
+				const size_t before = received.capacity();
+				received.reserve(wanted);
+				Held += received.capacity() - before;
+				connection.Counted += received.capacity() - before;
+			}
 			if (n > 0)
 				received.append(chunk, static_cast<size_t>(n));
 			if (n < 0 && errno == EINTR)
@@ -251,7 +283,7 @@ void ZEM_Web_Server_t::Connection_Step(Connection_t &connection, short events, C
 		}
 	}
 	if (connection.Phase == Phase::RECEIVE && now >= Connection_Due(connection)) {
-		const auto deadline = connection.Started + std::chrono::milliseconds(ZEM_Web_Receive_Deadline_Ms);
+		const auto deadline = connection.Started + Receive_Deadline;
 		const int total = static_cast<int>(connection.Received.size());
 		Reply_Make(connection, now >= deadline && total > 0 ? -1 : total, now);
 		return;
@@ -279,6 +311,25 @@ void ZEM_Web_Server_t::Connection_Step(Connection_t &connection, short events, C
 	}
 }
 
+bool ZEM_Web_Server_t::Held_Room(Connection_t &connection, std::size_t growth, Clock_t::time_point now)
+{
+	while (Held + growth > Held_Max) {
+		// The client that holds the most gives way, so that a flood of large requests cannot
+		// crowd out small ones.
+		Connection_t *most = &connection;
+		size_t most_held = connection.Counted + growth;
+		for (Connection_t &other : Connections)
+			if (other.Phase == Connection_t::Phase_t::RECEIVE && other.Counted > most_held) {
+				most = &other;
+				most_held = other.Counted;
+			}
+		Reply_Make(*most, -1, now);
+		if (most == &connection)
+			return false;
+	}
+	return true;
+}
+
 void ZEM_Web_Server_t::Reply_Make(Connection_t &connection, int total, Clock_t::time_point now)
 {
 	// A connection that sent nothing (a browser's spare one) gets no reply at all.
@@ -295,21 +346,96 @@ void ZEM_Web_Server_t::Reply_Make(Connection_t &connection, int total, Clock_t::
 				connection.Length = static_cast<size_t>(file->Buf_Len);
 			}
 		} else if (request.Method == ZEM_Web_Method::POST && Post) {
-			connection.Reply = Post(request, connection.Address);
+			if (!(Quick && Quick(request, connection.Address, connection.Reply))) {
+				if (Handing) {
+					Job_Hand(connection);
+					return;
+				}
+				connection.Reply = Post(request, connection.Address);
+			}
 			connection.Data = connection.Reply.data();
 			connection.Length = connection.Reply.size();
 		}
 	}
+	Held -= std::min(Held, connection.Counted);
+	connection.Counted = 0;
+	std::string().swap(connection.Received);
+	Reply_Start(connection, now);
+}
+
+void ZEM_Web_Server_t::Reply_Start(Connection_t &connection, Clock_t::time_point now)
+{
 	if (connection.Length == 0) {
 		connection.File.reset();
 		connection.Reply = Error_Page ? Error_Page() : std::string();
 		connection.Data = connection.Reply.data();
 		connection.Length = connection.Reply.size();
 	}
-	std::string().swap(connection.Received);
 	connection.Phase = Connection_t::Phase_t::SEND;
 	connection.Last = now;
 	Send(connection, now);
+}
+
+void ZEM_Web_Server_t::Job_Hand(Connection_t &connection)
+{
+	// Its bytes stay counted until the handler is done with them.
+	connection.Id = ++Next_Id;
+	{
+		const std::lock_guard lock(Jobs_Mutex);
+		Jobs.push_back({connection.Id, std::move(connection.Received), connection.Address, {}, connection.Counted});
+	}
+	Jobs_Ready.notify_one();
+	connection.Received = std::string();
+	connection.Counted = 0;
+	connection.Phase = Connection_t::Phase_t::HANDLE;
+}
+
+void ZEM_Web_Server_t::Handler_Thread()
+{
+	for (;;) {
+		Job_t job;
+		{
+			std::unique_lock lock(Jobs_Mutex);
+			Jobs_Ready.wait(lock, [this] { return Stopping || !Jobs.empty(); });
+			if (Stopping)
+				return;
+			job = std::move(Jobs.front());
+			Jobs.pop_front();
+		}
+		job.Reply = Post(Web_Request_Read(job.Received), job.Address);
+		std::string().swap(job.Received);
+		{
+			const std::lock_guard lock(Jobs_Mutex);
+			Finished.push_back(std::move(job));
+		}
+		const uint64_t one = 1;
+		while (::write(Wake, &one, sizeof(one)) < 0 && errno == EINTR) {
+		}
+	}
+}
+
+void ZEM_Web_Server_t::Jobs_Finished(Clock_t::time_point now)
+{
+	uint64_t count;
+	while (::read(Wake, &count, sizeof(count)) < 0 && errno == EINTR) {
+	}
+	std::deque<Job_t> finished;
+	{
+		const std::lock_guard lock(Jobs_Mutex);
+		finished.swap(Finished);
+	}
+	for (Job_t &job : finished) {
+		Held -= std::min(Held, job.Counted);
+		const auto connection = std::find_if(Connections.begin(), Connections.end(), [&](const Connection_t &c) {
+			return c.Id == job.Id && c.Phase == Connection_t::Phase_t::HANDLE;
+		});
+		if (connection == Connections.end())
+			continue;
+		connection->Reply = std::move(job.Reply);
+		connection->Data = connection->Reply.data();
+		connection->Length = connection->Reply.size();
+		Reply_Start(*connection, now);
+	}
 }
 
 void ZEM_Web_Server_t::Send(Connection_t &connection, Clock_t::time_point now)
@@ -354,15 +480,18 @@ void ZEM_Web_Server_t::Connection_Serve(int fd)
 void ZEM_Web_Server_t::Web_Server_Thread()
 {
 	::fcntl(Socket, F_SETFL, ::fcntl(Socket, F_GETFL) | O_NONBLOCK);
-	std::vector<Connection_t> connections;
+	std::vector<Connection_t> &connections = Connections;
 	std::vector<pollfd> polled;
 	while (!Stopping) {
 		auto due = Clock_t::time_point::max();
-		polled.assign(1, pollfd{Socket, POLLIN, 0});
+		polled.assign({pollfd{Socket, POLLIN, 0}, pollfd{Wake, POLLIN, 0}});
 		for (const Connection_t &connection : connections) {
 			due = std::min(due, Connection_Due(connection));
 			const short events = connection.Phase == Connection_t::Phase_t::SEND ? POLLOUT : POLLIN;
-			polled.push_back({connection.Fd, events, 0});
+			// One waiting for the handler is not looked at: a client gone meanwhile shows at
+			// the send.
+			const bool handled = connection.Phase == Connection_t::Phase_t::HANDLE;
+			polled.push_back({handled ? -1 : connection.Fd, events, 0});
 		}
 		int wait = -1;
 		if (due != Clock_t::time_point::max())
@@ -372,8 +501,11 @@ void ZEM_Web_Server_t::Web_Server_Thread()
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		if (Stopping)
 			break;
-		for (size_t i = 0; i < connections.size(); i++)
-			Connection_Step(connections[i], polled[i + 1].revents, Clock_t::now());
+		const size_t polled_connections = polled.size() - 2;
+		for (size_t i = 0; i < polled_connections; i++)
+			Connection_Step(connections[i], polled[i + 2].revents, Clock_t::now());
+		if (polled[1].revents & POLLIN)
+			Jobs_Finished(Clock_t::now());
 		std::erase_if(connections, [](const Connection_t &connection) {
 			if (connection.Phase != Connection_t::Phase_t::DONE)
 				return false;
@@ -423,4 +555,6 @@ void ZEM_Web_Server_t::Web_Server_Thread()
 	}
 	for (const Connection_t &connection : connections)
 		::close(connection.Fd);
+	connections.clear();
+	Held = 0;
 }

@@ -1,12 +1,18 @@
 // The web program's HTTP server: one thread reading and writing every connection at once, one
-// request each; whole requests are handled one at a time.
+// request each. Files, and the POSTs the quick handler takes, are answered on that thread; every
+// other POST goes to one handler thread, one at a time in arrival order, so that a request that
+// waits for the daemon holds up no other client's file or login challenge.
 
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +34,10 @@ constexpr size_t ZEM_Web_Files_Max = 64;
 // every request must be whole by the deadline.
 constexpr int ZEM_Web_Receive_Idle_Ms = 100;
 constexpr int ZEM_Web_Receive_Deadline_Ms = 2000;
+// The request bytes held by all connections at once: the client holding the most is refused
+// (answered the error page) before more would be held. Every request of one full buffer still
+// fits a few times over.
+constexpr std::size_t ZEM_Web_Held_Max = 4 * ZEM_Web_Rx_Buf_Size;
 // How long the kernel holds back a connection that has sent nothing yet.
 constexpr int ZEM_Web_Defer_Accept_S = 10;
 // Connections open at once from one client address, and in all; more are closed at once.
@@ -43,6 +53,10 @@ public:
 	// The reply text of a POST; empty makes the server send the error page.
 	using Post_Handler_t = std::function<std::string(const ZEM_Web_Request_t &request,
 							 const std::string &client_address)>;
+	// True, with the reply, for a POST answered on the server thread; it runs beside the POST
+	// handler and may share only guarded state with it.
+	using Quick_Handler_t = std::function<bool(const ZEM_Web_Request_t &request,
+						   const std::string &client_address, std::string &reply)>;
 
 	ZEM_Web_Server_t(int port, std::string web_root, Post_Handler_t post,
 			 std::function<std::string()> error_page);
@@ -66,12 +80,18 @@ public:
 	const int Port;
 	const std::string Web_Root;
 	std::vector<Web_Server_File_t> Files;
+	// Set before Web_Server_Run; tests shrink or stretch them.
+	std::size_t Held_Max = ZEM_Web_Held_Max;
+	Quick_Handler_t Quick;
+	std::chrono::milliseconds Receive_Deadline{ZEM_Web_Receive_Deadline_Ms};
 
 private:
 	using Clock_t = std::chrono::steady_clock;
 	struct Connection_t {
-		enum class Phase_t { RECEIVE, SEND, CLOSE, DONE };
+		enum class Phase_t { RECEIVE, HANDLE, SEND, CLOSE, DONE };
 		int Fd = -1;
+		uint64_t Id = 0;
+		std::size_t Counted = 0;  // of Held
 		std::string Address;
 		Phase_t Phase = Phase_t::RECEIVE;
 		std::string Received;
@@ -87,10 +107,19 @@ private:
 	// Moves the connection on by what poll reported of it (0 for none) and by the time.
 	void Connection_Step(Connection_t &connection, short events, Clock_t::time_point now);
 	// When the connection must next be looked at, whatever it does.
-	static Clock_t::time_point Connection_Due(const Connection_t &connection);
+	Clock_t::time_point Connection_Due(const Connection_t &connection) const;
+	// Makes room for growth more bytes of the connection's request by refusing the requests
+	// that hold the most; false when the connection itself was refused.
+	bool Held_Room(Connection_t &connection, std::size_t growth, Clock_t::time_point now);
 	// The reply to the bytes received; -1 for a request that is not whole.
 	void Reply_Make(Connection_t &connection, int total, Clock_t::time_point now);
+	// Sends the reply set in the connection (the error page when there is none).
+	void Reply_Start(Connection_t &connection, Clock_t::time_point now);
 	void Send(Connection_t &connection, Clock_t::time_point now);
+	// A whole POST to the handler thread, and its replies back.
+	void Job_Hand(Connection_t &connection);
+	void Jobs_Finished(Clock_t::time_point now);
+	void Handler_Thread();
 	const Web_Server_File_t *File_Get(const std::string &path);
 
 	Post_Handler_t Post;
@@ -99,8 +128,21 @@ private:
 	std::atomic<bool> Stopping{false};
 	static constexpr size_t Chunk_Size = 65536;
 	std::unique_ptr<char[]> Chunk;
+	std::vector<Connection_t> Connections;
+	std::size_t Held = 0;  // capacity of every connection's Received, and of the handler's jobs
+	struct Job_t {
+		uint64_t Id = 0;
+		std::string Received, Address, Reply;
+		std::size_t Counted = 0;
+	};
+	std::mutex Jobs_Mutex;
+	std::condition_variable Jobs_Ready;
+	std::deque<Job_t> Jobs, Finished;
+	int Wake = -1;  // eventfd: the handler finished a job
+	uint64_t Next_Id = 0;
+	bool Handing = false;  // POSTs go to the handler thread
 	int Bound = 0;
-	std::thread Thread;
+	std::thread Thread, Handler;
 };
 
 class ZEM_Web_Page_Context_t;

@@ -19,6 +19,9 @@ ZEM_Web_Server2_t::ZEM_Web_Server2_t(int port, ZEM_Web_Page_Context_t *page_cont
 		  Web_Page_Error_Text),
 	  Page_Context(page_context)
 {
+	Quick = [page_context](const ZEM_Web_Request_t &request, const std::string &client_address, std::string &reply) {
+		return Web_Request_Quick(*page_context, request, client_address, reply);
+	};
 }
 
 int ZEM_CGI_Main(int argc, const char *const argv[])

@@ -114,6 +114,7 @@ void ZEM_Web_Sessions_t::Nonces_Prune(int64_t now)
 
 std::string ZEM_Web_Sessions_t::Nonce_Issue(std::string_view address)
 {
+	const std::lock_guard lock(Mutex);
 	uint8_t bytes[ZEM_Web_Token_Length / 2];
 	if (!Random || !Random(bytes, sizeof(bytes)))
 		return {};
@@ -145,6 +146,7 @@ std::string ZEM_Web_Sessions_t::Nonce_Issue(std::string_view address)
 
 bool ZEM_Web_Sessions_t::Nonce_Take(std::string_view address, std::string_view nonce)
 {
+	const std::lock_guard lock(Mutex);
 	Nonces_Prune(Now());
 	const auto found = std::find_if(Nonces.begin(), Nonces.end(), [&](const Nonce_t &entry) {
 		return entry.Address == address && entry.Value == nonce;
@@ -155,33 +157,95 @@ bool ZEM_Web_Sessions_t::Nonce_Take(std::string_view address, std::string_view n
 	return true;
 }
 
+namespace {
+
+// The wait that a count of failures imposes after the last of them.
+int64_t Failures_Delay(int count)
+{
+	if (count <= ZEM_Web_Login_Free_Failures)
+		return 0;
+	const int doublings = std::min(count - ZEM_Web_Login_Free_Failures - 1, 30);
+	return std::min<int64_t>(int64_t{1} << doublings, ZEM_Web_Login_Delay_Max_S);
+}
+
+// Whether the table can take no further count now.
+template <typename Table_t> bool Failures_Full(const Table_t &table, int64_t now)
+{
+	if (table.size() < ZEM_Web_Login_Failures_Max)
+		return false;
+	for (const auto &entry : table)
+		if (now - entry.second.Last >= ZEM_Web_Login_Delay_Max_S)
+			return false;
+	return true;
+}
+
+// Makes place for one more count; false when there is none. Only a count quiet for longer than
+// any wait gives way: dropping one whose wait still runs, or whose free tries are not used up,
+// would hand its guesses back.
+template <typename Table_t> bool Failures_Room(Table_t &table, int64_t now)
+{
+	if (table.size() < ZEM_Web_Login_Failures_Max)
+		return true;
+	const auto oldest = std::min_element(table.begin(), table.end(), [](const auto &a, const auto &b) {
+		return a.second.Last < b.second.Last;
+	});
+	if (now - oldest->second.Last < ZEM_Web_Login_Delay_Max_S)
+		return false;
+	table.erase(oldest);
+	return true;
+}
+
+} // namespace
+
 int64_t ZEM_Web_Sessions_t::Login_Wait(std::string_view address, std::string_view login)
 {
-	const auto found = Failures.find({std::string(address), std::string(login)});
-	if (found == Failures.end() || found->second.Count <= ZEM_Web_Login_Free_Failures)
-		return 0;
-	const int doublings = std::min(found->second.Count - ZEM_Web_Login_Free_Failures - 1, 30);
-	const int64_t delay = std::min<int64_t>(int64_t{1} << doublings, ZEM_Web_Login_Delay_Max_S);
-	return std::max<int64_t>(0, found->second.Last + delay - Now());
+	const std::lock_guard lock(Mutex);
+	const int64_t now = Now();
+	const auto wait = [now](const Failures_t &failures) {
+		const int64_t delay = Failures_Delay(failures.Count);
+		return delay == 0 ? 0 : std::max<int64_t>(0, failures.Last + delay - now);
+	};
+	const std::string from(address);
+	if (const auto found = Failures.find({from, std::string(login)}); found != Failures.end())
+		return wait(found->second);
+	// A login that found no place of its own shares its address's count.
+	if (const auto found = Overflow.find(from); found != Overflow.end())
+		return wait(found->second);
+	if (Failures_Full(Failures, now) && Failures_Full(Overflow, now)) {
+		// No failure could be counted: the try waits until a count gives way.
+		int64_t oldest = now;
+		for (const auto &entry : Failures)
+			oldest = std::min(oldest, entry.second.Last);
+		for (const auto &entry : Overflow)
+			oldest = std::min(oldest, entry.second.Last);
+		return std::max<int64_t>(1, oldest + ZEM_Web_Login_Delay_Max_S - now);
+	}
+	return 0;
 }
 
 void ZEM_Web_Sessions_t::Login_Failed(std::string_view address, std::string_view login)
 {
+	const std::lock_guard lock(Mutex);
+	const int64_t now = Now();
 	std::pair<std::string, std::string> key{address, login};
-	if (!Failures.contains(key) && Failures.size() >= ZEM_Web_Login_Failures_Max) {
-		// The fewest failures give way, so that fresh names cannot push out a guessed one's count.
-		const auto fewest = std::min_element(Failures.begin(), Failures.end(), [](const auto &a, const auto &b) {
-			return std::pair(a.second.Count, a.second.Last) < std::pair(b.second.Count, b.second.Last);
-		});
-		Failures.erase(fewest);
-	}
-	Failures_t &failures = Failures[std::move(key)];
-	failures.Count = std::min(failures.Count + 1, 1000);
-	failures.Last = Now();
+	Failures_t *failures = nullptr;
+	if (const auto found = Failures.find(key); found != Failures.end())
+		failures = &found->second;
+	else if (const auto shared = Overflow.find(key.first); shared != Overflow.end())
+		failures = &shared->second;
+	else if (Failures_Room(Failures, now))
+		failures = &Failures[std::move(key)];
+	else if (Failures_Room(Overflow, now))
+		failures = &Overflow[std::move(key.first)];
+	if (!failures)
+		return;
+	failures->Count = std::min(failures->Count + 1, 1000);
+	failures->Last = now;
 }
 
 void ZEM_Web_Sessions_t::Login_Succeeded(std::string_view address, std::string_view login)
 {
+	const std::lock_guard lock(Mutex);
 	Failures.erase({std::string(address), std::string(login)});
 }
 
@@ -194,6 +258,7 @@ bool ZEM_Web_Sessions_t::Expired(const std::string &digest, int64_t now) const
 bool ZEM_Web_Sessions_t::Session_Add(std::string_view login, std::string_view address, bool admin,
 				     std::string_view token)
 {
+	const std::lock_guard lock(Mutex);
 	if (login.empty() || address.empty() || !Web_Token_Valid(token))
 		return false;
 	const int64_t now = Now();
@@ -216,6 +281,7 @@ bool ZEM_Web_Sessions_t::Session_Add(std::string_view login, std::string_view ad
 bool ZEM_Web_Sessions_t::Session_Find(std::string_view address, std::string_view token,
 				      ZEM_Web_Session_t &session)
 {
+	const std::lock_guard lock(Mutex);
 	session = {};
 	if (address.empty() || !Web_Token_Valid(token))
 		return false;
@@ -229,7 +295,7 @@ bool ZEM_Web_Sessions_t::Session_Find(std::string_view address, std::string_view
 		if (!found.Valid || found.Address != address || found.Digest != digest)
 			continue;
 		if (Expired(digest, now)) {
-			Session_Remove(address, token);
+			Session_Drop(address, token);
 			return false;
 		}
 		Used[digest] = now;
@@ -241,6 +307,12 @@ bool ZEM_Web_Sessions_t::Session_Find(std::string_view address, std::string_view
 }
 
 bool ZEM_Web_Sessions_t::Session_Remove(std::string_view address, std::string_view token)
+{
+	const std::lock_guard lock(Mutex);
+	return Session_Drop(address, token);
+}
+
+bool ZEM_Web_Sessions_t::Session_Drop(std::string_view address, std::string_view token)
 {
 	if (address.empty() || !Web_Token_Valid(token))
 		return false;
@@ -255,6 +327,7 @@ bool ZEM_Web_Sessions_t::Session_Remove(std::string_view address, std::string_vi
 
 void ZEM_Web_Sessions_t::Sessions_End(std::string_view login)
 {
+	const std::lock_guard lock(Mutex);
 	if (login.empty())
 		return;
 	File_Lines_Rewrite(Session_File, [&](std::string_view text) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,7 +23,10 @@ constexpr std::size_t ZEM_Web_Nonces_Max = 1024;
 constexpr int ZEM_Web_Session_Idle_S = 30 * 60;
 // After this many failed logins of a user from one address, each further try must wait twice as
 // long as the one before (1 s, 2 s, 4 s ...) up to ZEM_Web_Login_Delay_Max_S; a success clears
-// the count. At most ZEM_Web_Login_Failures_Max such counts are kept.
+// the count. At most ZEM_Web_Login_Failures_Max such counts are kept, and one gives way only
+// after ZEM_Web_Login_Delay_Max_S without a failure. A login that finds no place counts on its
+// address's shared count (at most ZEM_Web_Login_Failures_Max addresses); when that cannot be
+// had either, logins that have no count wait until one gives way.
 constexpr int ZEM_Web_Login_Free_Failures = 3;
 constexpr int64_t ZEM_Web_Login_Delay_Max_S = 15 * 60;
 constexpr std::size_t ZEM_Web_Login_Failures_Max = 256;
@@ -95,11 +99,16 @@ private:
 		int Count = 0;
 		int64_t Last = 0;
 	};
+	using Failures_Table_t = std::map<std::pair<std::string, std::string>, Failures_t>;
 	void Nonces_Prune(int64_t now);
+	bool Session_Drop(std::string_view address, std::string_view token);
 	bool Expired(const std::string &digest, int64_t now) const;
 
 	std::deque<Nonce_t> Nonces;            // oldest first
-	std::map<std::pair<std::string, std::string>, Failures_t> Failures;  // (address, login)
+	Failures_Table_t Failures;              // (address, login)
+	std::map<std::string, Failures_t> Overflow;  // address: logins that found no place
+	// The server answers login challenges while a request that waits for the daemon runs.
+	std::mutex Mutex;
 	std::map<std::string, int64_t> Used;    // token digest -> last use
 	int64_t Started = 0;                    // sessions this process has not seen count from here
 };

@@ -1,6 +1,8 @@
 #include "web/web_socket.h"
 
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "common/socket_cmd.h"
 #include "common/zem_client.h"
@@ -8,9 +10,34 @@
 
 namespace {
 
+// Once the daemon let one exchange of a request time out, it is busy: the request's further
+// exchanges fail at once rather than each wait out its own time-out, and the page says so. Until
+// it answers again, the requests queued behind ask it only briefly. A read waits less than a
+// command, which may take the daemon an apply's time.
+template <typename Exchange_t>
+bool Daemon_Exchange(ZEM_Web_Page_Context_t &context, const std::string &path, bool read, Exchange_t exchange)
+{
+	if (path != context.Paths.Daemon_Socket)
+		return exchange();
+	if (context.Daemon_Busy)
+		return false;
+	std::optional<ZEM_Client_Thread_Limit_t> brief;
+	if (context.Daemon_Unanswered)
+		brief.emplace(std::chrono::milliseconds(ZEM_Web_Busy_Probe_Ms));
+	else if (read)
+		brief.emplace(std::chrono::milliseconds(ZEM_Web_Read_Wait_Ms));
+	const bool ok = exchange();
+	context.Daemon_Unanswered = !ok && ZEM_Client_Timed_Out();
+	context.Daemon_Busy = context.Daemon_Unanswered;
+	return ok;
+}
+
 bool Record_Read(ZEM_Web_Page_Context_t &context, int32_t code, void *destination, std::size_t size)
 {
-	return ZEM_Client_Record_Request(destination, size, &code, sizeof(code), context.Paths.Daemon_Socket);
+	const std::string &path = context.Paths.Daemon_Socket;
+	return Daemon_Exchange(context, path, true, [&] {
+		return ZEM_Client_Record_Request(destination, size, &code, sizeof(code), path);
+	});
 }
 
 bool Count_Valid(int count, int limit)
@@ -20,11 +47,13 @@ bool Count_Valid(int count, int limit)
 
 } // namespace
 
-bool Web_Socket_Request(ZEM_Web_Page_Context_t &, void *destination, std::size_t expected,
+bool Web_Socket_Request(ZEM_Web_Page_Context_t &context, void *destination, std::size_t expected,
 			const void *request, std::size_t request_length, const std::string &path,
 			bool exact)
 {
-	return ZEM_Client_Request(destination, expected, request, request_length, path, exact);
+	return Daemon_Exchange(context, path, true, [&] {
+		return ZEM_Client_Request(destination, expected, request, request_length, path, exact);
+	});
 }
 
 bool Web_Socket_Config_Get(ZEM_Web_Page_Context_t &context)
@@ -89,28 +118,32 @@ bool Web_Socket_Version_Info_Get(ZEM_Web_Page_Context_t &context, ZEM_Version_In
 	return Record_Read(context, ZEM_SOCKET_CMD_ENUM_zem_version_info_get, &record, sizeof(record));
 }
 
-bool Web_Socket_Command(ZEM_Web_Page_Context_t &, const std::string &path, int32_t code)
+bool Web_Socket_Command(ZEM_Web_Page_Context_t &context, const std::string &path, int32_t code)
 {
-	return ZEM_Client_Cmd(path, code);
+	return Daemon_Exchange(context, path, false, [&] { return ZEM_Client_Cmd(path, code); });
 }
 
-bool Web_Socket_Command_Int(ZEM_Web_Page_Context_t &, const std::string &path, int32_t code,
+bool Web_Socket_Command_Int(ZEM_Web_Page_Context_t &context, const std::string &path, int32_t code,
 			    int32_t value)
 {
-	return ZEM_Client_Cmd_Int(path, code, value);
+	return Daemon_Exchange(context, path, false, [&] { return ZEM_Client_Cmd_Int(path, code, value); });
 }
 
 bool Web_Socket_Config_Send(ZEM_Web_Page_Context_t &context)
 {
-	return ZEM_Client_Two_Phase_Send(context.Paths.Daemon_Socket,
-					 ZEM_SOCKET_CMD_ENUM_zem_settings_from_socket, context.Config.get(),
-					 sizeof(ZEM_Config_Record_t));
+	const std::string &path = context.Paths.Daemon_Socket;
+	return Daemon_Exchange(context, path, false, [&] {
+		return ZEM_Client_Two_Phase_Send(path, ZEM_SOCKET_CMD_ENUM_zem_settings_from_socket,
+						 context.Config.get(), sizeof(ZEM_Config_Record_t));
+	});
 }
 
 bool Web_Socket_Time_Send(ZEM_Web_Page_Context_t &context, const void *data, std::size_t length)
 {
-	return ZEM_Client_Two_Phase_Send(context.Paths.Daemon_Socket,
-					 ZEM_SOCKET_CMD_ENUM_zem_time_from_socket, data, length);
+	const std::string &path = context.Paths.Daemon_Socket;
+	return Daemon_Exchange(context, path, false, [&] {
+		return ZEM_Client_Two_Phase_Send(path, ZEM_SOCKET_CMD_ENUM_zem_time_from_socket, data, length);
+	});
 }
 
 bool Web_Socket_Syslog_Clear(ZEM_Web_Page_Context_t &context)

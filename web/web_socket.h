@@ -2,7 +2,8 @@
 // The web program's requests to the daemon ("/zem/zem") and the syslog agent ("/zem/zel"):
 // thin forms of the one client in common/, filling the blocks of the page context in place.
 // Record reads take a record only when it arrived whole; a failed read leaves the block as it
-// was. Every exchange gives up after the client's receive time-out.
+// was. Every exchange gives up after the client's receive time-out; after one that timed out on
+// the daemon, the context's Daemon_Busy is set and further daemon exchanges fail at once.
 
 #include <cstddef>
 #include <cstdint>

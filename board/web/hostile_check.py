@@ -57,8 +57,8 @@ def exchange(raw, trickle=0.0, timeout=10.0):
     return reply.decode("latin-1")
 
 
-def post(body, token=None, origin=f"http://{host}", extra=""):
-    head = f"POST / HTTP/1.1\r\nHost: {host}\r\n"
+def post(body, token=None, origin=f"http://{host}", extra="", host_header=host):
+    head = f"POST / HTTP/1.1\r\nHost: {host_header}\r\n"
     if origin:
         head += f"Origin: {origin}\r\n"
     if token:
@@ -214,6 +214,9 @@ table = [
     ("another address's token", post("Device_IP=10.77.0.9&Submit_Save_Device=1", foreign), denied),
     ("a foreign Origin", post("Device_IP=10.77.0.9&Submit_Save_Device=1", token,
                               origin="http://10.66.0.1"), denied),
+    ("a name pointed at the device, in Host and Origin alike",
+     post("Device_IP=10.77.0.9&Submit_Save_Device=1", token, origin="http://evil.example", host_header="evil.example"),
+     denied),
     ("a foreign Referer without Origin", post("Device_IP=10.77.0.9&Submit_Save_Device=1", token, origin=None,
                                               extra="Referer: http://10.66.0.1/index.html\r\n"), denied),
     ("Reboot with a forged token", post("Submit_Reboot=1", forged), denied),

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "common/md5.h"
 #include "common/testing/temp_dir.h"
@@ -33,6 +36,12 @@
 
 // Harnesses whose inputs rewrite and sync files keep their temporary folders on a memory file
 // system when there is one (call before the first folder is made).
+// The hosts the fuzzed server takes for its own.
+inline std::vector<std::string> Fuzz_Own_Hosts()
+{
+	return {"10.0.0.1", "gateway-a", "fe80::1"};
+}
+
 inline void Fuzz_Temp_In_Memory()
 {
 	if (std::filesystem::is_directory("/dev/shm"))
@@ -130,15 +139,23 @@ inline void Fuzz_HTTP_Request(const uint8_t *data, std::size_t size)
 	}
 
 	const std::string_view source = !r.Origin.empty() ? r.Origin : r.Referer;
-	const bool same = Web_Request_Same_Origin(r);
+	const bool same = Web_Request_Same_Origin(r, Fuzz_Own_Hosts());
 	if (source.empty()) {
 		Fuzz_Check(same);
 	} else if (same) {
-		// Only an http(s) address of a named host, with no user part, can match.
-		Fuzz_Check(!r.Host.empty() && (source.starts_with("http://") || source.starts_with("https://")));
+		// Only an http(s) address of one of the device's hosts, with no user part, can match,
+		// whatever the Host header says.
+		Fuzz_Check(source.starts_with("http://") || source.starts_with("https://"));
 		std::string_view authority = source.substr(source.find("//") + 2);
 		authority = authority.substr(0, std::min(authority.find_first_of("/?#"), authority.size()));
 		Fuzz_Check(!authority.empty() && authority.find_first_of(" \t@") == std::string_view::npos);
+		std::string lower(authority);
+		for (char &c : lower)
+			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+		Fuzz_Check(std::ranges::any_of(std::array<std::string, 3>{"10.0.0.1", "gateway-a", "[fe80::1]"},
+					       [&](const std::string &host) {
+						       return lower == host || lower.starts_with(host + ":");
+					       }));
 	}
 }
 
@@ -293,6 +310,7 @@ public:
 		ZEM_Web_Paths_t paths = Web_Test_Paths(Sockets, Dir);
 		paths.Web_Root = root.string();
 		Context = ZEM_Web_Page_Context_Make(8, paths);
+		Context->Own_Hosts = Fuzz_Own_Hosts;
 		Server = std::make_unique<ZEM_Web_Server_t>(
 			0, root.string(),
 			[this](const ZEM_Web_Request_t &request, const std::string &client) { return Post(request, client); },
@@ -326,7 +344,7 @@ private:
 	std::string Post(const ZEM_Web_Request_t &request, const std::string &client)
 	{
 		std::string reply = Web_Request_Serve(*Context, request, client);
-		if (Web_Request_Same_Origin(request)) {
+		if (Web_Request_Same_Origin(request, Fuzz_Own_Hosts())) {
 			const size_t length = static_cast<size_t>(Context->Request_Body_Length);
 			Fuzz_Check(length == std::min(request.Body.size(), size_t(ZEM_Web_Request_Buffer_Size - 1)));
 			Fuzz_Check(request.Body.substr(0, length) == std::string_view(Context->Request_Body.get(), length));

@@ -1,6 +1,11 @@
 // Reading requests: method and path from the request line, headers from the header block only.
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -109,37 +114,55 @@ TEST(Web_Request_Read, A_Request_That_Fills_The_Buffer_Is_Refused)
 	EXPECT_EQ(Web_Request_Read(request).Method, ZEM_Web_Method::NONE);
 }
 
-TEST(Web_Request_Same_Origin, Origin_Else_Referer_Against_Host)
+// Origin (else Referer) against the device's own hosts; the Host header is the client's to
+// choose, and a page of a name pointed at the device (DNS rebinding) names itself there.
+TEST(Web_Request_Same_Origin, Origin_Else_Referer_Against_The_Devices_Own_Hosts)
 {
+	const std::vector<std::string> own{"localhost", "gateway-a", "10.0.0.1", "127.0.0.1", "fe80::1"};
 	struct Case {
 		const char *Host, *Origin, *Referer;
 		bool Same;
 	};
 	const Case cases[] = {
 		{"10.0.0.1", "http://10.0.0.1", "", true},
-		{"10.0.0.1:80", "http://10.0.0.1", "", true},
-		{"10.0.0.1", "http://10.0.0.1:80", "", true},
-		{"Gateway-A:8080", "http://gateway-a:8080", "", true},
+		{"10.0.0.1:80", "http://10.0.0.1:80", "", true},
+		{"127.0.0.1:8080", "http://127.0.0.1:8080", "", true},  // a forward to port 80
+		{"Gateway-A:8080", "http://Gateway-A:8080", "", true},
 		{"10.0.0.1", "", "http://10.0.0.1/index.html?x=1", true},
 		{"10.0.0.1", "", "", true},
+		{"", "http://10.0.0.1", "", true},
 		{"[fe80::1]", "http://[fe80::1]:80", "", true},
+		{"localhost:8080", "https://localhost:8080", "", true},
+		{"evil.example", "http://evil.example", "", false},
+		{"evil.example:80", "http://evil.example:80", "http://10.0.0.1/", false},
 		{"10.0.0.1", "http://10.0.0.2", "http://10.0.0.1/", false},
-		{"10.0.0.1", "http://10.0.0.1:8080", "", false},
-		{"10.0.0.1", "https://10.0.0.1", "", false},
 		{"10.0.0.1", "null", "http://10.0.0.1/", false},
 		{"10.0.0.1", "", "http://evil.example/10.0.0.1", false},
 		{"10.0.0.1", "", "http://10.0.0.1@evil.example/", false},
 		{"10.0.0.1", "http://10.0.0.1.evil.example", "", false},
-		{"", "http://10.0.0.1", "", false},
+		{"10.0.0.1", "ftp://10.0.0.1", "", false},
 		{"[fe80::1", "http://[fe80::1", "", false},
+		{"[fe80::1]", "http://[fe80::1]x", "", false},
 	};
 	for (const Case &c : cases) {
 		ZEM_Web_Request_t r;
 		r.Host = c.Host;
 		r.Origin = c.Origin;
 		r.Referer = c.Referer;
-		EXPECT_EQ(Web_Request_Same_Origin(r), c.Same) << c.Host << " " << c.Origin << " " << c.Referer;
+		EXPECT_EQ(Web_Request_Same_Origin(r, own), c.Same) << c.Host << " " << c.Origin << " " << c.Referer;
 	}
+}
+
+TEST(Web_Own_Hosts, Loopback_And_Host_Name_Are_Among_Them)
+{
+	const std::vector<std::string> own = Web_Own_Hosts();
+	char name[256] = "";
+	ASSERT_EQ(::gethostname(name, sizeof(name)), 0);
+	std::string lower(name);
+	for (char &c : lower)
+		c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+	for (const std::string &host : {std::string("localhost"), std::string("127.0.0.1"), lower})
+		EXPECT_NE(std::find(own.begin(), own.end(), host), own.end()) << host;
 }
 
 // The end of a request is known from its headers: a request without a body is whole when its

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -233,12 +235,13 @@ TEST_F(Request_Handler, A_Post_From_Another_Origin_Is_Denied_Before_Any_Action)
 	request.Body = "Submit_Reboot=1";
 	request.Cookie = admin;
 	request.Host = "10.0.0.5";
+	Context->Own_Hosts = [] { return std::vector<std::string>{"10.0.0.5"}; };
 	struct Case_t {
 		std::string Origin, Referer;
 		bool Same;
 	};
 	for (const Case_t &c : std::vector<Case_t>{{"http://evil.example", "", false},
-						   {"http://10.0.0.5:8080", "", false},
+						   {"http://10.0.0.6", "", false},
 						   {"", "http://evil.example/index.html", false},
 						   {"http://evil.example", "http://10.0.0.5/index.html", false},
 						   {"http://10.0.0.5", "", true}}) {
@@ -249,6 +252,13 @@ TEST_F(Request_Handler, A_Post_From_Another_Origin_Is_Denied_Before_Any_Action)
 			<< c.Origin << c.Referer;
 		EXPECT_EQ(daemon.Connections(), before + (c.Same ? 1 : 0));
 	}
+	// A name pointed at the device (DNS rebinding) names itself as Host and Origin alike.
+	request.Host = "evil.example";
+	request.Origin = "http://evil.example";
+	request.Referer = "";
+	const int rebound = daemon.Connections();
+	EXPECT_EQ(Web_Request_Serve(*Context, request, "10.0.0.1"), Denied);
+	EXPECT_EQ(daemon.Connections(), rebound);
 	// Nor is a challenge handed out to another origin's page.
 	request.Body = "Submit_Login_Challenge=1";
 	request.Origin = "http://evil.example";
@@ -590,6 +600,45 @@ std::string Http_Ask(int port, const std::string &request)
 	return reply;
 }
 
+// A daemon that takes requests and never answers: a page gives up after one exchange's time-out
+// and says the daemon is busy; the login itself needs no daemon.
+TEST_F(Request_Handler, A_Daemon_That_Does_Not_Answer_Is_Said_Busy_After_One_Time_Out)
+{
+	const std::string admin = Login("admin", "a1");
+	Web_Test_Retry_Now_t limit(std::chrono::milliseconds(50));
+	Web_Test_Silent_Daemon_t daemon(Context->Paths.Daemon_Socket);
+	std::ostringstream busy;
+	Web_Page_Daemon_Busy(busy);
+	const std::string device = Post("Submit_Get_Table_Device=1", admin);
+	EXPECT_TRUE(device.ends_with(busy.str())) << device;
+	EXPECT_LE(daemon.Connections(), 1u) << "one time-out, not one per record";
+	EXPECT_EQ(Post("Submit_Reboot=1", admin), Message("Reboot - Failed") + busy.str());
+	EXPECT_EQ(Post(Login_Body("bob", "b1", Challenge()), ""), Template + busy.str());
+	// A daemon that is gone is no busy one.
+	daemon.Release();
+	EXPECT_EQ(Post("Submit_Reboot=1", admin), Message("Reboot - Failed"));
+}
+
+// Requests queued behind one that found the daemon busy ask it only briefly, however long the
+// client's own limit, until it answers again.
+TEST_F(Request_Handler, After_A_Time_Out_The_Daemon_Is_Asked_Briefly_Until_It_Answers)
+{
+	const std::string admin = Login("admin", "a1");
+	Web_Test_Retry_Now_t limit(std::chrono::hours(1));
+	std::ostringstream busy;
+	Web_Page_Daemon_Busy(busy);
+	{
+		Web_Test_Silent_Daemon_t daemon(Context->Paths.Daemon_Socket);
+		Context->Daemon_Unanswered = true;
+		EXPECT_TRUE(Post("Submit_Get_Table_Device=1", admin).ends_with(busy.str()));
+		EXPECT_TRUE(Context->Daemon_Unanswered);
+	}
+	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});
+	EXPECT_EQ(Post("Submit_Reboot=1", admin), Message("Reboot - Ok"));
+	EXPECT_FALSE(Context->Daemon_Unanswered);
+}
+
 TEST_F(Request_Handler, Over_Http_The_Token_Comes_From_The_Cookie_Header_And_The_Origin_Is_Checked)
 {
 	ZEM_Web_Server_t server(0, Dir.Path("www"),
@@ -614,7 +663,11 @@ TEST_F(Request_Handler, Over_Http_The_Token_Comes_From_The_Cookie_Header_And_The
 	const std::string users = post(origin + cookie, "Submit_Get_Table_Users=1");
 	EXPECT_NE(users.find(">bob<"), std::string::npos) << users;
 	EXPECT_EQ(post(origin, "Submit_Get_Table_Users=1"), Denied) << "no cookie";
-	EXPECT_EQ(post("Origin: http://127.0.0.1:1\r\n" + cookie, "Submit_Get_Table_Users=1"), Denied) << "another port";
+	const std::string rebound = "Submit_Get_Table_Users=1";
+	EXPECT_EQ(Http_Ask(port, "POST / HTTP/1.1\r\nHost: evil.example\r\nOrigin: http://evil.example\r\n" + cookie +
+					 "Content-Length: " + std::to_string(rebound.size()) + "\r\n\r\n" + rebound),
+		  Denied)
+		<< "a name pointed at the device (DNS rebinding)";
 	EXPECT_EQ(post("Referer: http://evil.example/\r\n" + cookie, "Submit_Get_Table_Users=1"), Denied);
 	EXPECT_EQ(post(origin + cookie, "Submit_Logout=1"), Go_Index("Logout"));
 	EXPECT_EQ(post(origin + cookie, "Submit_Get_Table_Users=1"), Denied) << "logged out";

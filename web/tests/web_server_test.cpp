@@ -1,5 +1,6 @@
 // The HTTP server on loopback with a temporary web root: files, posts and hostile clients.
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -244,6 +245,42 @@ TEST_F(Web_Server, Serves_After_A_Peer_Vanished)
 	::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
 	::close(fd);
 	EXPECT_EQ(Ask("GET / HTTP/1.1\r\n\r\n"), "<html>login</html>");
+}
+
+// Unfinished requests hold at most so many bytes in all: the client holding the most is refused
+// with the error page, the others are still read and served. No deadline comes into it.
+TEST_F(Web_Server, Unfinished_Requests_Hold_Few_Bytes_In_All)
+{
+	ZEM_Web_Server_t server(0, Root.string(),
+				[](const ZEM_Web_Request_t &request, const std::string &) {
+					return "reply:" + std::to_string(request.Body.size());
+				},
+				[] { return std::string("Error"); });
+	server.Held_Max = 140000;
+	server.Receive_Deadline = std::chrono::hours(1);
+	ASSERT_TRUE(server.Web_Server_Start(true));
+	server.Web_Server_Files_Preload();
+	ASSERT_TRUE(server.Web_Server_Run());
+	const int port = server.Bound_Port();
+	const auto unfinished = [port](const char *from, size_t body, size_t length) {
+		const int fd = Loopback_Connect_From(port, from);
+		const std::string request = "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" +
+					    std::string(body, 'b');
+		EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+		return fd;
+	};
+	const int large = unfinished("127.0.0.2", 120000, 200000);
+	const int small_a = unfinished("127.0.0.3", 15000, 25000);
+	const int small_b = unfinished("127.0.0.4", 15000, 25000);
+	EXPECT_EQ(Read_All(large), "Error");
+	EXPECT_EQ(Loopback_Ask(port, "GET / HTTP/1.1\r\n\r\n"), "<html>login</html>");
+	const std::string rest(10000, 'b');
+	for (const int fd : {small_a, small_b}) {
+		EXPECT_EQ(::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(rest.size()));
+		EXPECT_EQ(Read_All(fd), "reply:25000");
+	}
+	server.Web_Server_Stop();
+	server.Web_Server_Join();
 }
 
 TEST(Web_Server_Start, A_Taken_Port_Fails)

@@ -141,6 +141,55 @@ TEST_F(Web_Sessions, Fresh_Names_Do_Not_Push_Out_A_Users_Failures)
 	EXPECT_EQ(Sessions.Login_Wait("10.0.0.1", "admin"), 128);
 }
 
+// A guesser fills the table with made-up names and slips in a fresh one every fourth try, so
+// that a real login's count would be dropped before its wait began. The tries are those the
+// handler checks: only while the login's wait is over.
+TEST_F(Web_Sessions, Fresh_Names_Cannot_Cycle_A_Logins_Wait_Away)
+{
+	const std::string from = "10.0.0.1";
+	for (int name = 0; name + 1 < static_cast<int>(ZEM_Web_Login_Failures_Max); name++)
+		for (int i = 0; i < ZEM_Web_Login_Free_Failures + 1; i++)
+			Sessions.Login_Failed(from, "made_up" + std::to_string(name));
+	int checked = 0, fresh = 0;
+	const int64_t start = Now;
+	for (int attempt = 0; Now - start < 3600; attempt++, Now++) {
+		const std::string login = attempt % 4 == 3 ? "fresh" + std::to_string(fresh++) : "admin";
+		if (Sessions.Login_Wait(from, login) != 0)
+			continue;
+		Sessions.Login_Failed(from, login);
+		checked += login == "admin";
+	}
+	// 3 free tries, then waits of 1 s doubling to 15 min: 16 tries in the hour.
+	EXPECT_LE(checked, 16);
+	EXPECT_GT(Sessions.Login_Wait(from, "admin"), 0) << "its wait still runs";
+
+	// A correct login from an address that has not failed is tried at once.
+	EXPECT_EQ(Sessions.Login_Wait("10.0.0.2", "admin"), 0);
+	// An hour later every count is quiet: the table takes fresh counts again.
+	Now += ZEM_Web_Login_Delay_Max_S;
+	Sessions.Login_Failed("10.0.0.3", "bob");
+	EXPECT_EQ(Sessions.Login_Wait("10.0.0.3", "bob"), 0);
+	for (int i = 0; i < ZEM_Web_Login_Free_Failures; i++)
+		Sessions.Login_Failed("10.0.0.3", "bob");
+	EXPECT_EQ(Sessions.Login_Wait("10.0.0.3", "bob"), 1) << "bob's count was kept";
+}
+
+// When neither the table nor the shared counts of addresses can take a failure, a login with
+// no count of its own is not tried until one gives way.
+TEST_F(Web_Sessions, A_Full_Table_Holds_Untried_Logins_Until_A_Count_Gives_Way)
+{
+	for (std::size_t i = 0; i < ZEM_Web_Login_Failures_Max; i++)
+		Sessions.Login_Failed("10.0.0.1", "name" + std::to_string(i));
+	EXPECT_EQ(Sessions.Login_Wait("10.0.9.9", "admin"), 0) << "the shared counts still take it";
+	for (std::size_t i = 0; i < ZEM_Web_Login_Failures_Max; i++)
+		Sessions.Login_Failed("10.1.0." + std::to_string(i), "admin");
+	Now += 10;
+	EXPECT_EQ(Sessions.Login_Wait("10.0.9.9", "admin"), ZEM_Web_Login_Delay_Max_S - 10);
+	EXPECT_EQ(Sessions.Login_Wait("10.0.0.1", "name0"), 0) << "a counted login is tried";
+	Now += ZEM_Web_Login_Delay_Max_S - 10;
+	EXPECT_EQ(Sessions.Login_Wait("10.0.9.9", "admin"), 0);
+}
+
 TEST_F(Web_Sessions, No_Random_Source_Gives_No_Nonce)
 {
 	Sessions.Random = [](uint8_t *, std::size_t) { return false; };
