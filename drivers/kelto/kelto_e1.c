@@ -449,7 +449,7 @@ int E1_Channel_Buf_Size_Set(int ch, int size)
 		return 0;
 	tx = &E1_To_Altera[ch];
 	E1_Channel_Buf_Size[ch] = size;
-	E1_Channel_Buf_Half[ch] = (size - 2000) / 2;
+	E1_Channel_Buf_Half[ch] = (E1_Buf_Size_Held(size) - 2000) / 2;
 	SI_Corr_Saved[ch] = DF;
 	tx->Buf_Size = size;
 	tx->Buf_Beg_Pos = 0;

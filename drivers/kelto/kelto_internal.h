@@ -124,6 +124,16 @@ extern KELTO_E1_Channel_t E1_Channels[KELTO_E1_CHANNELS];
 #define E1_BUF_SIZE_MIN		2000
 #define E1_BUF_SIZE_MAX		200000
 #define E1_BUF_SIZE_DEFAULT	4000
+/*
+ * The fill a ring plays from counts as one of this size at least: the half
+ * fill of a smaller one, down to none at 2000, ran dry between packets.
+ */
+#define E1_BUF_SIZE_HELD_MIN	3000
+
+static inline int E1_Buf_Size_Held(int size)
+{
+	return size < E1_BUF_SIZE_HELD_MIN ? E1_BUF_SIZE_HELD_MIN : size;
+}
 #define E1_HISTORY_LEN		1000	/* fill history entries (i32) */
 #define E1_STAFFING_SAVED_SIZE	70
 #define E1_STAFFING_LIST_ORDER	5	/* 128 KiB per channel, not used by the data path */
@@ -151,7 +161,7 @@ extern int n_max;					/* 2 */
 extern int Altera_Version;				/* 3 */
 extern int Staff_List_Frames;				/* 8192 */
 extern int E1_Channel_Buf_Size[ZEM_CHANNELS_MAX];	/* 4000 */
-extern int E1_Channel_Buf_Half[ZEM_CHANNELS_MAX];	/* (size - 2000) / 2 */
+extern int E1_Channel_Buf_Half[ZEM_CHANNELS_MAX];	/* (size - 2000) / 2, 500 at least */
 extern u32 E1_Channel_Intervals[ZEM_CHANNELS_MAX];	/* timeslot masks, all ones */
 extern int SI_Corr_Max[ZEM_CHANNELS_MAX];		/* 400 */
 extern int SI_Corr_Saved[ZEM_CHANNELS_MAX];		/* DF: the channel's restart value */

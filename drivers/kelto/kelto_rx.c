@@ -342,7 +342,7 @@ static void rx_first_packet(int ch, const u8 *mac, u16 seq)
 		spin_unlock_irqrestore(&kelto_lock, flags);
 	}
 
-	k = (E1_Channel_Buf_Size[ch] - 2048) / 2 - E1_To_Altera[ch].Buf_Data_Len;
+	k = (E1_Buf_Size_Held(E1_Channel_Buf_Size[ch]) - 2048) / 2 - E1_To_Altera[ch].Buf_Data_Len;
 	if (k > 0 && Buf_0xFF) {
 		spin_lock_irqsave(&kelto_lock, flags);
 		E1_Put(ch, Buf_0xFF, k);
