@@ -254,6 +254,15 @@ static int reg_hold_corr(int ch)
 	return h->running ? h->corr_good : E1_To_Altera[ch].Service_Data.SI_Corr;
 }
 
+void E1_Corr_Keep(int ch)
+{
+	const KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
+
+	/* a ring that is not running holds its restart value, not a correction */
+	if (tx->Init != 0)
+		SI_Corr_Saved[ch] = tx->Service_Data.Master ? reg_hold_corr(ch) : tx->Service_Data.SI_Corr;
+}
+
 /*
  * Phase hold of payload type 41 (master channels): the same PI loop on the
  * fine step, which sets the share of 28-octet frames, in place of the
@@ -622,7 +631,7 @@ void E1_Regulator_Run(int ch)
 		 */
 		if (!pt41 && r->Dry > REG_DRY_PASSES && tx->Init != 0 &&
 		    !tx->Remote_Service_Data.LOS) {
-			SI_Corr_Saved[ch] = master ? reg_hold_corr(ch) : sd->SI_Corr;
+			E1_Corr_Keep(ch);
 			tx->Init = 0;
 		}
 		r->Dry = 0;

@@ -394,7 +394,12 @@ static void rx_deliver(int ch, const Packet_Queue_Item_t *item)
 static void rx_resync(int ch)
 {
 	Drv_Packet_Statistics_t *ps = &Drv_Packet_Statistics[ch];
+	unsigned long flags;
 
+	/* the link comes back on the next packet with the correction held now */
+	spin_lock_irqsave(&kelto_lock, flags);
+	E1_Corr_Keep(ch);
+	spin_unlock_irqrestore(&kelto_lock, flags);
 	ps->Valid = 0;
 	E1_To_Altera[ch].Link = 0;
 	LOG_Data.Channel[ch].RX_SEQ_Prev_Valid = 0;
