@@ -181,6 +181,8 @@ struct reg_hold {
 	int ref;	/* mean fill of the reference period, bits */
 	int err;	/* last period's error, bits */
 	int rem;	/* integral term's remainder, in 1/HOLD_KI_DEN units */
+	int dry;	/* passes of the period the line ran dry */
+	int corr_good;	/* the correction at the end of the last period with data */
 };
 
 static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
@@ -198,6 +200,8 @@ static void reg_hold_pass(int ch)
 		return;
 	}
 	h->sum += bits > 0 ? (u32)bits : 0;
+	if (E1_Buf_Bits_SW_HW[ch] < 8 * 29)
+		h->dry++;
 	if (++h->passes < REG_PERIOD)
 		return;
 	mean = (int)(h->sum / h->passes);
@@ -206,6 +210,13 @@ static void reg_hold_pass(int ch)
 	if (!h->running) {
 		h->ref = mean;
 		h->running = 1;
+		h->corr_good = sd->SI_Corr;
+		h->dry = 0;
+		return;
+	}
+	/* a line without data says nothing of the far end's clock */
+	if (h->dry) {
+		h->dry = 0;
 		return;
 	}
 
@@ -231,6 +242,16 @@ static void reg_hold_pass(int ch)
 	if (corr > HOLD_CORR_MAX - DF)
 		corr = HOLD_CORR_MAX - DF;
 	sd->SI_Corr = corr;
+	h->corr_good = corr;
+}
+
+/* The correction to restart with after the line ran dry: the one held
+ * while data came, not what the emptying ring drove it to. */
+static int reg_hold_corr(int ch)
+{
+	const struct reg_hold *h = &Reg_Hold[ch];
+
+	return h->running ? h->corr_good : E1_To_Altera[ch].Service_Data.SI_Corr;
 }
 
 /*
@@ -594,14 +615,14 @@ void E1_Regulator_Run(int ch)
 		 * A ring that stayed dry for a while (a far end gone quiet) lost
 		 * the far end's phase, and the hold would keep it near empty,
 		 * running dry again and again: it plays again from its half fill
-		 * with the hold's correction, as after a link loss. A dip of a
+		 * with the correction held before, as after a link loss. A dip of a
 		 * few frames, a late packet on a small ring, is the hold's to
 		 * mend: restarting for it lost the phase each time. (A payload-41
 		 * ring lies near empty by design.)
 		 */
 		if (!pt41 && r->Dry > REG_DRY_PASSES && tx->Init != 0 &&
 		    !tx->Remote_Service_Data.LOS) {
-			SI_Corr_Saved[ch] = sd->SI_Corr;
+			SI_Corr_Saved[ch] = master ? reg_hold_corr(ch) : sd->SI_Corr;
 			tx->Init = 0;
 		}
 		r->Dry = 0;

@@ -130,7 +130,7 @@ int Rx_Held_Octets(int ch)
 
 	if (!Drv_Packet_Statistics[ch].Valid || !LOG_Data.Channel[ch].RX_SEQ_Prev_Valid || n <= 0)
 		return 0;
-	return n * Rx_Packet_Octets[ch];
+	return max(n * Rx_Packet_Octets[ch] - E1_Late_Octets[ch], 0);
 }
 
 /*
@@ -142,7 +142,11 @@ void Packet_Queue_Flush(int ch)
 	Packet_Queue_t *q;
 	int i;
 
-	if ((unsigned int)ch >= ZEM_CHANNELS_MAX || !(q = rx_queue(ch)))
+	if ((unsigned int)ch >= ZEM_CHANNELS_MAX)
+		return;
+	E1_Late_Octets[ch] = 0;
+	q = rx_queue(ch);
+	if (!q)
 		return;
 	for (i = 0; i < PACKET_QUEUE_ITEMS; i++) {
 		Packet_Queue_Item_t *item = q->Items[i];
@@ -246,17 +250,6 @@ static void rx_arp(const u8 *arp)
 
 /* First packet of a stream */
 
-static u8 rx_idle_octet(int ch)
-{
-	int mode = E1_To_Altera[ch].Reset_Mode;
-
-	if (mode & ZEM_RESET_MODE_IDLE_FF)
-		return 0xFF;
-	if (mode & ZEM_RESET_MODE_IDLE_00)
-		return 0x00;
-	return 0x55;
-}
-
 /*
  * Fills the FPGA's transmit queue of the channel at once, so that the line
  * carries the stream from its first packet on. Call under kelto_lock.
@@ -300,7 +293,7 @@ static void rx_first_fill(int ch)
 
 				if (i > k)
 					memset(g, 0, 3);
-				memset(g + 3, rx_idle_octet(ch), 29);
+				memset(g + 3, E1_Idle_Octet(ch), 29);
 			}
 			tx->Error_Underrun = 1;
 			tx->Error_Underrun_Count++;
@@ -336,13 +329,14 @@ static void rx_first_packet(int ch, const u8 *mac, u16 seq)
 	unsigned long flags;
 	int k;
 
-	if (!KELTO_MODE_RAW_LOOPBACK && !KELTO_MODE_E1_LOOPBACK) {
-		spin_lock_irqsave(&kelto_lock, flags);
+	spin_lock_irqsave(&kelto_lock, flags);
+	/* a new stream owes nothing for the old one's gaps */
+	E1_Late_Octets[ch] = 0;
+	if (!KELTO_MODE_RAW_LOOPBACK && !KELTO_MODE_E1_LOOPBACK)
 		rx_first_fill(ch);
-		spin_unlock_irqrestore(&kelto_lock, flags);
-	}
+	spin_unlock_irqrestore(&kelto_lock, flags);
 
-	k = (E1_Channel_Buf_Size[ch] - 2048) / 2 - E1_To_Altera[ch].Buf_Data_Len;
+	k = (E1_Buf_Size_Held(E1_Channel_Buf_Size[ch]) - 2048) / 2 - E1_To_Altera[ch].Buf_Data_Len;
 	if (k > 0 && Buf_0xFF) {
 		spin_lock_irqsave(&kelto_lock, flags);
 		E1_Put(ch, Buf_0xFF, k);
@@ -548,14 +542,15 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 	spin_lock_irqsave(&kelto_lock, flags);
 	for (j = 0; j < PACKET_QUEUE_ITEMS; j++) {
 		u16 s = (u16)(seq + j);
-		int before = tx->Buf_Data_Len;
+		/* what the packet carried, its late octets included */
+		int before = tx->Buf_Data_Len - E1_Late_Octets[ch];
 
 		item = q->Item_Ptr[s];
 		if (!item || item->Seq != s)
 			break;
 		rx_deliver(ch, item);
-		if (tx->Buf_Data_Len > before)
-			Rx_Packet_Octets[ch] = tx->Buf_Data_Len - before;
+		if (tx->Buf_Data_Len - E1_Late_Octets[ch] > before)
+			Rx_Packet_Octets[ch] = tx->Buf_Data_Len - E1_Late_Octets[ch] - before;
 		ps->Seq_Prev = s;
 		log->RX_SEQ_Prev = s;
 		if (j > 0)

@@ -291,6 +291,22 @@ TEST_F(Regulator_Hold_Test, RestartedRingTakesANewReference)
 	EXPECT_EQ(Period(kRef + 8000), -1600);
 }
 
+// The far end goes quiet: the line runs dry and plays again from its half
+// fill once data come, with the correction it held before the quiet, not the
+// one the empty ring drove towards its bound.
+TEST_F(Regulator_Hold_Test, DryRestartKeepsTheCorrectionHeldBeforeTheQuiet)
+{
+	Start(1, 1, kHalf);
+	Period(kRef);
+	const int held = Period(kRef + 40);
+	ASSERT_NE(held, -1600);
+	board->tx(kCh).Buf_Data_Len = 0;
+	for (int i = 0; i < 3 && board->tx(kCh).Init != 0; i++)
+		Period(0);
+	ASSERT_EQ(board->tx(kCh).Init, 0) << "the dry line did not restart";
+	EXPECT_EQ(board->var("SI_Corr_Saved", kCh), held);
+}
+
 TEST_F(Regulator_Hold_Test, IntervalStaysWithinItsBounds)
 {
 	const struct {

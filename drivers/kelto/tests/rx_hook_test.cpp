@@ -253,6 +253,65 @@ TEST_F(Rx_Test, GapAsksForTheMissingPacketAndItsArrivalDeliversTheRest)
 	EXPECT_EQ(a->ps(0).OutOfSeq_Count, 2);
 }
 
+// A resend that comes after the ring and the FPGA's queue ran short: the line
+// plays filler in its place and keeps its time, and the octets that come for
+// the time already played are dropped, not queued behind it.
+TEST_F(Rx_Test, GapOutlastingTheFillIsPlayedAsFillerAndItsLateOctetsDropped)
+{
+	a->var("KELTO_MODE_E1_LOOPBACK") = 0;
+	fpga_e1_channel &line = a->e1.ch[0];
+	// what the FPGA holds goes out on the line
+	auto played = [&line] {
+		std::string out;
+		for (; line.tx_len; line.tx_len--, line.tx_head = (line.tx_head + 1) % FPGA_E1_QUEUE) {
+			const fpga_e1_frame &f = line.txq[line.tx_head];
+			int s = f.b[1] != 0;
+			out.append(reinterpret_cast<const char *>(f.b + 3 + s), s ? 28 : 29);
+		}
+		return out;
+	};
+	auto fill = [this] { a->call<void(int)>("kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK", 0); };
+	ASSERT_EQ(stream(100, 3), 3);
+	KELTO_E1_Channel_t &tx = a->tx(0);
+	for (int i = 0; i < 10 && tx.Buf_Data_Len >= 32; i++) {
+		played();
+		fill();
+	}
+	played();
+	ASSERT_EQ(tx.Init, 1);
+	const int tail = tx.Buf_Data_Len;
+	ASSERT_LT(tail, 32);
+
+	// 103 is lost, 104 waits behind it: the queue is kept 8 frames full
+	from_b.fill = 0x77;
+	EXPECT_EQ(a->deliver(from_b.frame(104)), 1);
+	fill();
+	std::string line_out = played();
+	ASSERT_GE(line_out.size(), 8u * 28);
+	EXPECT_EQ(line_out.substr(0, tail), std::string(tail, '\x3C'));
+	// the channel's idle filler
+	const char idle = (tx.Reset_Mode & 0x10) ? '\xFF' : (tx.Reset_Mode & 0x20) ? '\0' : '\x55';
+	EXPECT_EQ(line_out.substr(tail), std::string(line_out.size() - tail, idle));
+	const int late = static_cast<int>(line_out.size()) - tail;
+	EXPECT_EQ(a->var("E1_Late_Octets"), late);
+	EXPECT_EQ(a->var("E1_Late_Played_Count"), 8);
+	EXPECT_EQ(tx.Buf_Data_Len, 0);
+
+	// the resend: what is left of it after its played time, then 104
+	from_b.fill = 0x5A;
+	EXPECT_EQ(a->deliver(from_b.frame(103)), 1);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 104);
+	EXPECT_EQ(a->var("E1_Late_Octets"), 0);
+	line_out = played();
+	fill();
+	line_out += played();
+	ASSERT_EQ(static_cast<int>(line_out.size()) + tx.Buf_Data_Len, 2 * 348 - late);
+	EXPECT_EQ(line_out.substr(0, 348 - late), std::string(348 - late, '\x5A'));
+	EXPECT_EQ(line_out.substr(348 - late), std::string(line_out.size() - (348 - late), '\x77'));
+	// nothing more waits: no filler without data on its way
+	EXPECT_EQ(a->var("E1_Late_Played_Count"), 8);
+}
+
 TEST_F(Rx_Test, JumpBeyond64ResynchronisesAndWithin64OpensAGap)
 {
 	ASSERT_EQ(stream(1000, 2), 2);	// expected next: 1002

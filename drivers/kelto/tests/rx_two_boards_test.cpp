@@ -263,8 +263,11 @@ TEST_P(Two_Boards_Phase, LossesThatRetransmissionFillsLeaveTheLineInPhase)
 		EXPECT_GT(x->ps(0).Retransmit_Request_Out_Count, 100);
 		EXPECT_EQ(x->ps(0).Retransmit_Err_Count, 0);
 		EXPECT_EQ(e1_sink_slips(&s), 0u);
-		EXPECT_EQ(s.checker.errors, 0u);
-		EXPECT_EQ(s.checker.syncs, 1u);
+		// only what the line played before its resend came is lost: a frame
+		// of filler now and then, when the resend missed the last pass
+		const uint64_t played = static_cast<uint64_t>(x->var("E1_Late_Played_Count"));
+		EXPECT_LE(s.checker.errors, 8 * 29 * played);
+		EXPECT_LE(s.checker.syncs, 1 + played);
 		EXPECT_EQ(x->e1.ch[0].tx_idle, 0u);
 		EXPECT_LT(std::abs(shift[i]), 12.0) << "the slip buffer moved with the losses";
 		std::printf("[ figures  ] payload %d, ring %d, sink of %s: slip buffer %.1f octets clean, %.1f with 1%% loss\n",
