@@ -315,7 +315,7 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 		int saved_count = E1_Staff_Count_41[ch];
 		int saved_rd = E1_Staffing_Saved_RD_Pos[ch];
 		u8 *f = out + frames * E1_FRAME_BYTES;
-		int s, n, m, first;
+		int s, n, m, pos, first, played = 0;
 
 		E1_Ring_Start(ch);
 		s = E1_Staffing_Next(ch);
@@ -337,20 +337,33 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 		f[1] = (u8)s;
 		f[2] = 0;
 		f[3] = 0;
-		first = size - tx->Buf_Beg_Pos;
-		if (first >= m) {
-			memcpy(f + 3 + s, ring + tx->Buf_Beg_Pos, m);
-		} else {
-			memcpy(f + 3 + s, ring + tx->Buf_Beg_Pos, first);
-			memcpy(f + 3 + s + first, ring, m - first);
-		}
-		tx->Buf_Beg_Pos = (tx->Buf_Beg_Pos + m) % size;
-		tx->Buf_Data_Len -= m;
-		if (m < n) {
-			memset(f + 3 + s + m, E1_Idle_Octet(ch), n - m);
-			E1_Late_Octets[ch] += n - m;
-			E1_Late_Played_Count[ch]++;
-			late -= n - m;
+		for (pos = 0; pos < n;) {
+			int part = min(n - pos, tx->Buf_Data_Len);
+
+			first = min(part, size - tx->Buf_Beg_Pos);
+			memcpy(f + 3 + s + pos, ring + tx->Buf_Beg_Pos, first);
+			memcpy(f + 3 + s + pos + first, ring, part - first);
+			tx->Buf_Beg_Pos = (tx->Buf_Beg_Pos + part) % size;
+			tx->Buf_Data_Len -= part;
+			pos += part;
+			if (pos == n)
+				break;
+			/* filler for the missing packet's time, then what waits behind it */
+			part = Rx_Gap_Left(ch);
+			if (part <= 0 || part > n - pos)
+				part = n - pos;
+			memset(f + 3 + s + pos, E1_Idle_Octet(ch), part);
+			E1_Late_Octets[ch] += part;
+			late -= part;
+			pos += part;
+			if (pos < n && !Rx_Gap_Give_Up(ch)) {
+				memset(f + 3 + s + pos, E1_Idle_Octet(ch), n - pos);
+				E1_Late_Octets[ch] += n - pos;
+				late -= n - pos;
+				pos = n;
+			}
+			if (!played++)
+				E1_Late_Played_Count[ch]++;
 		}
 		tx->Error_Underrun = 0;
 		frames++;

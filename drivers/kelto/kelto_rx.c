@@ -393,6 +393,63 @@ static void rx_deliver(int ch, const Packet_Queue_Item_t *item)
 	}
 }
 
+/*
+ * Hands the held packets from seq on to the ring, in order, as long as they
+ * follow each other; those after the first (from_gap 1), or all (0), count
+ * as delivered behind a gap. Returns how many. Call under kelto_lock.
+ */
+static int rx_deliver_from(int ch, Packet_Queue_t *q, u16 seq, int from_gap)
+{
+	Drv_Packet_Statistics_t *ps = &Drv_Packet_Statistics[ch];
+	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
+	int j;
+
+	for (j = 0; j < PACKET_QUEUE_ITEMS; j++) {
+		u16 s = (u16)(seq + j);
+		/* what the packet carried, its late octets included */
+		int before = tx->Buf_Data_Len - E1_Late_Octets[ch];
+		Packet_Queue_Item_t *item = q->Item_Ptr[s];
+
+		if (!item || item->Seq != s)
+			break;
+		rx_deliver(ch, item);
+		if (tx->Buf_Data_Len - E1_Late_Octets[ch] > before)
+			Rx_Packet_Octets[ch] = tx->Buf_Data_Len - E1_Late_Octets[ch] - before;
+		ps->Seq_Prev = s;
+		LOG_Data.Channel[ch].RX_SEQ_Prev = s;
+		if (j > 0 || !from_gap)
+			ps->Retransmit_Response_In_Count++;
+	}
+	return j;
+}
+
+/* Octets of the first missing packet's time not yet played. Call under kelto_lock. */
+int Rx_Gap_Left(int ch)
+{
+	return Rx_Packet_Octets[ch] - E1_Late_Octets[ch];
+}
+
+/*
+ * The line played the whole time of the first missing packet: its resend can
+ * only come too late, so it is given up and the packets that wait behind it
+ * go to the ring, in time. Returns 1 when the ring got any. Call under kelto_lock.
+ */
+int Rx_Gap_Give_Up(int ch)
+{
+	Drv_Packet_Statistics_t *ps = &Drv_Packet_Statistics[ch];
+	Packet_Queue_t *q = rx_queue(ch);
+	u16 missing = (u16)(ps->Seq_Prev + 1);
+
+	if (!q || !ps->Valid || !LOG_Data.Channel[ch].RX_SEQ_Prev_Valid || KELTO_MODE_RAW_LOOPBACK ||
+	    Rx_Packet_Octets[ch] <= 0 || E1_Late_Octets[ch] < Rx_Packet_Octets[ch] ||
+	    (s16)(Rx_Seq_High[ch] - missing) <= 0)
+		return 0;
+	E1_Late_Octets[ch] -= Rx_Packet_Octets[ch];
+	ps->Seq_Prev = missing;
+	LOG_Data.Channel[ch].RX_SEQ_Prev = missing;
+	return rx_deliver_from(ch, q, (u16)(missing + 1), 0) > 0;
+}
+
 static void rx_resync(int ch)
 {
 	Drv_Packet_Statistics_t *ps = &Drv_Packet_Statistics[ch];
@@ -440,7 +497,7 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 	Packet_Queue_Item_t *item;
 	unsigned long flags;
 	u16 seq, expected = 0;
-	int gap = 0, delivered = 0, newest, j;
+	int gap = 0, delivered, newest;
 
 	/* a slot holds 700 bytes: a longer payload cannot be kept */
 	if (L > PACKET_QUEUE_ITEM_BUF) {
@@ -548,23 +605,7 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 		return 1;
 
 	spin_lock_irqsave(&kelto_lock, flags);
-	for (j = 0; j < PACKET_QUEUE_ITEMS; j++) {
-		u16 s = (u16)(seq + j);
-		/* what the packet carried, its late octets included */
-		int before = tx->Buf_Data_Len - E1_Late_Octets[ch];
-
-		item = q->Item_Ptr[s];
-		if (!item || item->Seq != s)
-			break;
-		rx_deliver(ch, item);
-		if (tx->Buf_Data_Len - E1_Late_Octets[ch] > before)
-			Rx_Packet_Octets[ch] = tx->Buf_Data_Len - E1_Late_Octets[ch] - before;
-		ps->Seq_Prev = s;
-		log->RX_SEQ_Prev = s;
-		if (j > 0)
-			ps->Retransmit_Response_In_Count++;
-		delivered = 1;
-	}
+	delivered = rx_deliver_from(ch, q, seq, 1);
 	newest = rx_seq_high_note(ch, ps->Seq_Prev);
 	if (delivered)
 		kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(ch);
