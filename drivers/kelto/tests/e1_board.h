@@ -136,6 +136,8 @@ public:
 				continue;
 			}
 			if (f.jumped) {
+				// the hook's resynchronisation keeps the held correction
+				fn<void(int)>("E1_Corr_Keep")(ch);
 				t.Link = 0;
 				f.first = true;
 				f.jumped = false;
@@ -155,7 +157,8 @@ public:
 					std::memset(fr.b, 0, sizeof fr.b);
 					std::memset(fr.b + 3, 0x55, 29);
 				}
-				int k = (var("E1_Channel_Buf_Size", ch) - 2048) / 2 - t.Buf_Data_Len;
+				// a ring under 3000 octets prefills as one of 3000
+				int k = (std::max(var("E1_Channel_Buf_Size", ch), 3000) - 2048) / 2 - t.Buf_Data_Len;
 				if (k > 0)
 					put(ch, sym<uint8_t *>("Buf_0xFF")[0], k);
 				f.first = false;
