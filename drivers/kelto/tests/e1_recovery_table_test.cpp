@@ -359,6 +359,10 @@ TEST(E1_Recovery_Delay_Step, AHalfMillisecondStepMovesTheLineLessThanHalfASlipSt
 			EXPECT_EQ(e1_sink_slips(&x->e1.ch[ch].sink) - slips[i], 0u);
 			EXPECT_LT(std::fabs(p.level[i] - before[i]), 32.0)
 				<< "slip buffer " << before[i] << " -> " << p.level[i];
+			std::printf("[ figures  ] %s: %llu slips, slip buffer %.1f -> %.1f after the step\n",
+				    Channel_Name(*x, kLossChannels[ch]).c_str(),
+				    static_cast<unsigned long long>(e1_sink_slips(&x->e1.ch[ch].sink) - slips[i]),
+				    before[i], p.level[i]);
 		}
 }
 
