@@ -178,6 +178,7 @@ irqreturn_t kelto_isr_Fint(int irq __maybe_unused, void *dev_id __maybe_unused)
 /* Channel's link is reset after an FPGA read or write error. */
 static void e1_link_reset(int ch, int log_add)
 {
+	E1_Corr_Keep(ch);
 	Drv_Packet_Statistics[ch].Valid = 0;
 	E1_To_Altera[ch].Link = 0;
 	zem_valid_count[ch] = 0;

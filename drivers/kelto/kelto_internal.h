@@ -521,6 +521,11 @@ void E1_Regulator_Reset(int ch);
 void E1_Fine_Regulation(int ch);
 /* Link drop on overflow (Reset_Mode 0x80): keeps SI_Corr as the restart value. */
 void E1_Channel_Link_Drop(int ch);
+/* The correction the channel held becomes its restart value, for a stream
+ * that restarts (a far end back after a quiet). Call under kelto_lock. */
+void E1_Corr_Keep(int ch);
+/* The newest packet has arrived: the phase hold samples the fill. Call under kelto_lock. */
+void E1_Hold_Arrival(int ch);
 /* The payload-41 log ring: filler in, octets out; wraps inside E1_Buf. */
 void E1_Log_Ring_Fill(int ch, int n);
 void E1_Log_Ring_Take(int ch, int n);

@@ -187,6 +187,47 @@ struct reg_hold {
 
 static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
 
+/*
+ * The fill as each newest packet arrives: all that the far end sent until
+ * then is in ring, FPGA queue or on its way behind a gap. Sampled between
+ * arrivals, a lost packet would not count until its successor came, and the
+ * line would lag by its share of the losses.
+ */
+struct reg_arrivals {
+	u32 sum;	/* bits */
+	u32 n;
+};
+
+static struct reg_arrivals Reg_Arrivals[ZEM_CHANNELS_MAX];
+
+void E1_Hold_Arrival(int ch)
+{
+	struct reg_arrivals *a = &Reg_Arrivals[ch];
+	int q, bits;
+	u16 r161;
+
+	if (E1_To_Altera[ch].Init == 0)
+		return;
+	RG_Write(1, (u16)(ch << 8));
+	r161 = RG_Read(161);
+	q = (r161 >> 8) & 0x3F;
+	bits = 8 * (E1_To_Altera[ch].Buf_Data_Len + 29 * q - q / 2 + Rx_Held_Octets(ch)) -
+	       (r161 & 0xFF);
+	a->sum += bits > 0 ? (u32)bits : 0;
+	a->n++;
+}
+
+/* The mean fill at the arrivals since the last call; -1 without any. */
+static int reg_arrivals_take(int ch)
+{
+	struct reg_arrivals *a = &Reg_Arrivals[ch];
+	int mean = a->n ? (int)(a->sum / a->n) : -1;
+
+	a->sum = 0;
+	a->n = 0;
+	return mean;
+}
+
 /* One pass: the hold's periods start with the ring. */
 static void reg_hold_pass(int ch)
 {
@@ -197,6 +238,7 @@ static void reg_hold_pass(int ch)
 
 	if (E1_To_Altera[ch].Init == 0) {
 		memset(h, 0, sizeof(*h));
+		reg_arrivals_take(ch);
 		return;
 	}
 	h->sum += bits > 0 ? (u32)bits : 0;
@@ -204,7 +246,10 @@ static void reg_hold_pass(int ch)
 		h->dry++;
 	if (++h->passes < REG_PERIOD)
 		return;
-	mean = (int)(h->sum / h->passes);
+	/* without arrivals (none counted, or the ring fed otherwise) the passes' mean */
+	mean = reg_arrivals_take(ch);
+	if (mean < 0)
+		mean = (int)(h->sum / h->passes);
 	h->sum = 0;
 	h->passes = 0;
 	if (!h->running) {
@@ -254,6 +299,15 @@ static int reg_hold_corr(int ch)
 	return h->running ? h->corr_good : E1_To_Altera[ch].Service_Data.SI_Corr;
 }
 
+void E1_Corr_Keep(int ch)
+{
+	const KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
+
+	/* a ring that is not running holds its restart value, not a correction */
+	if (tx->Init != 0)
+		SI_Corr_Saved[ch] = tx->Service_Data.Master ? reg_hold_corr(ch) : tx->Service_Data.SI_Corr;
+}
+
 /*
  * Phase hold of payload type 41 (master channels): the same PI loop on the
  * fine step, which sets the share of 28-octet frames, in place of the
@@ -299,6 +353,7 @@ static void reg_hold_41_pass(int ch)
 
 		memset(h, 0, sizeof(*h));
 		h->corr = corr;
+		reg_arrivals_take(ch);
 		return;
 	}
 	h->sum += bits > 0 ? (u32)bits : 0;
@@ -313,7 +368,9 @@ static int reg_hold_41_period(int ch)
 
 	if (!h->passes)
 		return h->corr;
-	mean = (int)(h->sum / h->passes);
+	mean = reg_arrivals_take(ch);
+	if (mean < 0)
+		mean = (int)(h->sum / h->passes);
 	h->sum = 0;
 	h->passes = 0;
 	if (h->phase < 2) {
@@ -622,7 +679,7 @@ void E1_Regulator_Run(int ch)
 		 */
 		if (!pt41 && r->Dry > REG_DRY_PASSES && tx->Init != 0 &&
 		    !tx->Remote_Service_Data.LOS) {
-			SI_Corr_Saved[ch] = master ? reg_hold_corr(ch) : sd->SI_Corr;
+			E1_Corr_Keep(ch);
 			tx->Init = 0;
 		}
 		r->Dry = 0;

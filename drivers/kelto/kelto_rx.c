@@ -116,11 +116,13 @@ static inline Packet_Queue_t *rx_queue(int ch)
 	return q && q->Item_Ptr ? q : NULL;
 }
 
-/* Keeps the newest sequence number seen; call under kelto_lock. */
-static void rx_seq_high_note(int ch, u16 seq)
+/* Keeps the newest sequence number seen: 1 when seq is newer. Call under kelto_lock. */
+static int rx_seq_high_note(int ch, u16 seq)
 {
-	if ((s16)(seq - Rx_Seq_High[ch]) > 0)
-		Rx_Seq_High[ch] = seq;
+	if ((s16)(seq - Rx_Seq_High[ch]) <= 0)
+		return 0;
+	Rx_Seq_High[ch] = seq;
+	return 1;
 }
 
 /* Call under kelto_lock. */
@@ -394,7 +396,12 @@ static void rx_deliver(int ch, const Packet_Queue_Item_t *item)
 static void rx_resync(int ch)
 {
 	Drv_Packet_Statistics_t *ps = &Drv_Packet_Statistics[ch];
+	unsigned long flags;
 
+	/* the link comes back on the next packet with the correction held now */
+	spin_lock_irqsave(&kelto_lock, flags);
+	E1_Corr_Keep(ch);
+	spin_unlock_irqrestore(&kelto_lock, flags);
 	ps->Valid = 0;
 	E1_To_Altera[ch].Link = 0;
 	LOG_Data.Channel[ch].RX_SEQ_Prev_Valid = 0;
@@ -433,7 +440,7 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 	Packet_Queue_Item_t *item;
 	unsigned long flags;
 	u16 seq, expected = 0;
-	int gap = 0, delivered = 0, j;
+	int gap = 0, delivered = 0, newest, j;
 
 	/* a slot holds 700 bytes: a longer payload cannot be kept */
 	if (L > PACKET_QUEUE_ITEM_BUF) {
@@ -525,7 +532,8 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 
 	if (gap) {
 		spin_lock_irqsave(&kelto_lock, flags);
-		rx_seq_high_note(ch, seq);
+		if (rx_seq_high_note(ch, seq))
+			E1_Hold_Arrival(ch);
 		spin_unlock_irqrestore(&kelto_lock, flags);
 		if (!dbl_blockreq_out_on_off_ch[ch])
 			rx_request_queue(ch, expected);
@@ -557,9 +565,11 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 			ps->Retransmit_Response_In_Count++;
 		delivered = 1;
 	}
-	rx_seq_high_note(ch, ps->Seq_Prev);
+	newest = rx_seq_high_note(ch, ps->Seq_Prev);
 	if (delivered)
 		kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(ch);
+	if (newest)
+		E1_Hold_Arrival(ch);
 	spin_unlock_irqrestore(&kelto_lock, flags);
 	return 1;
 }

@@ -312,6 +312,31 @@ TEST_F(Rx_Test, GapOutlastingTheFillIsPlayedAsFillerAndItsLateOctetsDropped)
 	EXPECT_EQ(a->var("E1_Late_Played_Count"), 8);
 }
 
+// A far end back after a quiet of some packets jumps its sequence: the stream
+// restarts with the correction the running ring held, not with the restart
+// value of the last ring start.
+TEST_F(Rx_Test, ResynchronisedStreamKeepsTheCorrectionTheRingHeld)
+{
+	ASSERT_EQ(stream(1000, 2), 2);
+	KELTO_E1_Channel_t &tx = a->tx(0);
+	tx.Init = 1;
+	tx.Service_Data.Master = 0;
+	tx.Service_Data.SI_Corr = 4321;
+	ASSERT_NE(a->var("SI_Corr_Saved"), 4321);
+	EXPECT_EQ(a->deliver(from_b.frame(1002 + 300)), 1);
+	EXPECT_EQ(tx.Link, 0);
+	EXPECT_EQ(a->deliver(from_b.frame(1002 + 301)), 1);
+	EXPECT_EQ(tx.Link, 1);
+	EXPECT_EQ(tx.Service_Data.SI_Corr, 4321);
+
+	// a ring not running holds no correction: its restart value stays
+	tx.Init = 0;
+	tx.Service_Data.SI_Corr = -1600;
+	EXPECT_EQ(a->deliver(from_b.frame(5000)), 1);
+	EXPECT_EQ(a->deliver(from_b.frame(5001)), 1);
+	EXPECT_EQ(tx.Service_Data.SI_Corr, 4321);
+}
+
 TEST_F(Rx_Test, JumpBeyond64ResynchronisesAndWithin64OpensAGap)
 {
 	ASSERT_EQ(stream(1000, 2), 2);	// expected next: 1002
