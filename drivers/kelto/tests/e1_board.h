@@ -108,11 +108,6 @@ public:
 		e1_source src{};
 		uint64_t packets = 0;
 		uint64_t link_restarts = 0;
-		// quiet: its packets are lost until then; the first one after a
-		// quiet is out of sequence and starts the stream again, as the
-		// receive hook takes a jump of more than a gap's length
-		uint64_t quiet_until_ns = 0;
-		bool jumped = false;
 	};
 	static constexpr int kPacketOctets = 384;
 
@@ -131,18 +126,6 @@ public:
 		while (e1_source_ready(&f.src, now) >= kPacketOctets) {
 			e1_source_take(&f.src, now, block, kPacketOctets);
 			KELTO_E1_Channel_t &t = tx(ch);
-			if (now < f.quiet_until_ns) {
-				f.jumped = true;
-				continue;
-			}
-			if (f.jumped) {
-				// the hook's resynchronisation keeps the held correction
-				fn<void(int)>("E1_Corr_Keep")(ch);
-				t.Link = 0;
-				f.first = true;
-				f.jumped = false;
-				continue;
-			}
 			if (t.Link == 0) {
 				t.Link = 1;
 				t.Service_Data.SI_Corr = var("SI_Corr_Saved", ch);
@@ -150,15 +133,14 @@ public:
 			}
 			if (f.first) {
 				// the hook's first fill: idle frames in every free place of
-				// the FPGA's queue, then the ring to its half
+				// the FPGA's queue, then the ring to 24 octets below its half
 				fpga_e1_channel &c = e1.ch[ch];
 				for (; c.tx_len < FPGA_E1_QUEUE - 1; c.tx_len++) {
 					fpga_e1_frame &fr = c.txq[(c.tx_head + c.tx_len) % FPGA_E1_QUEUE];
 					std::memset(fr.b, 0, sizeof fr.b);
 					std::memset(fr.b + 3, 0x55, 29);
 				}
-				// a ring under 3000 octets prefills as one of 3000
-				int k = (std::max(var("E1_Channel_Buf_Size", ch), 3000) - 2048) / 2 - t.Buf_Data_Len;
+				int k = var("E1_Channel_Buf_Half", ch) - 24 - t.Buf_Data_Len;
 				if (k > 0)
 					put(ch, sym<uint8_t *>("Buf_0xFF")[0], k);
 				f.first = false;

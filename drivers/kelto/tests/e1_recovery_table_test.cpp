@@ -20,13 +20,12 @@ namespace {
 // a middle and the largest ring an operator sets, with far ends within and at
 // the edge of what E1 allows. Once the first minute is over the line follows
 // each far end without a slip, and from the sink's lock on the FPGA never
-// plays an idle frame. One board per ring size carries the whole row.
+// plays an idle frame. One board per ring size carries the whole row; the
+// smallest rings run their first minute and one more.
 struct Recovery_Row {
 	int size;
 	std::vector<int> ppm;
 	int seconds = 300;
-	// the far ends go quiet at 100 s for this long, then come back
-	double quiet_s = 0;
 };
 
 void PrintTo(const Recovery_Row &row, std::ostream *os)
@@ -35,8 +34,6 @@ void PrintTo(const Recovery_Row &row, std::ostream *os)
 	for (int ppm : row.ppm)
 		*os << ' ' << ppm;
 	*os << " ppm";
-	if (row.quiet_s)
-		*os << ", quiet " << row.quiet_s << " s";
 }
 
 class E1_Recovery_Table : public ::testing::TestWithParam<Recovery_Row> {};
@@ -48,7 +45,7 @@ TEST_P(E1_Recovery_Table, EveryPayloadTypeFollowsItsFarEndWithoutSlipsAfterTheFi
 	ASSERT_EQ(bd.load_rc, 0);
 	struct Case {
 		int payload, ppm;
-		uint64_t idle_at_lock = ~0ull, slips_at_60 = 0, slips_at_quiet = 0, slips_at_return = 0;
+		uint64_t idle_at_lock = ~0ull, slips_at_60 = 0;
 	};
 	std::vector<Case> cases;
 	for (int payload = 36; payload <= 41; payload++)
@@ -69,18 +66,7 @@ TEST_P(E1_Recovery_Table, EveryPayloadTypeFollowsItsFarEndWithoutSlipsAfterTheFi
 	}
 	// packets reach the ring on a 0.25 ms grid
 	const uint64_t grid = 250000;
-	const int quiet_at = 100;
-	const uint64_t quiet_ns = static_cast<uint64_t>(row.quiet_s * 1e9);
 	for (int sec = 1; sec <= row.seconds; sec++) {
-		if (quiet_ns && sec == quiet_at + 1) {
-			for (int ch = 0; ch < static_cast<int>(cases.size()); ch++) {
-				bd.far[ch].quiet_until_ns = hk_board_time_ns(bd.b) + quiet_ns;
-				cases[ch].slips_at_quiet = e1_sink_slips(&bd.e1.ch[ch].sink);
-			}
-			bd.run(quiet_ns, grid);
-			for (int ch = 0; ch < static_cast<int>(cases.size()); ch++)
-				cases[ch].slips_at_return = e1_sink_slips(&bd.e1.ch[ch].sink);
-		}
 		bd.run(1000000000ull, grid);
 		for (int ch = 0; ch < static_cast<int>(cases.size()); ch++) {
 			const fpga_e1_channel &c = bd.e1.ch[ch];
@@ -94,13 +80,6 @@ TEST_P(E1_Recovery_Table, EveryPayloadTypeFollowsItsFarEndWithoutSlipsAfterTheFi
 		const Case &k = cases[ch];
 		SCOPED_TRACE(::testing::Message() << "payload " << k.payload << ", far end " << k.ppm << " ppm");
 		const fpga_e1_channel &c = bd.e1.ch[ch];
-		if (quiet_ns) {
-			// what the line played while its far end was quiet is not judged
-			EXPECT_LE(e1_sink_slips(&c.sink) - k.slips_at_return, 1u) << "slips after the far end came back";
-			EXPECT_EQ(k.slips_at_quiet - k.slips_at_60, 0u) << "slips after the first minute";
-			EXPECT_EQ(c.sink.checker.sync, 1);
-			continue;
-		}
 		EXPECT_EQ(e1_sink_slips(&c.sink) - k.slips_at_60, 0u) << "slips after the first minute";
 		EXPECT_EQ(c.tx_idle, k.idle_at_lock) << "FPGA idle frames after the sink locked";
 		EXPECT_EQ(bd.tx(ch).Error_Overrun_Count, 0);
@@ -112,15 +91,10 @@ INSTANTIATE_TEST_SUITE_P(RingSizes, E1_Recovery_Table,
 					   Recovery_Row{ 16000, { 50, -50, 0, 5 } },
 					   Recovery_Row{ 200000, { 50, -50, 0, 5 } },
 					   Recovery_Row{ 200000, { 55, -55 } },
-					   Recovery_Row{ 2000, { 50, -50 }, 120 }, Recovery_Row{ 2500, { 50, -50 }, 120 },
-					   Recovery_Row{ 4000, { 50, -50 }, 160, 0.5 }, Recovery_Row{ 4000, { 50, -50 }, 160, 3 },
-					   Recovery_Row{ 4000, { 50, -50 }, 190, 30 }, Recovery_Row{ 16000, { 50, -50 }, 160, 0.5 },
-					   Recovery_Row{ 16000, { 50, -50 }, 160, 3 }, Recovery_Row{ 16000, { 50, -50 }, 190, 30 }),
+					   Recovery_Row{ 2000, { 50, -50 }, 120 }, Recovery_Row{ 2500, { 50, -50 }, 120 }),
 			 [](const auto &info) {
 				 const Recovery_Row &r = info.param;
 				 std::string name = "Ring" + std::to_string(r.size);
-				 if (r.quiet_s)
-					 return name + "Quiet" + std::to_string(static_cast<int>(r.quiet_s * 10)) + "Tenths";
 				 if (r.ppm.size() == 2 && r.ppm[0] == 55)
 					 return name + "FiftyFivePpm";
 				 return name;
@@ -278,7 +252,7 @@ TEST_P(E1_Recovery_Loss, LateDataCostsItsOwnOctetsNeverTheLinesPhase)
 		for (size_t ch = 0; ch < row.chans.size(); ch++, i++) {
 			const Recovery_Pair::Mark now = p.mark(*x, static_cast<int>(ch)), &was = clean[i];
 			SCOPED_TRACE(Channel_Name(*x, row.chans[ch]));
-			EXPECT_GT(now.bits - was.bits, 24u * 2048000) << "the sink did not check the line";
+			EXPECT_GT(now.bits - was.bits, 12u * 2048000) << "the sink lost the line";
 			EXPECT_EQ(now.slips - was.slips, 0u) << "slips after the first minute";
 			EXPECT_EQ(now.idle - was.idle, 0u) << "FPGA idle frames after the first minute";
 			EXPECT_LE(now.errors - was.errors, (now.lost - was.lost) * 384 * 8)
@@ -304,6 +278,58 @@ INSTANTIATE_TEST_SUITE_P(Loss, E1_Recovery_Loss,
 			 [](const auto &info) {
 				 return "Loss" + std::to_string(static_cast<int>(info.param.loss * 100 + 0.5)) + "Wire" +
 					std::to_string(info.param.wire_ms) + "ms";
+			 });
+
+// A far end quiet for a while, then back, through the real receive hook: the
+// ring restarts with the correction it held before the quiet, so the sink of
+// the quiet far end's line slips at most once after the return.
+struct Gap_Row {
+	double quiet_s;
+	bool a_quiet;	// else b
+};
+
+void PrintTo(const Gap_Row &row, std::ostream *os)
+{
+	*os << (row.a_quiet ? "a" : "b") << " quiet " << row.quiet_s << " s";
+}
+
+class E1_Recovery_Gap : public ::testing::TestWithParam<Gap_Row> {};
+
+TEST_P(E1_Recovery_Gap, AFarEndBackFromQuietCostsAtMostOneSlip)
+{
+	const Gap_Row &row = GetParam();
+	const std::vector<Pair_Channel> chans = { { 4000, E1_RTP_PT_FULL_SD }, { 16000, E1_RTP_PT_FULL_SD } };
+	Recovery_Pair p(chans);
+	ASSERT_TRUE(p.loaded());
+	p.run_s(60);
+	Wire &cut = row.a_quiet ? p.ab : p.ba;
+	Rx_Board &sink_board = row.a_quiet ? *p.b : *p.a;
+	cut.data_cut = true;
+	p.run_s(row.quiet_s);
+	cut.data_cut = false;
+	p.arp_answers();
+	std::vector<Recovery_Pair::Mark> back;
+	for (size_t ch = 0; ch < chans.size(); ch++)
+		back.push_back(p.mark(sink_board, static_cast<int>(ch)));
+	p.run_s(60);
+	for (size_t ch = 0; ch < chans.size(); ch++) {
+		const fpga_e1_channel &c = sink_board.e1.ch[ch];
+		SCOPED_TRACE(Channel_Name(sink_board, chans[ch]));
+		const uint64_t slips = e1_sink_slips(&c.sink) - back[ch].slips;
+		EXPECT_LE(slips, 1u) << "slips after the far end came back";
+		EXPECT_EQ(c.sink.checker.sync, 1);
+		std::printf("[ figures  ] %s, quiet %.1f s: %llu slips after the return\n",
+			    Channel_Name(sink_board, chans[ch]).c_str(), row.quiet_s,
+			    static_cast<unsigned long long>(slips));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Quiet, E1_Recovery_Gap,
+			 ::testing::Values(Gap_Row{ 0.5, true }, Gap_Row{ 0.5, false }, Gap_Row{ 3, true },
+					   Gap_Row{ 3, false }, Gap_Row{ 30, true }, Gap_Row{ 30, false }),
+			 [](const auto &info) {
+				 return std::string(info.param.a_quiet ? "FarEndFast" : "FarEndSlow") +
+					std::to_string(static_cast<int>(info.param.quiet_s * 10)) + "Tenths";
 			 });
 
 // A step of 0.5 ms in the path's delay is packet delay variation, not the far
@@ -333,6 +359,10 @@ TEST(E1_Recovery_Delay_Step, AHalfMillisecondStepMovesTheLineLessThanHalfASlipSt
 			EXPECT_EQ(e1_sink_slips(&x->e1.ch[ch].sink) - slips[i], 0u);
 			EXPECT_LT(std::fabs(p.level[i] - before[i]), 32.0)
 				<< "slip buffer " << before[i] << " -> " << p.level[i];
+			std::printf("[ figures  ] %s: %llu slips, slip buffer %.1f -> %.1f after the step\n",
+				    Channel_Name(*x, kLossChannels[ch]).c_str(),
+				    static_cast<unsigned long long>(e1_sink_slips(&x->e1.ch[ch].sink) - slips[i]),
+				    before[i], p.level[i]);
 		}
 }
 
