@@ -221,6 +221,17 @@ void e1_sink_line(struct e1_sink *s, uint64_t t_ns, const uint8_t *octets, unsig
 	unsigned i;
 
 	e1_sink_advance(s, t_ns);
+	s->received += n;
+	if (!s->started) {
+		/*
+		 * All ones is the alarm signal an idle line carries: the
+		 * equipment aligns its buffer to the first signal, not to that.
+		 */
+		for (i = 0; i < n && octets[i] == 0xFF; i++)
+			;
+		if (i == n)
+			return;
+	}
 	for (i = 0; i < n; i++) {
 		if (s->len == E1_SINK_BUF) {
 			/* buffer full: one frame is lost */
@@ -231,7 +242,6 @@ void e1_sink_line(struct e1_sink *s, uint64_t t_ns, const uint8_t *octets, unsig
 		s->buf[(s->head + s->len) % E1_SINK_BUF] = octets[i];
 		s->len++;
 	}
-	s->received += n;
 	if (s->started) {
 		s->level_sum += s->len;
 		s->level_samples++;

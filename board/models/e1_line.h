@@ -73,7 +73,7 @@ unsigned e1_source_take(struct e1_source *s, uint64_t t_ns, uint8_t *out, unsign
 
 struct e1_sink {
 	int64_t ppb;
-	int started;		/* the sink reads once the buffer reached its centre */
+	int started;		/* the sink reads once a signal filled the buffer to its centre */
 	uint64_t start_read;	/* sink clock octets at the start */
 	uint64_t consumed;	/* octets read by the sink clock since the start */
 	uint8_t buf[E1_SINK_BUF];

@@ -19,6 +19,12 @@
 #define E1_STAFF_RING		70
 #define E1_IDLE_PARTIAL		0x55
 #define E1_DMA_WAIT_POLLS	100000
+/*
+ * While a gap waits for its resend, the FPGA's queue is kept this full (a
+ * pass comes every 8 frames), with filler in place of the missing octets
+ * once the ring has run short: the line keeps its time.
+ */
+#define E1_LATE_QUEUE_MIN	8
 
 /* Pacing of the frame interrupt. */
 int log_need_count;
@@ -53,6 +59,8 @@ static u8 E1_Link_Silence[ZEM_CHANNELS_MAX];
 u8 E1_Link_Data[ZEM_CHANNELS_MAX];
 static u16 E1_Send_Seq_Prev[ZEM_CHANNELS_MAX];
 u16 E1_Send_Seq_Last[ZEM_CHANNELS_MAX];
+int E1_Late_Octets[ZEM_CHANNELS_MAX];
+int E1_Late_Played_Count[ZEM_CHANNELS_MAX];
 
 
 /* Both DMA engines idle; the FPGA clears the bits within a frame. */
@@ -170,6 +178,7 @@ irqreturn_t kelto_isr_Fint(int irq __maybe_unused, void *dev_id __maybe_unused)
 /* Channel's link is reset after an FPGA read or write error. */
 static void e1_link_reset(int ch, int log_add)
 {
+	E1_Corr_Keep(ch);
 	Drv_Packet_Statistics[ch].Valid = 0;
 	E1_To_Altera[ch].Link = 0;
 	zem_valid_count[ch] = 0;
@@ -244,6 +253,18 @@ int E1_Staffing_Replay(int ch, int event)
 	return s;
 }
 
+/* The filler of a frame that the line plays without its data. */
+u8 E1_Idle_Octet(int ch)
+{
+	int mode = E1_To_Altera[ch].Reset_Mode;
+
+	if (mode & ZEM_RESET_MODE_IDLE_FF)
+		return 0xFF;
+	if (mode & ZEM_RESET_MODE_IDLE_00)
+		return 0x00;
+	return 0x55;
+}
+
 /* Call under kelto_lock. */
 void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 {
@@ -254,7 +275,7 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 	u8 *out = dma_addr_wr.buf;
 	int size = E1_Channel_Buf_Size[ch];
 	u16 r161;
-	int free, k, frames = 0;
+	int free, room, queued, late, k, frames = 0;
 
 	if (KELTO_MODE_RAW_LOOPBACK || KELTO_MODE_E1_LOOPBACK || !out)
 		return;
@@ -265,10 +286,16 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 	RG_Buf[1] = RG_Read(1);
 	RG_Buf[2] = RG_Read(2);
 	free = ~(r161 >> 8) & 0x3F;
+	room = free;
+	queued = (r161 >> 8) & 0x3F;
 	if (tx->Buf_Data_Len < E1_FRAME_BYTES * free) {
 		tx->Error_Underrun_Count++;
 		free = tx->Buf_Data_Len / E1_FRAME_BYTES;
 	}
+	/* what is on its way behind a gap may be played as filler */
+	late = tx->Init != 0 && queued + free < E1_LATE_QUEUE_MIN ? Rx_Held_Octets(ch) : 0;
+	if (late > 0)
+		free = min(room, E1_LATE_QUEUE_MIN - queued);
 	if (free > 0) {
 		if (RG_Buf[1] & 0x40) {
 			rx->Error_Altera_RD_Count++;
@@ -288,14 +315,15 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 		int saved_count = E1_Staff_Count_41[ch];
 		int saved_rd = E1_Staffing_Saved_RD_Pos[ch];
 		u8 *f = out + frames * E1_FRAME_BYTES;
-		int s, n, first;
+		int s, n, m, pos, first, played = 0;
 
 		E1_Ring_Start(ch);
 		s = E1_Staffing_Next(ch);
 		if (!tx->Service_Data.Master && tx->Init == 1 && E1_Staffing_Saved[ch])
 			s = E1_Staffing_Replay(ch, 17);
 		n = s ? 28 : 29;
-		if (tx->Init == 0 || tx->Buf_Data_Len < n ||
+		m = min(n, tx->Buf_Data_Len);
+		if (tx->Init == 0 || (m < n && late < n - m) ||
 		    (tx->Remote_Service_Data.LOS &&
 		     !(tx->Remote_Service_Data.Loopback_Mode & KELTO_LOOPBACK_MODE_REMOTE))) {
 			tx->n_a_index = saved_index;
@@ -309,15 +337,34 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 		f[1] = (u8)s;
 		f[2] = 0;
 		f[3] = 0;
-		first = size - tx->Buf_Beg_Pos;
-		if (first >= n) {
-			memcpy(f + 3 + s, ring + tx->Buf_Beg_Pos, n);
-		} else {
-			memcpy(f + 3 + s, ring + tx->Buf_Beg_Pos, first);
-			memcpy(f + 3 + s + first, ring, n - first);
+		for (pos = 0; pos < n;) {
+			int part = min(n - pos, tx->Buf_Data_Len);
+
+			first = min(part, size - tx->Buf_Beg_Pos);
+			memcpy(f + 3 + s + pos, ring + tx->Buf_Beg_Pos, first);
+			memcpy(f + 3 + s + pos + first, ring, part - first);
+			tx->Buf_Beg_Pos = (tx->Buf_Beg_Pos + part) % size;
+			tx->Buf_Data_Len -= part;
+			pos += part;
+			if (pos == n)
+				break;
+			/* filler for the missing packet's time, then what waits behind it */
+			part = Rx_Gap_Left(ch);
+			if (part <= 0 || part > n - pos)
+				part = n - pos;
+			memset(f + 3 + s + pos, E1_Idle_Octet(ch), part);
+			E1_Late_Octets[ch] += part;
+			late -= part;
+			pos += part;
+			if (pos < n && !Rx_Gap_Give_Up(ch)) {
+				memset(f + 3 + s + pos, E1_Idle_Octet(ch), n - pos);
+				E1_Late_Octets[ch] += n - pos;
+				late -= n - pos;
+				pos = n;
+			}
+			if (!played++)
+				E1_Late_Played_Count[ch]++;
 		}
-		tx->Buf_Beg_Pos = (tx->Buf_Beg_Pos + n) % size;
-		tx->Buf_Data_Len -= n;
 		tx->Error_Underrun = 0;
 		frames++;
 	}
@@ -356,8 +403,16 @@ static void e1_ring_write(int ch, const u8 *data, int len)
 	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
 	u8 *ring = E1_RING_TX(ch);
 	int size = E1_Channel_Buf_Size[ch];
-	int first = size - tx->Buf_End_Pos;
+	int late = min(len, E1_Late_Octets[ch]);
+	int first;
 
+	/* their time was played already: queued, they would move the line's phase */
+	if (late > 0) {
+		E1_Late_Octets[ch] -= late;
+		data += late;
+		len -= late;
+	}
+	first = size - tx->Buf_End_Pos;
 	if (first >= len) {
 		memcpy(ring + tx->Buf_End_Pos, data, len);
 	} else {
@@ -449,7 +504,7 @@ int E1_Channel_Buf_Size_Set(int ch, int size)
 		return 0;
 	tx = &E1_To_Altera[ch];
 	E1_Channel_Buf_Size[ch] = size;
-	E1_Channel_Buf_Half[ch] = (size - 2000) / 2;
+	E1_Channel_Buf_Half[ch] = (E1_Buf_Size_Held(size) - 2000) / 2;
 	SI_Corr_Saved[ch] = DF;
 	tx->Buf_Size = size;
 	tx->Buf_Beg_Pos = 0;
@@ -466,6 +521,7 @@ int E1_Channel_Buf_Size_Set(int ch, int size)
 	tx->Service_Data_Init = 0;
 	tx->Link = 0;
 	tx->Shift_Min_Abs = 0;
+	E1_Late_Octets[ch] = 0;
 	return 1;
 }
 

@@ -124,6 +124,16 @@ extern KELTO_E1_Channel_t E1_Channels[KELTO_E1_CHANNELS];
 #define E1_BUF_SIZE_MIN		2000
 #define E1_BUF_SIZE_MAX		200000
 #define E1_BUF_SIZE_DEFAULT	4000
+/*
+ * The fill a ring plays from counts as one of this size at least: the half
+ * fill of a smaller one, down to none at 2000, ran dry between packets.
+ */
+#define E1_BUF_SIZE_HELD_MIN	3000
+
+static inline int E1_Buf_Size_Held(int size)
+{
+	return size < E1_BUF_SIZE_HELD_MIN ? E1_BUF_SIZE_HELD_MIN : size;
+}
 #define E1_HISTORY_LEN		1000	/* fill history entries (i32) */
 #define E1_STAFFING_SAVED_SIZE	70
 #define E1_STAFFING_LIST_ORDER	5	/* 128 KiB per channel, not used by the data path */
@@ -151,7 +161,7 @@ extern int n_max;					/* 2 */
 extern int Altera_Version;				/* 3 */
 extern int Staff_List_Frames;				/* 8192 */
 extern int E1_Channel_Buf_Size[ZEM_CHANNELS_MAX];	/* 4000 */
-extern int E1_Channel_Buf_Half[ZEM_CHANNELS_MAX];	/* (size - 2000) / 2 */
+extern int E1_Channel_Buf_Half[ZEM_CHANNELS_MAX];	/* (size - 2000) / 2, 500 at least */
 extern u32 E1_Channel_Intervals[ZEM_CHANNELS_MAX];	/* timeslot masks, all ones */
 extern int SI_Corr_Max[ZEM_CHANNELS_MAX];		/* 400 */
 extern int SI_Corr_Saved[ZEM_CHANNELS_MAX];		/* DF: the channel's restart value */
@@ -483,12 +493,17 @@ extern int E1_Buf_Bits_Max[ZEM_CHANNELS_MAX], E1_Buf_Bits_Min[ZEM_CHANNELS_MAX];
 extern int E1_Buf_Bits_Max_Log[ZEM_CHANNELS_MAX], E1_Buf_Bits_Min_Log[ZEM_CHANNELS_MAX];
 extern int E1_Buf_Len_Min[ZEM_CHANNELS_MAX], E1_Buf_Len_Min_Log[ZEM_CHANNELS_MAX];
 extern u16 E1_Send_Seq_Last[ZEM_CHANNELS_MAX];		/* sent-packet estimate's last read */
+/* Octets the line played in place of data still missing behind a gap: as
+ * many of the next octets to arrive come too late and are dropped. */
+extern int E1_Late_Octets[ZEM_CHANNELS_MAX];
+extern int E1_Late_Played_Count[ZEM_CHANNELS_MAX];	/* frames played so, all told */
 
 /* Call under kelto_lock. */
 void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch);
 int E1_Staffing_Next(int ch);
 int E1_Staffing_Replay(int ch, int event);
 void E1_Ring_Start(int ch);
+u8 E1_Idle_Octet(int ch);
 void E1_Put(int ch, const u8 *data, int len);
 void E1_Put_Partial(int ch, const u8 *block, int len);
 
@@ -506,6 +521,11 @@ void E1_Regulator_Reset(int ch);
 void E1_Fine_Regulation(int ch);
 /* Link drop on overflow (Reset_Mode 0x80): keeps SI_Corr as the restart value. */
 void E1_Channel_Link_Drop(int ch);
+/* The correction the channel held becomes its restart value, for a stream
+ * that restarts (a far end back after a quiet). Call under kelto_lock. */
+void E1_Corr_Keep(int ch);
+/* The newest packet has arrived: the phase hold samples the fill. Call under kelto_lock. */
+void E1_Hold_Arrival(int ch);
 /* The payload-41 log ring: filler in, octets out; wraps inside E1_Buf. */
 void E1_Log_Ring_Fill(int ch, int n);
 void E1_Log_Ring_Take(int ch, int n);
@@ -581,8 +601,13 @@ struct sk_buff;
 int zem_netif_rx_hook_mini(struct sk_buff *skb);
 /* Forgets the packets held for a channel; for every link loss. */
 void Packet_Queue_Flush(int ch);
-/* What waits behind a gap in octets, the missing packets included. Call under kelto_lock. */
+/* What waits behind a gap in octets, the missing packets included, less what
+ * the line already played in their place. Call under kelto_lock. */
 int Rx_Held_Octets(int ch);
+/* Gives up a missing packet whose time the line played; 1 when the packets
+ * behind it went to the ring. Call under kelto_lock. */
+int Rx_Gap_Give_Up(int ch);
+int Rx_Gap_Left(int ch);
 /* FPGA resend of the channel's packet seq, when the generator still holds it.
  * Call under kelto_lock with the resend busy bit clear. */
 void Retr_FPGA_Resend(int ch, u16 seq);

@@ -181,9 +181,52 @@ struct reg_hold {
 	int ref;	/* mean fill of the reference period, bits */
 	int err;	/* last period's error, bits */
 	int rem;	/* integral term's remainder, in 1/HOLD_KI_DEN units */
+	int dry;	/* passes of the period the line ran dry */
+	int corr_good;	/* the correction at the end of the last period with data */
 };
 
 static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
+
+/*
+ * The fill as each newest packet arrives: all that the far end sent until
+ * then is in ring, FPGA queue or on its way behind a gap. Sampled between
+ * arrivals, a lost packet would not count until its successor came, and the
+ * line would lag by its share of the losses.
+ */
+struct reg_arrivals {
+	u32 sum;	/* bits */
+	u32 n;
+};
+
+static struct reg_arrivals Reg_Arrivals[ZEM_CHANNELS_MAX];
+
+void E1_Hold_Arrival(int ch)
+{
+	struct reg_arrivals *a = &Reg_Arrivals[ch];
+	int q, bits;
+	u16 r161;
+
+	if (E1_To_Altera[ch].Init == 0)
+		return;
+	RG_Write(1, (u16)(ch << 8));
+	r161 = RG_Read(161);
+	q = (r161 >> 8) & 0x3F;
+	bits = 8 * (E1_To_Altera[ch].Buf_Data_Len + 29 * q - q / 2 + Rx_Held_Octets(ch)) -
+	       (r161 & 0xFF);
+	a->sum += bits > 0 ? (u32)bits : 0;
+	a->n++;
+}
+
+/* The mean fill at the arrivals since the last call; -1 without any. */
+static int reg_arrivals_take(int ch)
+{
+	struct reg_arrivals *a = &Reg_Arrivals[ch];
+	int mean = a->n ? (int)(a->sum / a->n) : -1;
+
+	a->sum = 0;
+	a->n = 0;
+	return mean;
+}
 
 /* One pass: the hold's periods start with the ring. */
 static void reg_hold_pass(int ch)
@@ -195,17 +238,30 @@ static void reg_hold_pass(int ch)
 
 	if (E1_To_Altera[ch].Init == 0) {
 		memset(h, 0, sizeof(*h));
+		reg_arrivals_take(ch);
 		return;
 	}
 	h->sum += bits > 0 ? (u32)bits : 0;
+	if (E1_Buf_Bits_SW_HW[ch] < 8 * 29)
+		h->dry++;
 	if (++h->passes < REG_PERIOD)
 		return;
-	mean = (int)(h->sum / h->passes);
+	/* without arrivals (none counted, or the ring fed otherwise) the passes' mean */
+	mean = reg_arrivals_take(ch);
+	if (mean < 0)
+		mean = (int)(h->sum / h->passes);
 	h->sum = 0;
 	h->passes = 0;
 	if (!h->running) {
 		h->ref = mean;
 		h->running = 1;
+		h->corr_good = sd->SI_Corr;
+		h->dry = 0;
+		return;
+	}
+	/* a line without data says nothing of the far end's clock */
+	if (h->dry) {
+		h->dry = 0;
 		return;
 	}
 
@@ -231,6 +287,25 @@ static void reg_hold_pass(int ch)
 	if (corr > HOLD_CORR_MAX - DF)
 		corr = HOLD_CORR_MAX - DF;
 	sd->SI_Corr = corr;
+	h->corr_good = corr;
+}
+
+/* The correction to restart with after the line ran dry: the one held
+ * while data came, not what the emptying ring drove it to. */
+static int reg_hold_corr(int ch)
+{
+	const struct reg_hold *h = &Reg_Hold[ch];
+
+	return h->running ? h->corr_good : E1_To_Altera[ch].Service_Data.SI_Corr;
+}
+
+void E1_Corr_Keep(int ch)
+{
+	const KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
+
+	/* a ring that is not running holds its restart value, not a correction */
+	if (tx->Init != 0)
+		SI_Corr_Saved[ch] = tx->Service_Data.Master ? reg_hold_corr(ch) : tx->Service_Data.SI_Corr;
 }
 
 /*
@@ -278,6 +353,7 @@ static void reg_hold_41_pass(int ch)
 
 		memset(h, 0, sizeof(*h));
 		h->corr = corr;
+		reg_arrivals_take(ch);
 		return;
 	}
 	h->sum += bits > 0 ? (u32)bits : 0;
@@ -292,7 +368,9 @@ static int reg_hold_41_period(int ch)
 
 	if (!h->passes)
 		return h->corr;
-	mean = (int)(h->sum / h->passes);
+	mean = reg_arrivals_take(ch);
+	if (mean < 0)
+		mean = (int)(h->sum / h->passes);
 	h->sum = 0;
 	h->passes = 0;
 	if (h->phase < 2) {
@@ -594,14 +672,14 @@ void E1_Regulator_Run(int ch)
 		 * A ring that stayed dry for a while (a far end gone quiet) lost
 		 * the far end's phase, and the hold would keep it near empty,
 		 * running dry again and again: it plays again from its half fill
-		 * with the hold's correction, as after a link loss. A dip of a
+		 * with the correction held before, as after a link loss. A dip of a
 		 * few frames, a late packet on a small ring, is the hold's to
 		 * mend: restarting for it lost the phase each time. (A payload-41
 		 * ring lies near empty by design.)
 		 */
 		if (!pt41 && r->Dry > REG_DRY_PASSES && tx->Init != 0 &&
 		    !tx->Remote_Service_Data.LOS) {
-			SI_Corr_Saved[ch] = sd->SI_Corr;
+			E1_Corr_Keep(ch);
 			tx->Init = 0;
 		}
 		r->Dry = 0;

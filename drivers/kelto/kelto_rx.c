@@ -116,11 +116,13 @@ static inline Packet_Queue_t *rx_queue(int ch)
 	return q && q->Item_Ptr ? q : NULL;
 }
 
-/* Keeps the newest sequence number seen; call under kelto_lock. */
-static void rx_seq_high_note(int ch, u16 seq)
+/* Keeps the newest sequence number seen: 1 when seq is newer. Call under kelto_lock. */
+static int rx_seq_high_note(int ch, u16 seq)
 {
-	if ((s16)(seq - Rx_Seq_High[ch]) > 0)
-		Rx_Seq_High[ch] = seq;
+	if ((s16)(seq - Rx_Seq_High[ch]) <= 0)
+		return 0;
+	Rx_Seq_High[ch] = seq;
+	return 1;
 }
 
 /* Call under kelto_lock. */
@@ -130,7 +132,7 @@ int Rx_Held_Octets(int ch)
 
 	if (!Drv_Packet_Statistics[ch].Valid || !LOG_Data.Channel[ch].RX_SEQ_Prev_Valid || n <= 0)
 		return 0;
-	return n * Rx_Packet_Octets[ch];
+	return max(n * Rx_Packet_Octets[ch] - E1_Late_Octets[ch], 0);
 }
 
 /*
@@ -142,7 +144,11 @@ void Packet_Queue_Flush(int ch)
 	Packet_Queue_t *q;
 	int i;
 
-	if ((unsigned int)ch >= ZEM_CHANNELS_MAX || !(q = rx_queue(ch)))
+	if ((unsigned int)ch >= ZEM_CHANNELS_MAX)
+		return;
+	E1_Late_Octets[ch] = 0;
+	q = rx_queue(ch);
+	if (!q)
 		return;
 	for (i = 0; i < PACKET_QUEUE_ITEMS; i++) {
 		Packet_Queue_Item_t *item = q->Items[i];
@@ -246,17 +252,6 @@ static void rx_arp(const u8 *arp)
 
 /* First packet of a stream */
 
-static u8 rx_idle_octet(int ch)
-{
-	int mode = E1_To_Altera[ch].Reset_Mode;
-
-	if (mode & ZEM_RESET_MODE_IDLE_FF)
-		return 0xFF;
-	if (mode & ZEM_RESET_MODE_IDLE_00)
-		return 0x00;
-	return 0x55;
-}
-
 /*
  * Fills the FPGA's transmit queue of the channel at once, so that the line
  * carries the stream from its first packet on. Call under kelto_lock.
@@ -300,7 +295,7 @@ static void rx_first_fill(int ch)
 
 				if (i > k)
 					memset(g, 0, 3);
-				memset(g + 3, rx_idle_octet(ch), 29);
+				memset(g + 3, E1_Idle_Octet(ch), 29);
 			}
 			tx->Error_Underrun = 1;
 			tx->Error_Underrun_Count++;
@@ -336,13 +331,14 @@ static void rx_first_packet(int ch, const u8 *mac, u16 seq)
 	unsigned long flags;
 	int k;
 
-	if (!KELTO_MODE_RAW_LOOPBACK && !KELTO_MODE_E1_LOOPBACK) {
-		spin_lock_irqsave(&kelto_lock, flags);
+	spin_lock_irqsave(&kelto_lock, flags);
+	/* a new stream owes nothing for the old one's gaps */
+	E1_Late_Octets[ch] = 0;
+	if (!KELTO_MODE_RAW_LOOPBACK && !KELTO_MODE_E1_LOOPBACK)
 		rx_first_fill(ch);
-		spin_unlock_irqrestore(&kelto_lock, flags);
-	}
+	spin_unlock_irqrestore(&kelto_lock, flags);
 
-	k = (E1_Channel_Buf_Size[ch] - 2048) / 2 - E1_To_Altera[ch].Buf_Data_Len;
+	k = (E1_Buf_Size_Held(E1_Channel_Buf_Size[ch]) - 2048) / 2 - E1_To_Altera[ch].Buf_Data_Len;
 	if (k > 0 && Buf_0xFF) {
 		spin_lock_irqsave(&kelto_lock, flags);
 		E1_Put(ch, Buf_0xFF, k);
@@ -397,10 +393,72 @@ static void rx_deliver(int ch, const Packet_Queue_Item_t *item)
 	}
 }
 
+/*
+ * Hands the held packets from seq on to the ring, in order, as long as they
+ * follow each other; those after the first (from_gap 1), or all (0), count
+ * as delivered behind a gap. Returns how many. Call under kelto_lock.
+ */
+static int rx_deliver_from(int ch, Packet_Queue_t *q, u16 seq, int from_gap)
+{
+	Drv_Packet_Statistics_t *ps = &Drv_Packet_Statistics[ch];
+	KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
+	int j;
+
+	for (j = 0; j < PACKET_QUEUE_ITEMS; j++) {
+		u16 s = (u16)(seq + j);
+		/* what the packet carried, its late octets included */
+		int before = tx->Buf_Data_Len - E1_Late_Octets[ch];
+		Packet_Queue_Item_t *item = q->Item_Ptr[s];
+
+		if (!item || item->Seq != s)
+			break;
+		rx_deliver(ch, item);
+		if (tx->Buf_Data_Len - E1_Late_Octets[ch] > before)
+			Rx_Packet_Octets[ch] = tx->Buf_Data_Len - E1_Late_Octets[ch] - before;
+		ps->Seq_Prev = s;
+		LOG_Data.Channel[ch].RX_SEQ_Prev = s;
+		if (j > 0 || !from_gap)
+			ps->Retransmit_Response_In_Count++;
+	}
+	return j;
+}
+
+/* Octets of the first missing packet's time not yet played. Call under kelto_lock. */
+int Rx_Gap_Left(int ch)
+{
+	return Rx_Packet_Octets[ch] - E1_Late_Octets[ch];
+}
+
+/*
+ * The line played the whole time of the first missing packet: its resend can
+ * only come too late, so it is given up and the packets that wait behind it
+ * go to the ring, in time. Returns 1 when the ring got any. Call under kelto_lock.
+ */
+int Rx_Gap_Give_Up(int ch)
+{
+	Drv_Packet_Statistics_t *ps = &Drv_Packet_Statistics[ch];
+	Packet_Queue_t *q = rx_queue(ch);
+	u16 missing = (u16)(ps->Seq_Prev + 1);
+
+	if (!q || !ps->Valid || !LOG_Data.Channel[ch].RX_SEQ_Prev_Valid || KELTO_MODE_RAW_LOOPBACK ||
+	    Rx_Packet_Octets[ch] <= 0 || E1_Late_Octets[ch] < Rx_Packet_Octets[ch] ||
+	    (s16)(Rx_Seq_High[ch] - missing) <= 0)
+		return 0;
+	E1_Late_Octets[ch] -= Rx_Packet_Octets[ch];
+	ps->Seq_Prev = missing;
+	LOG_Data.Channel[ch].RX_SEQ_Prev = missing;
+	return rx_deliver_from(ch, q, (u16)(missing + 1), 0) > 0;
+}
+
 static void rx_resync(int ch)
 {
 	Drv_Packet_Statistics_t *ps = &Drv_Packet_Statistics[ch];
+	unsigned long flags;
 
+	/* the link comes back on the next packet with the correction held now */
+	spin_lock_irqsave(&kelto_lock, flags);
+	E1_Corr_Keep(ch);
+	spin_unlock_irqrestore(&kelto_lock, flags);
 	ps->Valid = 0;
 	E1_To_Altera[ch].Link = 0;
 	LOG_Data.Channel[ch].RX_SEQ_Prev_Valid = 0;
@@ -439,7 +497,7 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 	Packet_Queue_Item_t *item;
 	unsigned long flags;
 	u16 seq, expected = 0;
-	int gap = 0, delivered = 0, j;
+	int gap = 0, delivered, newest;
 
 	/* a slot holds 700 bytes: a longer payload cannot be kept */
 	if (L > PACKET_QUEUE_ITEM_BUF) {
@@ -531,7 +589,8 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 
 	if (gap) {
 		spin_lock_irqsave(&kelto_lock, flags);
-		rx_seq_high_note(ch, seq);
+		if (rx_seq_high_note(ch, seq))
+			E1_Hold_Arrival(ch);
 		spin_unlock_irqrestore(&kelto_lock, flags);
 		if (!dbl_blockreq_out_on_off_ch[ch])
 			rx_request_queue(ch, expected);
@@ -546,25 +605,12 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 		return 1;
 
 	spin_lock_irqsave(&kelto_lock, flags);
-	for (j = 0; j < PACKET_QUEUE_ITEMS; j++) {
-		u16 s = (u16)(seq + j);
-		int before = tx->Buf_Data_Len;
-
-		item = q->Item_Ptr[s];
-		if (!item || item->Seq != s)
-			break;
-		rx_deliver(ch, item);
-		if (tx->Buf_Data_Len > before)
-			Rx_Packet_Octets[ch] = tx->Buf_Data_Len - before;
-		ps->Seq_Prev = s;
-		log->RX_SEQ_Prev = s;
-		if (j > 0)
-			ps->Retransmit_Response_In_Count++;
-		delivered = 1;
-	}
-	rx_seq_high_note(ch, ps->Seq_Prev);
+	delivered = rx_deliver_from(ch, q, seq, 1);
+	newest = rx_seq_high_note(ch, ps->Seq_Prev);
 	if (delivered)
 		kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(ch);
+	if (newest)
+		E1_Hold_Arrival(ch);
 	spin_unlock_irqrestore(&kelto_lock, flags);
 	return 1;
 }

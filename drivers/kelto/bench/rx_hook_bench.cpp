@@ -1,18 +1,18 @@
 // The receive hook's cost per TDM packet: one that arrives in order, and one
 // that fills a gap of N and so hands on N + 1 packets. Frames reach the hook
 // through the board's network backend (an sk_buff per frame, as the Ethernet
-// driver makes it). For instruction counts of the measured packets alone run
-// one fixed-count benchmark under callgrind, collecting only while the hook
-// takes a measured packet:
+// driver makes it). For instruction counts of the hook alone run one
+// fixed-count benchmark under callgrind, collecting only inside the hook:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect=zem_netif_rx_hook_mini
 //           rx_hook_bench --benchmark_filter='In_Order/1/iterations'
-// and divide the total by the iteration count in the name (the hook's own
-// cost, without the backend's sk_buff). The counters give the FPGA register
-// accesses (readw, writew and friends) per taken packet and their board time
-// at 150 ns each, which instruction counts do not show.
+// and divide the total by the iteration count in the name (one more packet,
+// the first, synchronises the stream). For Gap_Fill the total covers the N
+// packets behind each gap as well: divide by iterations x (N + 1). The bench
+// itself toggles no collection, as its own toggle would cancel the hook's.
+// The counters give the FPGA register accesses (readw, writew and friends) per
+// taken packet and their board time at 150 ns each, which instruction counts
+// do not show.
 #include <benchmark/benchmark.h>
-
-#include <valgrind/callgrind.h>
 
 #include <memory>
 #include <vector>
@@ -73,9 +73,7 @@ void BM_Hook_In_Order(benchmark::State &state)
 	uint64_t accesses = 0;
 	for (auto _ : state) {
 		const uint64_t before = hk_board_io_accesses(bb.a->b);
-		CALLGRIND_TOGGLE_COLLECT;
 		bb.deliver(seq++);
-		CALLGRIND_TOGGLE_COLLECT;
 		accesses += hk_board_io_accesses(bb.a->b) - before;
 		bb.drain();
 	}
@@ -108,9 +106,7 @@ void BM_Hook_Gap_Fill(benchmark::State &state)
 			bb.deliver(static_cast<uint16_t>(seq + i));
 		*bb.requests = 0;	// the tasklet would have sent them
 		state.ResumeTiming();
-		CALLGRIND_TOGGLE_COLLECT;
 		bb.deliver(seq);
-		CALLGRIND_TOGGLE_COLLECT;
 		state.PauseTiming();
 		bb.drain();
 		seq = static_cast<uint16_t>(seq + n + 1);

@@ -132,7 +132,15 @@ public:
 				f.link_restarts++;
 			}
 			if (f.first) {
-				int k = (var("E1_Channel_Buf_Size", ch) - 2048) / 2 - t.Buf_Data_Len;
+				// the hook's first fill: idle frames in every free place of
+				// the FPGA's queue, then the ring to 24 octets below its half
+				fpga_e1_channel &c = e1.ch[ch];
+				for (; c.tx_len < FPGA_E1_QUEUE - 1; c.tx_len++) {
+					fpga_e1_frame &fr = c.txq[(c.tx_head + c.tx_len) % FPGA_E1_QUEUE];
+					std::memset(fr.b, 0, sizeof fr.b);
+					std::memset(fr.b + 3, 0x55, 29);
+				}
+				int k = var("E1_Channel_Buf_Half", ch) - 24 - t.Buf_Data_Len;
 				if (k > 0)
 					put(ch, sym<uint8_t *>("Buf_0xFF")[0], k);
 				f.first = false;

@@ -93,6 +93,25 @@ TEST(E1_Sink, StartsReadingFromItsCentreWhateverTheBurstAdded)
 	EXPECT_EQ(s.buf[s.head], static_cast<uint8_t>(200 - E1_SINK_BUF / 2));
 }
 
+TEST(E1_Sink, AnIdleLineOfAllOnesNeitherStartsItNorSlips)
+{
+	// the line idles at the nominal rate for 30 s before its signal comes;
+	// the equipment, 50 ppm slow, starts on the signal and has no slip yet
+	e1_sink s;
+	e1_sink_init(&s, -50000, 0);
+	std::vector<uint8_t> idle(32, 0xFF), frame(32, 0x42);
+	uint64_t t = 125000;
+	for (; t <= 30000000000ull; t += 125000)
+		e1_sink_line(&s, t, idle.data(), 32);
+	EXPECT_EQ(s.started, 0);
+	EXPECT_EQ(s.len, 0u);
+	for (int i = 0; i < 8; i++, t += 125000)
+		e1_sink_line(&s, t, frame.data(), 32);
+	EXPECT_EQ(s.started, 1);
+	EXPECT_EQ(e1_sink_slips(&s), 0u);
+	EXPECT_EQ(s.received, 32u * (240000 + 8));
+}
+
 TEST_F(E1_Test, ChannelLoopedInsideTheDeviceCarriesThePatternWithoutErrors)
 {
 	E1_Board &bd = *board;

@@ -3,11 +3,15 @@
 // the sanitizers its five minutes of line per ring size cost twice the CPU.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "e1_board.h"
+#include "rx_wire.h"
 
 namespace e1_test {
 namespace {
@@ -16,10 +20,12 @@ namespace {
 // a middle and the largest ring an operator sets, with far ends within and at
 // the edge of what E1 allows. Once the first minute is over the line follows
 // each far end without a slip, and from the sink's lock on the FPGA never
-// plays an idle frame. One board per ring size carries the whole row.
+// plays an idle frame. One board per ring size carries the whole row; the
+// smallest rings run their first minute and one more.
 struct Recovery_Row {
 	int size;
 	std::vector<int> ppm;
+	int seconds = 300;
 };
 
 void PrintTo(const Recovery_Row &row, std::ostream *os)
@@ -60,7 +66,7 @@ TEST_P(E1_Recovery_Table, EveryPayloadTypeFollowsItsFarEndWithoutSlipsAfterTheFi
 	}
 	// packets reach the ring on a 0.25 ms grid
 	const uint64_t grid = 250000;
-	for (int sec = 1; sec <= 300; sec++) {
+	for (int sec = 1; sec <= row.seconds; sec++) {
 		bd.run(1000000000ull, grid);
 		for (int ch = 0; ch < static_cast<int>(cases.size()); ch++) {
 			const fpga_e1_channel &c = bd.e1.ch[ch];
@@ -84,11 +90,281 @@ INSTANTIATE_TEST_SUITE_P(RingSizes, E1_Recovery_Table,
 			 ::testing::Values(Recovery_Row{ 4000, { 50, -50, 0, 5 } },
 					   Recovery_Row{ 16000, { 50, -50, 0, 5 } },
 					   Recovery_Row{ 200000, { 50, -50, 0, 5 } },
-					   Recovery_Row{ 200000, { 55, -55 } }),
+					   Recovery_Row{ 200000, { 55, -55 } },
+					   Recovery_Row{ 2000, { 50, -50 }, 120 }, Recovery_Row{ 2500, { 50, -50 }, 120 }),
 			 [](const auto &info) {
-				 return "Ring" + std::to_string(info.param.size) +
-					(info.param.ppm.size() == 2 ? "FiftyFivePpm" : "");
+				 const Recovery_Row &r = info.param;
+				 std::string name = "Ring" + std::to_string(r.size);
+				 if (r.ppm.size() == 2 && r.ppm[0] == 55)
+					 return name + "FiftyFivePpm";
+				 return name;
 			 });
 
 }  // namespace
 }  // namespace e1_test
+
+// The same module in two gateways on one wire, each carrying the other's
+// 2^15-1 pattern over its receive hook, retransmission and regulator: a's
+// equipment runs 50 ppm fast and b's 50 ppm slow, each sink at its far end's
+// clock. Channels of one pair share the wire's loss, delay and outages.
+namespace rx_test {
+namespace {
+
+struct Pair_Channel {
+	int size, payload;
+};
+
+class Recovery_Pair {
+public:
+	explicit Recovery_Pair(const std::vector<Pair_Channel> &chans, uint64_t delay_ns = 0) : chans(chans)
+	{
+		a = std::make_unique<Rx_Board>("a", kMacA, kIpA);
+		b = std::make_unique<Rx_Board>("b", kMacB, kIpB);
+		if (a->load_rc || b->load_rc)
+			return;
+		for (int ch = 0; ch < static_cast<int>(chans.size()); ch++) {
+			a->channel(ch, kIpB, 20000 + 2 * ch, 30000 + 2 * ch);
+			b->channel(ch, kIpA, 30000 + 2 * ch, 20000 + 2 * ch);
+			fpga_e1_line_attach(&a->e1, ch, 50000, E1_SOURCE_PRBS15, -50000, 1);
+			fpga_e1_line_attach(&b->e1, ch, -50000, E1_SOURCE_PRBS15, 50000, 1);
+		}
+		for (int ch = 0; ch < static_cast<int>(chans.size()); ch++) {
+			for (Rx_Board *x : { a.get(), b.get() }) {
+				x->config().Channels[ch].E1_Buf_Size = chans[ch].size;
+				x->call<int(int, int)>("E1_Channel_Buf_Size_Set", ch, chans[ch].size);
+				if (chans[ch].payload != E1_RTP_PT_FULL_SD)
+					fpga_gen_write(&x->gen, ch, FPGA_GEN_RTP_TYPE,
+						       0x8000u | static_cast<unsigned>(chans[ch].payload));
+			}
+		}
+		ab.from = ba.to = a.get();
+		ab.to = ba.from = b.get();
+		ab.rng.seed(20261214);
+		ba.rng.seed(19700101);
+		ab.delay_ns = ba.delay_ns = delay_ns;
+		hk_net_set_tx(a->b, Wire::Carry, &ab);
+		hk_net_set_tx(b->b, Wire::Carry, &ba);
+		arp_answers();
+		level.assign(2 * chans.size(), 0);
+	}
+	// Both modules loaded, each channel on its ring.
+	bool loaded()
+	{
+		if (a->load_rc || b->load_rc)
+			return false;
+		for (int ch = 0; ch < static_cast<int>(chans.size()); ch++)
+			for (Rx_Board *x : { a.get(), b.get() })
+				if (x->var("E1_Channel_Buf_Size", ch) != chans[ch].size)
+					return false;
+		return true;
+	}
+	// The daemons' ARP refresh asks for the far end while their links are down.
+	void arp_answers()
+	{
+		hk_net_inject(a->b, Arp_Reply(kMacB, kIpB, kMacA, kIpA).data(), 42);
+		hk_net_inject(b->b, Arp_Reply(kMacA, kIpA, kMacB, kIpB).data(), 42);
+	}
+	// Runs both boards on a 0.25 ms grid; level holds each sink's mean slip
+	// buffer fill over the run (a's channels, then b's).
+	void run_s(double seconds)
+	{
+		const uint64_t step = 250000;
+		const uint64_t steps = static_cast<uint64_t>(seconds * 4000);
+		const int n = static_cast<int>(chans.size());
+		std::vector<double> sum(2 * n, 0);
+		for (uint64_t i = 0; i < steps; i++) {
+			hk_board_advance(a->b, step);
+			hk_board_advance(b->b, step);
+			ab.Flush(hk_board_time_ns(b->b));
+			ba.Flush(hk_board_time_ns(a->b));
+			for (int ch = 0; ch < n; ch++) {
+				sum[ch] += a->e1.ch[ch].sink.len;
+				sum[n + ch] += b->e1.ch[ch].sink.len;
+			}
+		}
+		for (int i = 0; i < 2 * n; i++)
+			level[i] = sum[i] / static_cast<double>(steps);
+	}
+	static uint64_t lost_to(const Wire &w, int port)
+	{
+		auto it = w.data_lost_to_port.find(static_cast<uint16_t>(port));
+		return it == w.data_lost_to_port.end() ? 0 : it->second;
+	}
+	// What a sink has counted so far.
+	struct Mark {
+		uint64_t slips, idle, errors, lost, bits;
+		double level;
+	};
+	Mark mark(Rx_Board &x, int ch) const
+	{
+		const fpga_e1_channel &c = x.e1.ch[ch];
+		const bool is_a = &x == a.get();
+		return { e1_sink_slips(&c.sink), c.tx_idle, c.sink.checker.errors,
+			 lost_to(is_a ? ba : ab, (is_a ? 20000 : 30000) + 2 * ch), c.sink.checker.bits, level[(is_a ? 0 : chans.size()) + ch] };
+	}
+
+	std::vector<Pair_Channel> chans;
+	std::unique_ptr<Rx_Board> a, b;
+	Wire ab, ba;
+	std::vector<double> level;
+};
+
+std::string Channel_Name(Rx_Board &x, const Pair_Channel &c)
+{
+	return std::string("sink of ") + hk_board_name(x.b) + " (far end " + (hk_board_name(x.b)[0] == 'a' ? "-" : "+") +
+	       "50 ppm), ring " + std::to_string(c.size) + ", payload " + std::to_string(c.payload);
+}
+
+// Loss on a real path: what retransmission brings back in time plays as it
+// should; what comes after its time is dropped and costs its own octets
+// only, never the line's timing. After the first minute no slip and no FPGA
+// idle frame, bit errors only within the lost packets' octets, and the slip
+// buffer where the clean line had it.
+struct Loss_Row {
+	double loss;
+	int wire_ms;
+	std::vector<Pair_Channel> chans;
+};
+
+void PrintTo(const Loss_Row &row, std::ostream *os)
+{
+	*os << row.loss * 100 << "% loss, " << row.wire_ms << " ms wire each way";
+}
+
+class E1_Recovery_Loss : public ::testing::TestWithParam<Loss_Row> {};
+
+TEST_P(E1_Recovery_Loss, LateDataCostsItsOwnOctetsNeverTheLinesPhase)
+{
+	const Loss_Row &row = GetParam();
+	Recovery_Pair p(row.chans, row.wire_ms * 1000000ull);
+	ASSERT_TRUE(p.loaded());
+	p.run_s(50);
+	p.run_s(10);	// the clean line's place
+	std::vector<Recovery_Pair::Mark> clean;
+	for (Rx_Board *x : { p.a.get(), p.b.get() })
+		for (size_t ch = 0; ch < row.chans.size(); ch++)
+			clean.push_back(p.mark(*x, static_cast<int>(ch)));
+	p.ab.loss = p.ba.loss = row.loss;
+	p.run_s(5);
+	p.run_s(20);
+	int i = 0;
+	for (Rx_Board *x : { p.a.get(), p.b.get() })
+		for (size_t ch = 0; ch < row.chans.size(); ch++, i++) {
+			const Recovery_Pair::Mark now = p.mark(*x, static_cast<int>(ch)), &was = clean[i];
+			SCOPED_TRACE(Channel_Name(*x, row.chans[ch]));
+			EXPECT_GT(now.bits - was.bits, 12u * 2048000) << "the sink lost the line";
+			EXPECT_EQ(now.slips - was.slips, 0u) << "slips after the first minute";
+			EXPECT_EQ(now.idle - was.idle, 0u) << "FPGA idle frames after the first minute";
+			EXPECT_LE(now.errors - was.errors, (now.lost - was.lost) * 384 * 8)
+				<< "bit errors beyond the lost packets' octets";
+			EXPECT_LT(std::fabs(now.level - was.level), 16.0)
+				<< "the slip buffer moved with the losses: " << was.level << " -> " << now.level;
+			std::printf("[ figures  ] %s: slips %llu, idle %llu, errors %llu (%llu lost), slip buffer %.1f -> %.1f\n",
+				    Channel_Name(*x, row.chans[ch]).c_str(),
+				    static_cast<unsigned long long>(now.slips - was.slips),
+				    static_cast<unsigned long long>(now.idle - was.idle),
+				    static_cast<unsigned long long>(now.errors - was.errors),
+				    static_cast<unsigned long long>(now.lost - was.lost), was.level, now.level);
+		}
+}
+
+const std::vector<Pair_Channel> kLossChannels = { { 4000, E1_RTP_PT_FULL_SD }, { 4000, E1_RTP_PT_SI },
+						 { 16000, E1_RTP_PT_FULL_SD }, { 16000, E1_RTP_PT_SI } };
+
+INSTANTIATE_TEST_SUITE_P(Loss, E1_Recovery_Loss,
+			 ::testing::Values(Loss_Row{ 0.01, 2, kLossChannels }, Loss_Row{ 0.01, 5, kLossChannels },
+					   Loss_Row{ 0.05, 2, kLossChannels }, Loss_Row{ 0.05, 5, kLossChannels },
+					   Loss_Row{ 0.10, 2, { { 16000, E1_RTP_PT_FULL_SD }, { 16000, E1_RTP_PT_SI } } }),
+			 [](const auto &info) {
+				 return "Loss" + std::to_string(static_cast<int>(info.param.loss * 100 + 0.5)) + "Wire" +
+					std::to_string(info.param.wire_ms) + "ms";
+			 });
+
+// A far end quiet for a while, then back, through the real receive hook: the
+// ring restarts with the correction it held before the quiet, so the sink of
+// the quiet far end's line slips at most once after the return.
+struct Gap_Row {
+	double quiet_s;
+	bool a_quiet;	// else b
+};
+
+void PrintTo(const Gap_Row &row, std::ostream *os)
+{
+	*os << (row.a_quiet ? "a" : "b") << " quiet " << row.quiet_s << " s";
+}
+
+class E1_Recovery_Gap : public ::testing::TestWithParam<Gap_Row> {};
+
+TEST_P(E1_Recovery_Gap, AFarEndBackFromQuietCostsAtMostOneSlip)
+{
+	const Gap_Row &row = GetParam();
+	const std::vector<Pair_Channel> chans = { { 4000, E1_RTP_PT_FULL_SD }, { 16000, E1_RTP_PT_FULL_SD } };
+	Recovery_Pair p(chans);
+	ASSERT_TRUE(p.loaded());
+	p.run_s(60);
+	Wire &cut = row.a_quiet ? p.ab : p.ba;
+	Rx_Board &sink_board = row.a_quiet ? *p.b : *p.a;
+	cut.data_cut = true;
+	p.run_s(row.quiet_s);
+	cut.data_cut = false;
+	p.arp_answers();
+	std::vector<Recovery_Pair::Mark> back;
+	for (size_t ch = 0; ch < chans.size(); ch++)
+		back.push_back(p.mark(sink_board, static_cast<int>(ch)));
+	p.run_s(60);
+	for (size_t ch = 0; ch < chans.size(); ch++) {
+		const fpga_e1_channel &c = sink_board.e1.ch[ch];
+		SCOPED_TRACE(Channel_Name(sink_board, chans[ch]));
+		const uint64_t slips = e1_sink_slips(&c.sink) - back[ch].slips;
+		EXPECT_LE(slips, 1u) << "slips after the far end came back";
+		EXPECT_EQ(c.sink.checker.sync, 1);
+		std::printf("[ figures  ] %s, quiet %.1f s: %llu slips after the return\n",
+			    Channel_Name(sink_board, chans[ch]).c_str(), row.quiet_s,
+			    static_cast<unsigned long long>(slips));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Quiet, E1_Recovery_Gap,
+			 ::testing::Values(Gap_Row{ 0.5, true }, Gap_Row{ 0.5, false }, Gap_Row{ 3, true },
+					   Gap_Row{ 3, false }, Gap_Row{ 30, true }, Gap_Row{ 30, false }),
+			 [](const auto &info) {
+				 return std::string(info.param.a_quiet ? "FarEndFast" : "FarEndSlow") +
+					std::to_string(static_cast<int>(info.param.quiet_s * 10)) + "Tenths";
+			 });
+
+// A step of 0.5 ms in the path's delay is packet delay variation, not the far
+// end's clock: the line's phase moves by less than half a two-frame slip store.
+TEST(E1_Recovery_Delay_Step, AHalfMillisecondStepMovesTheLineLessThanHalfASlipStore)
+{
+	Recovery_Pair p(kLossChannels, 2000000);
+	ASSERT_TRUE(p.loaded());
+	p.run_s(50);
+	p.run_s(10);
+	const std::vector<double> before = p.level;
+	const std::vector<uint64_t> slips = [&] {
+		std::vector<uint64_t> v;
+		for (Rx_Board *x : { p.a.get(), p.b.get() })
+			for (size_t ch = 0; ch < kLossChannels.size(); ch++)
+				v.push_back(e1_sink_slips(&x->e1.ch[ch].sink));
+		return v;
+	}();
+	p.ab.delay_ns += 500000;
+	p.ba.delay_ns += 500000;
+	p.run_s(30);
+	p.run_s(20);
+	int i = 0;
+	for (Rx_Board *x : { p.a.get(), p.b.get() })
+		for (size_t ch = 0; ch < kLossChannels.size(); ch++, i++) {
+			SCOPED_TRACE(Channel_Name(*x, kLossChannels[ch]));
+			EXPECT_EQ(e1_sink_slips(&x->e1.ch[ch].sink) - slips[i], 0u);
+			EXPECT_LT(std::fabs(p.level[i] - before[i]), 32.0)
+				<< "slip buffer " << before[i] << " -> " << p.level[i];
+			std::printf("[ figures  ] %s: %llu slips, slip buffer %.1f -> %.1f after the step\n",
+				    Channel_Name(*x, kLossChannels[ch]).c_str(),
+				    static_cast<unsigned long long>(e1_sink_slips(&x->e1.ch[ch].sink) - slips[i]),
+				    before[i], p.level[i]);
+		}
+}
+
+} // namespace
+} // namespace rx_test

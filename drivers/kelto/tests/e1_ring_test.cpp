@@ -81,7 +81,8 @@ TEST_F(E1_Test, RingSizeIsAcceptedOnlyFrom2000To200000)
 		EXPECT_EQ(bd.buf_size_set(c.ch, c.size), c.result);
 		if (c.result) {
 			EXPECT_EQ(bd.var("E1_Channel_Buf_Size", ch), c.size);
-			EXPECT_EQ(bd.var("E1_Channel_Buf_Half", ch), (c.size - 2000) / 2);
+			// a ring under 3000 plays from the half fill of one of 3000
+			EXPECT_EQ(bd.var("E1_Channel_Buf_Half", ch), (std::max(c.size, 3000) - 2000) / 2);
 			EXPECT_EQ(bd.tx(ch).Buf_Size, c.size);
 			EXPECT_EQ(bd.tx(ch).Init, 0);
 			EXPECT_EQ(bd.tx(ch).Buf_Data_Len, 0);
@@ -95,18 +96,22 @@ TEST_F(E1_Test, RingSizeIsAcceptedOnlyFrom2000To200000)
 TEST_F(E1_Test, FillStartsTheRingPastHalfAndSendsItsOctetsInOrder)
 {
 	E1_Board &bd = *board;
-	ASSERT_EQ(bd.buf_size_set(0, 2000), 1);	// half fill 0
+	ASSERT_EQ(bd.buf_size_set(0, 2000), 1);	// half fill 500
 	KELTO_E1_Channel_t &tx = bd.tx(0);
 	tx.Link = 1;
-	auto data = Octets(290, 7);
-	bd.put(0, data.data(), 290);
+	auto data = Octets(500, 7);
+	bd.put(0, data.data(), 500);
+	bd.fill(0);
+	EXPECT_EQ(tx.Init, 0) << "a ring of 2000 started below 500 octets: it runs dry between packets";
 
+	data = Octets(600, 7);
+	bd.put(0, data.data() + 500, 100);
 	bd.fill(0);
 	EXPECT_EQ(tx.Init, 1);
 	std::string sent = bd.tx_octets(0);
-	ASSERT_GE(sent.size(), 260u);
+	ASSERT_GE(sent.size(), 500u);
 	EXPECT_EQ(0, std::memcmp(sent.data(), data.data(), sent.size()));
-	EXPECT_EQ(tx.Buf_Data_Len, 290 - static_cast<int>(sent.size()));
+	EXPECT_EQ(tx.Buf_Data_Len, 600 - static_cast<int>(sent.size()));
 	EXPECT_EQ(tx.Buf_Beg_Pos, static_cast<int>(sent.size()));
 }
 
@@ -116,12 +121,12 @@ TEST_F(E1_Test, FillWithFewerOctetsThanTheFpgaTakesCountsAnUnderrun)
 	ASSERT_EQ(bd.buf_size_set(0, 2000), 1);
 	KELTO_E1_Channel_t &tx = bd.tx(0);
 	tx.Link = 1;
-	auto data = Octets(100);
-	bd.put(0, data.data(), 100);
+	auto data = Octets(600);
+	bd.put(0, data.data(), 600);
 	bd.fill(0);
 	EXPECT_EQ(tx.Error_Underrun_Count, 1);
-	// 100 / 32 = 3 frames at most; 28- or 29-octet frames leave the rest.
-	EXPECT_EQ(bd.e1.ch[0].tx_len, 3u);
+	// 600 / 32 = 18 frames at most; 28- or 29-octet frames leave the rest.
+	EXPECT_EQ(bd.e1.ch[0].tx_len, 18u);
 }
 
 TEST_F(E1_Test, A28OctetRingWithAnUnstaffedFrameWritesNothing)

@@ -291,6 +291,47 @@ TEST_F(Regulator_Hold_Test, RestartedRingTakesANewReference)
 	EXPECT_EQ(Period(kRef + 8000), -1600);
 }
 
+// The far end goes quiet: the line runs dry and plays again from its half
+// fill once data come, with the correction it held before the quiet, not the
+// one the empty ring drove towards its bound.
+TEST_F(Regulator_Hold_Test, DryRestartKeepsTheCorrectionHeldBeforeTheQuiet)
+{
+	Start(1, 1, kHalf);
+	Period(kRef);
+	const int held = Period(kRef + 40);
+	ASSERT_NE(held, -1600);
+	board->tx(kCh).Buf_Data_Len = 0;
+	for (int i = 0; i < 3 && board->tx(kCh).Init != 0; i++)
+		Period(0);
+	ASSERT_EQ(board->tx(kCh).Init, 0) << "the dry line did not restart";
+	EXPECT_EQ(board->var("SI_Corr_Saved", kCh), held);
+}
+
+// The hold takes the fill as each newest packet arrives, when all the far end
+// sent is in the ring, the FPGA or on its way: a lost packet is missed only
+// until its successor comes, and a fill sampled in between would count it
+// late and lag the far end.
+TEST_F(Regulator_Hold_Test, HoldsTheFillSeenAtTheArrivals)
+{
+	Start(1, 1, kHalf);
+	KELTO_E1_Channel_t &tx = board->tx(kCh);
+	tx.Buf_Data_Len = kRef / 8;
+	board->e1.ch[kCh].tx_len = 0;
+	auto period = [&](int between) {
+		board->var("E1_Buf_Bits_SW_HW", kCh) = between;
+		for (int i = 0; i < kPeriod; i++) {
+			if (i % 12 == 0)
+				board->fn<void(int)>("E1_Hold_Arrival")(kCh);
+			board->regulate(kCh);
+		}
+		return tx.Service_Data.SI_Corr;
+	};
+	EXPECT_EQ(period(kRef), -1600);	// the reference
+	EXPECT_EQ(period(kRef - 4000), -1600) << "the fill between arrivals moved the hold";
+	tx.Buf_Data_Len = kRef / 8 + 5;
+	EXPECT_LT(period(kRef - 4000), -1600);	// 5 octets fuller at the arrivals
+}
+
 TEST_F(Regulator_Hold_Test, IntervalStaysWithinItsBounds)
 {
 	const struct {

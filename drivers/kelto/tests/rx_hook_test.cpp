@@ -253,6 +253,138 @@ TEST_F(Rx_Test, GapAsksForTheMissingPacketAndItsArrivalDeliversTheRest)
 	EXPECT_EQ(a->ps(0).OutOfSeq_Count, 2);
 }
 
+// Channel 0 with its write DMA: what the FPGA holds goes out on the line.
+class Rx_Line_Test : public Rx_Test {
+protected:
+	void SetUp() override
+	{
+		Rx_Test::SetUp();
+		a->var("KELTO_MODE_E1_LOOPBACK") = 0;
+	}
+	std::string played()
+	{
+		fpga_e1_channel &line = a->e1.ch[0];
+		std::string out;
+		for (; line.tx_len; line.tx_len--, line.tx_head = (line.tx_head + 1) % FPGA_E1_QUEUE) {
+			const fpga_e1_frame &f = line.txq[line.tx_head];
+			int s = f.b[1] != 0;
+			out.append(reinterpret_cast<const char *>(f.b + 3 + s), s ? 28 : 29);
+		}
+		return out;
+	}
+	void fill() { a->call<void(int)>("kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK", 0); }
+	// 100 to 102 in, the line played down to what no frame can take; returns that
+	int run_short()
+	{
+		EXPECT_EQ(stream(100, 3), 3);
+		KELTO_E1_Channel_t &tx = a->tx(0);
+		for (int i = 0; i < 10 && tx.Buf_Data_Len >= 32; i++) {
+			played();
+			fill();
+		}
+		played();
+		EXPECT_EQ(tx.Init, 1);
+		EXPECT_LT(tx.Buf_Data_Len, 32);
+		return tx.Buf_Data_Len;
+	}
+	char idle() const
+	{
+		int mode = a->tx(0).Reset_Mode;
+		return (mode & 0x10) ? '\xFF' : (mode & 0x20) ? '\0' : '\x55';
+	}
+};
+
+// A resend that comes after the ring and the FPGA's queue ran short: the line
+// plays filler in its place and keeps its time, and the octets that come for
+// the time already played are dropped, not queued behind it.
+TEST_F(Rx_Line_Test, GapOutlastingTheFillIsPlayedAsFillerAndItsLateOctetsDropped)
+{
+	KELTO_E1_Channel_t &tx = a->tx(0);
+	const int tail = run_short();
+
+	// 103 is lost, 104 waits behind it: the queue is kept 8 frames full
+	from_b.fill = 0x77;
+	EXPECT_EQ(a->deliver(from_b.frame(104)), 1);
+	fill();
+	std::string line_out = played();
+	ASSERT_GE(line_out.size(), 8u * 28);
+	EXPECT_EQ(line_out.substr(0, tail), std::string(tail, '\x3C'));
+	EXPECT_EQ(line_out.substr(tail), std::string(line_out.size() - tail, idle()));
+	const int late = static_cast<int>(line_out.size()) - tail;
+	EXPECT_EQ(a->var("E1_Late_Octets"), late);
+	EXPECT_EQ(a->var("E1_Late_Played_Count"), 8);
+	EXPECT_EQ(tx.Buf_Data_Len, 0);
+
+	// the resend: what is left of it after its played time, then 104
+	from_b.fill = 0x5A;
+	EXPECT_EQ(a->deliver(from_b.frame(103)), 1);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 104);
+	EXPECT_EQ(a->var("E1_Late_Octets"), 0);
+	line_out = played();
+	fill();
+	line_out += played();
+	ASSERT_EQ(static_cast<int>(line_out.size()) + tx.Buf_Data_Len, 2 * 348 - late);
+	EXPECT_EQ(line_out.substr(0, 348 - late), std::string(348 - late, '\x5A'));
+	EXPECT_EQ(line_out.substr(348 - late), std::string(line_out.size() - (348 - late), '\x77'));
+	// nothing more waits: no filler without data on its way
+	EXPECT_EQ(a->var("E1_Late_Played_Count"), 8);
+}
+
+// A resend that does not come before the line played the missing packet's
+// whole time: the packets behind it go on at their own time, whole.
+TEST_F(Rx_Line_Test, MissingPacketWhoseTimeWasPlayedIsGivenUpForTheOnesBehind)
+{
+	KELTO_E1_Channel_t &tx = a->tx(0);
+	const int tail = run_short();
+	from_b.fill = 0x77;
+	EXPECT_EQ(a->deliver(from_b.frame(104)), 1);
+	EXPECT_EQ(a->deliver(from_b.frame(105)), 1);
+	std::string line_out;
+	for (int i = 0; i < 8; i++) {
+		fill();
+		line_out += played();
+	}
+	ASSERT_GE(line_out.size(), static_cast<size_t>(tail + 348 + 2 * 348 - 29));
+	EXPECT_EQ(line_out.substr(tail, 348), std::string(348, idle()));
+	EXPECT_EQ(line_out.substr(tail + 348), std::string(line_out.size() - tail - 348, '\x77'));
+	EXPECT_EQ(static_cast<int>(line_out.size()) + tx.Buf_Data_Len, tail + 3 * 348);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 105);
+	EXPECT_EQ(a->var("E1_Late_Octets"), 0);
+
+	// the resend, too late now, is dropped; the stream goes on
+	from_b.fill = 0x5A;
+	const int len = tx.Buf_Data_Len;
+	EXPECT_EQ(a->deliver(from_b.frame(103)), 1);
+	EXPECT_EQ(tx.Buf_Data_Len, len);
+	EXPECT_EQ(a->deliver(from_b.frame(106)), 1);
+	EXPECT_EQ(a->ps(0).Seq_Prev, 106);
+}
+
+// A far end back after a quiet of some packets jumps its sequence: the stream
+// restarts with the correction the running ring held, not with the restart
+// value of the last ring start.
+TEST_F(Rx_Test, ResynchronisedStreamKeepsTheCorrectionTheRingHeld)
+{
+	ASSERT_EQ(stream(1000, 2), 2);
+	KELTO_E1_Channel_t &tx = a->tx(0);
+	tx.Init = 1;
+	tx.Service_Data.Master = 0;
+	tx.Service_Data.SI_Corr = 4321;
+	ASSERT_NE(a->var("SI_Corr_Saved"), 4321);
+	EXPECT_EQ(a->deliver(from_b.frame(1002 + 300)), 1);
+	EXPECT_EQ(tx.Link, 0);
+	EXPECT_EQ(a->deliver(from_b.frame(1002 + 301)), 1);
+	EXPECT_EQ(tx.Link, 1);
+	EXPECT_EQ(tx.Service_Data.SI_Corr, 4321);
+
+	// a ring not running holds no correction: its restart value stays
+	tx.Init = 0;
+	tx.Service_Data.SI_Corr = -1600;
+	EXPECT_EQ(a->deliver(from_b.frame(5000)), 1);
+	EXPECT_EQ(a->deliver(from_b.frame(5001)), 1);
+	EXPECT_EQ(tx.Service_Data.SI_Corr, 4321);
+}
+
 TEST_F(Rx_Test, JumpBeyond64ResynchronisesAndWithin64OpensAGap)
 {
 	ASSERT_EQ(stream(1000, 2), 2);	// expected next: 1002

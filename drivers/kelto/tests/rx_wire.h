@@ -1,0 +1,56 @@
+// One direction of an in-memory wire between two boards, for the tests that
+// run a pair of gateways.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "rx_board.h"
+
+namespace rx_test {
+
+// One direction of the wire: frames from one board's eth0 to the other's,
+// at once or (delay_ns) at that much later board time, as Flush hands them on.
+struct Wire {
+	Rx_Board *from = nullptr, *to = nullptr;
+	std::mt19937 rng;
+	double loss = 0;
+	bool data_cut = false;	// every data frame lost, the requests pass
+	uint64_t delay_ns = 0;
+	std::deque<std::pair<uint64_t, std::vector<uint8_t>>> on_the_way;
+	uint64_t data = 0, data_lost = 0, requests = 0, requests_lost = 0;
+	std::map<uint16_t, uint64_t> data_lost_to_port;	// by UDP destination port
+
+	static void Carry(void *ctx, const uint8_t *frame, size_t len)
+	{
+		auto *w = static_cast<Wire *>(ctx);
+		kelto_udp_frame u{};
+		bool is_data = kelto_frame_parse(frame, static_cast<int>(len), &u) == 0 &&
+			       u.payload_len > KELTO_RETRANSMIT_REQUEST_MAX;
+		bool lost = (is_data && w->data_cut) ||
+			    (w->loss > 0 && std::uniform_real_distribution<double>(0, 1)(w->rng) < w->loss);
+		(is_data ? w->data : w->requests)++;
+		if (lost) {
+			(is_data ? w->data_lost : w->requests_lost)++;
+			if (is_data)
+				w->data_lost_to_port[u.dst_port]++;
+			return;
+		}
+		if (w->delay_ns)
+			w->on_the_way.emplace_back(hk_board_time_ns(w->from->b) + w->delay_ns,
+						   std::vector<uint8_t>(frame, frame + len));
+		else
+			hk_net_inject(w->to->b, frame, len);
+	}
+	void Flush(uint64_t now)
+	{
+		for (; !on_the_way.empty() && on_the_way.front().first <= now; on_the_way.pop_front())
+			hk_net_inject(to->b, on_the_way.front().second.data(), on_the_way.front().second.size());
+	}
+};
+
+} // namespace rx_test
