@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -521,7 +522,11 @@ TEST_F(Socket_Server, ConnectionsBeyondAUsersShareAreClosedAtOnce)
 	// Accepted in the order they came: the one beyond finds them all in.
 	const int beyond = held.Connect(Path);
 	ASSERT_GE(beyond, 0);
-	ASSERT_EQ(::send(beyond, Ints({ZEM_SOCKET_CMD_ENUM_zem_status}).data(), 4, MSG_NOSIGNAL), 4);
+	// The server may have closed it before the request goes: then the send itself fails.
+	const ssize_t sent = ::send(beyond, Ints({ZEM_SOCKET_CMD_ENUM_zem_status}).data(), 4, MSG_NOSIGNAL);
+	const int send_errno = errno;
+	EXPECT_TRUE(sent == 4 || (sent < 0 && (send_errno == EPIPE || send_errno == ECONNRESET)))
+		<< "sent " << sent << ": " << std::strerror(send_errno);
 	EXPECT_EQ(Held_Client_Reply(beyond), Bytes{});
 	held.Close(beyond);
 	held.Close(held.Fds.front());
