@@ -2,9 +2,11 @@
 """The run screen against two stand-in simulators' control sockets (status answers of the
 simulator's form, channels counted from 0): at 80x24 with 8 channels every row fits the width, the
 top rows (time, web login, commands) come first in every frame, channels are numbered from 1, the
-jitter buffer is shown in ms and the slip buffer's mean from its sum and samples; a slip that
-comes while the screen runs shows with the board time it was seen at; with 32 channels the rows
-that do not fit are counted, not scrolled."""
+jitter buffer is shown in ms and the slip buffer's mean from its sum and samples, and a legend
+says what they are; a slip that comes while the screen runs shows with the board time it was seen
+at; a channel's alarms show on its row; a gateway row too wide for the terminal (a long run with
+loss) is wrapped between its fields; with 32 channels the rows that do not fit are counted, not
+scrolled."""
 import os
 import socket
 import subprocess
@@ -14,6 +16,8 @@ import threading
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
+# the alarm inputs raised, by channel (from 0)
+ALARMS = {1: "LOS", 3: "LOS,AIS,LOF,LOMF,RAI,MRAI,10E3"}
 failures = 0
 
 
@@ -27,6 +31,7 @@ class Simulator:
     def __init__(self, path, channels):
         self.channels = channels
         self.slips = 0
+        self.received, self.dropped = 1, 0
         self.board_ns = 5_000_000_000
         self.s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
         self.s.bind(path)
@@ -42,8 +47,10 @@ class Simulator:
                     f"ch={ch} link=1 fill={2048 + ch} prbs=on source_ppm=30 sink_ppm=-20 sync=1 bits=100 "
                     f"errors={3 if ch == 2 else 0} losses=0 syncs=1 slips={self.slips if ch == 0 else 0} line_idle=0 "
                     f"out_of_seq=0 retr_req_out=0 retr_req_in=0 retr_resp_out=0 retr_resp_in=0 retr_err=0 "
-                    f"level_sum=1280 level_samples=10\n" for ch in range(self.channels)) + \
-                    f"rx_tdm=1 dropped=0 late=0 watchdog_kicks=0 board_ns={self.board_ns} peer=linked\n"
+                    f"level_sum=1280 level_samples=10 alarms={ALARMS.get(ch, '-')}\n"
+                    for ch in range(self.channels)) + \
+                    f"rx_tdm={self.received} dropped={self.dropped} late=0 watchdog_kicks=0 " \
+                    f"board_ns={self.board_ns} peer=linked\n"
                 c.send(text.encode())
             c.close()
 
@@ -87,19 +94,33 @@ with tempfile.TemporaryDirectory() as state:
     check(all(rows(f)[0].endswith("Ctrl-C stops the run") and "board time" in rows(f)[0] and
               "password 0123456789ab" in rows(f)[1] and "board/sandbox-console a" in rows(f)[2] for f in shown),
           f"the top rows stay at the top: {every[:3]}")
+    legend = [r for r in every if r.startswith("jitter:")]
+    check(len(legend) == 1 and "slip" in legend[0] and "256" in legend[0] and len(legend[0]) < 80, f"a legend of the figures: {legend}")
     channel_rows = [r for r in every if r[:3].strip().isdigit()]
     check([int(r[:3]) for r in channel_rows] == list(range(1, 9)) * 2,
           f"channels numbered 1 to 8 for each gateway ({[r[:3] for r in channel_rows]})")
     first = channel_rows[0].split()
-    check(first[2:6] == ["8.0", "ms", "128.0", "oct"], f"fill in ms, mean slip buffer fill in octets: {channel_rows[0]!r}")
-    check(first[8] == "2" and first[9].count(":") == 2 and not first[9].startswith("<"),
+    check(first[2:4] == ["8.0ms", "128.0"], f"fill in ms, mean slip buffer fill in octets: {channel_rows[0]!r}")
+    check(first[6] == "2" and first[7].count(":") == 2 and not first[7].startswith("<"),
           f"a slip seen while the screen runs shows its board time: {channel_rows[0]!r}")
     third = channel_rows[2].split()
-    check(third[10] == "3" and third[11].startswith("<0:00:"),
+    check(third[8] == "3" and third[9].startswith("<0:00:"),
           f"errors from before the screen's start are marked so: {channel_rows[2]!r}")
+    alarms = [r.split()[-1] for r in channel_rows[:4]]
+    check(alarms[0] == "-" and alarms[1] == "LOS" and alarms[2] == "-" and alarms[3].startswith("LOS,AIS") and
+          alarms[3][-2] == "+", f"each channel's alarms on its row, the ones that do not fit counted: {alarms}")
 with tempfile.TemporaryDirectory() as state:
-    shown = frames(state, 32, 1)
+    def long_run(sims):
+        # a long run with loss: the gateway row is wider than the terminal
+        sims[0].received, sims[0].dropped = 123456789012, 3456789012
+
+    shown = frames(state, 32, 3, after=long_run)
     last = rows(shown[-1])
-    check(len(last) <= 24 and sum("more channels" in r for r in last) == 2,
+    check(len(last) <= 24 and sum("more channels" in r for r in last) == 2 and all(len(r) < 80 for r in last),
           f"32 channels: the rows that do not fit are counted ({len(last)} rows)")
+    head = [i for i, r in enumerate(last) if r.startswith("gateway a ")]
+    wrapped = last[head[0]:head[0] + 3] if head else []
+    check(len(wrapped) == 3 and wrapped[1].startswith("   ") and wrapped[2][:3].strip().isdigit() and
+          all(f in " ".join(wrapped[:2]) for f in ("received 123456789012,", "dropped 3456789012,", "late 0")),
+          f"a gateway row wider than the terminal is wrapped between its fields: {wrapped[:2]}")
 sys.exit(1 if failures else 0)

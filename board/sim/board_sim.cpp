@@ -796,7 +796,10 @@ bool Board_Sim_t::Framer_LOS_Set(int channel, bool on)
 {
 	if (channel < 0 || channel >= FRAMER_CHIPS * FRAMER_CHANNELS_PER_CHIP)
 		return false;
-	Call([&] { framer_los_set(&Framer, static_cast<unsigned>(channel), on); });
+	Call([&] {
+		framer_los_set(&Framer, static_cast<unsigned>(channel), on);
+		Alarm_Input_Set(channel, Alarm_LOS, on);
+	});
 	return true;
 }
 
@@ -804,7 +807,10 @@ bool Board_Sim_t::Framer_AIS_Set(int channel, bool on)
 {
 	if (channel < 0 || channel >= FRAMER_CHIPS * FRAMER_CHANNELS_PER_CHIP)
 		return false;
-	Call([&] { framer_ais_set(&Framer, static_cast<unsigned>(channel), on); });
+	Call([&] {
+		framer_ais_set(&Framer, static_cast<unsigned>(channel), on);
+		Alarm_Input_Set(channel, Alarm_AIS, on);
+	});
 	return true;
 }
 
@@ -812,8 +818,18 @@ bool Board_Sim_t::Framer_FPGA_Alarm_Set(int channel, framer_fpga_alarm alarm, bo
 {
 	if (channel < 0 || channel >= FRAMER_CHIPS * FRAMER_CHANNELS_PER_CHIP)
 		return false;
-	Call([&] { framer_fpga_alarm_set(&Regs, static_cast<unsigned>(channel), alarm, on); });
+	static constexpr uint8_t bits[] = {Alarm_LOF, Alarm_LOMF, Alarm_RAI, Alarm_MRAI, Alarm_10E3};
+	Call([&] {
+		framer_fpga_alarm_set(&Regs, static_cast<unsigned>(channel), alarm, on);
+		Alarm_Input_Set(channel, bits[alarm], on);
+	});
 	return true;
+}
+
+void Board_Sim_t::Alarm_Input_Set(int channel, uint8_t alarm, bool on)
+{
+	if (channel >= 0 && channel < FPGA_E1_CHANNELS)
+		Alarm_Inputs[channel] = static_cast<uint8_t>(on ? Alarm_Inputs[channel] | alarm : Alarm_Inputs[channel] & ~alarm);
 }
 
 std::vector<Channel_Figures_t> Board_Sim_t::Figures(uint64_t *board_ns)
@@ -844,6 +860,7 @@ std::vector<Channel_Figures_t> Board_Sim_t::Figures(uint64_t *board_ns)
 			f.Level_Sum = sink.level_sum;
 			f.Level_Samples = sink.level_samples;
 			f.Line_Idle = E1.ch[ch].tx_idle;
+			f.Alarms = Alarm_Inputs[ch];
 			if (stats) {
 				const Drv_Packet_Statistics_t &s = stats[ch];
 				f.Out_Of_Seq = s.OutOfSeq_Count;

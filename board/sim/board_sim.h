@@ -52,6 +52,17 @@ struct Board_Options_t {
 };
 
 // What the figures line of a channel shows.
+// A channel's alarm inputs, as the control commands raise them.
+enum Alarm_Input_t : uint8_t {
+	Alarm_LOS = 1 << 0,
+	Alarm_AIS = 1 << 1,
+	Alarm_LOF = 1 << 2,
+	Alarm_LOMF = 1 << 3,
+	Alarm_RAI = 1 << 4,
+	Alarm_MRAI = 1 << 5,
+	Alarm_10E3 = 1 << 6,
+};
+
 struct Channel_Figures_t {
 	int Channel = 0;
 	int Link = 0;
@@ -62,6 +73,7 @@ struct Channel_Figures_t {
 	uint64_t Bits = 0, Errors = 0, Losses = 0, Syncs = 0, Slips = 0;
 	uint64_t Line_Idle = 0;		// frames the FPGA sent idle: the module gave none
 	uint64_t Level_Sum = 0, Level_Samples = 0;	// the sink's slip buffer: its phase
+	uint8_t Alarms = 0;	// the alarm inputs raised: bits of Alarm_Input_t
 	int32_t Out_Of_Seq = 0, Retr_Out = 0, Retr_In = 0, Retr_Resp_Out = 0, Retr_Resp_In = 0,
 		Retr_Err = 0;
 };
@@ -174,6 +186,8 @@ private:
 	std::unordered_map<uint64_t, uint32_t> Peer_Copies;
 	std::deque<uint64_t> Peer_Copies_Order;
 	bool PRBS[FPGA_E1_CHANNELS] = {};
+	uint8_t Alarm_Inputs[FPGA_E1_CHANNELS] = {};	// bits of Alarm_Input_t
+	void Alarm_Input_Set(int channel, uint8_t alarm, bool on);
 	std::map<unsigned, int> Held_Ports;	// port -> socket of this machine's kernel
 	uint64_t Ports_Checked_Ns = 0;
 	uint64_t Catch_Up(uint64_t until);

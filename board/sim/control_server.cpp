@@ -83,6 +83,21 @@ std::string Framer_Command(Board_Sim_t &board, const std::vector<std::string> &w
 	return "ok\n";
 }
 
+// "LOS,AIS", or "-" for none.
+std::string Alarm_Names(uint8_t alarms)
+{
+	static const struct {
+		uint8_t Bit;
+		const char *Name;
+	} names[] = {{Alarm_LOS, "LOS"},   {Alarm_AIS, "AIS"},   {Alarm_LOF, "LOF"},	{Alarm_LOMF, "LOMF"},
+		     {Alarm_RAI, "RAI"},   {Alarm_MRAI, "MRAI"}, {Alarm_10E3, "10E3"}};
+	std::string out;
+	for (const auto &n : names)
+		if (alarms & n.Bit)
+			out += (out.empty() ? "" : ",") + std::string(n.Name);
+	return out.empty() ? "-" : out;
+}
+
 } // namespace
 
 std::string Figures_Text(const std::vector<Channel_Figures_t> &figures)
@@ -93,13 +108,14 @@ std::string Figures_Text(const std::vector<Channel_Figures_t> &figures)
 		std::snprintf(line, sizeof(line),
 			      "ch=%d link=%d fill=%d prbs=%s source_ppm=%g sink_ppm=%g sync=%d bits=%llu "
 			      "errors=%llu losses=%llu syncs=%llu slips=%llu line_idle=%llu out_of_seq=%d retr_req_out=%d "
-			      "retr_req_in=%d retr_resp_out=%d retr_resp_in=%d retr_err=%d level_sum=%llu level_samples=%llu\n",
+			      "retr_req_in=%d retr_resp_out=%d retr_resp_in=%d retr_err=%d level_sum=%llu level_samples=%llu "
+			      "alarms=%s\n",
 			      f.Channel, f.Link, f.Fill, f.PRBS ? "on" : "off", f.Source_PPM, f.Sink_PPM, f.Sync,
 			      static_cast<unsigned long long>(f.Bits), static_cast<unsigned long long>(f.Errors),
 			      static_cast<unsigned long long>(f.Losses), static_cast<unsigned long long>(f.Syncs),
 			      static_cast<unsigned long long>(f.Slips), static_cast<unsigned long long>(f.Line_Idle), f.Out_Of_Seq, f.Retr_Out, f.Retr_In,
 			      f.Retr_Resp_Out, f.Retr_Resp_In, f.Retr_Err, static_cast<unsigned long long>(f.Level_Sum),
-			      static_cast<unsigned long long>(f.Level_Samples));
+			      static_cast<unsigned long long>(f.Level_Samples), Alarm_Names(f.Alarms).c_str());
 		out += line;
 	}
 	return out;

@@ -288,6 +288,11 @@ TEST_F(Board_Sim_Test, ControlCommandsSetTheLinesAndRefuseWhatTheyCannotTake)
 	EXPECT_TRUE(figures[1].PRBS);
 	const std::string status = Control_Command(*Board, "status");
 	EXPECT_NE(status.find("ch=1 link=0 "), std::string::npos) << status;
+	// The alarm inputs raised, by the names the console gives them.
+	EXPECT_NE(status.find(" alarms=LOS,AIS\nch=1 "), std::string::npos) << status;
+	EXPECT_NE(status.find(" alarms=AIS\nrx_tdm="), std::string::npos) << status;
+	EXPECT_EQ(Control_Command(*Board, "framer_ais_set all off").rfind("ok\n", 0), 0u);
+	EXPECT_NE(Control_Command(*Board, "status").find(" alarms=-\nrx_tdm="), std::string::npos);
 	EXPECT_NE(status.find("rx_tdm=0 dropped=0 late=0 watchdog_kicks=0 board_ns="), std::string::npos) << status;
 }
 
