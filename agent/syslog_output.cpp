@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,8 +77,9 @@ bool Rotate(const std::string &path, const std::string &predecessor)
 }
 
 // Appends the whole line or nothing: what a full folder let through is cut off again, so that
-// no torn line is left for the next one to be glued onto. The file's size after it, -1 on failure.
-long Line_Append(int fd, std::string_view line)
+// no torn line is left for the next one to be glued onto. The file's size after it, -1 on failure
+// (64 bits: the board's long would turn a size past 2 GiB into a failure).
+std::int64_t Line_Append(int fd, std::string_view line)
 {
 	struct stat before {};
 	if (::fstat(fd, &before) != 0)
@@ -96,7 +98,7 @@ long Line_Append(int fd, std::string_view line)
 		}
 		done += static_cast<std::size_t>(n);
 	}
-	return static_cast<long>(before.st_size) + static_cast<long>(line.size());
+	return static_cast<std::int64_t>(before.st_size) + static_cast<std::int64_t>(line.size());
 }
 
 void Close_Slot(std::FILE *&slot)
@@ -228,7 +230,7 @@ void Syslog_Output_t::Syslog_Record_File_Write(const Syslog_Record_t &record, st
 		return;
 	if (!slot)
 		slot = Append_Open(path);
-	long size = -1;
+	std::int64_t size = -1;
 	if (slot)
 		size = Line_Append(fileno(slot), Syslog_File_Line_Make(record, now));
 	if (size < 0) {

@@ -36,19 +36,24 @@ function(zem_folder_library target)
   endif()
 endfunction()
 
-# zem_gtest_register(<target> [LABELS <labels>...])
+# zem_gtest_register(<target> [LABELS <labels>...] [EMULATED_FILTER <gtest filter>])
 # Natively one CTest entry per case. In the cross build each binary runs whole under the
 # emulator, one start for all its cases (a start per case would cost minutes of qemu), and
-# zem_tests builds every binary so registered.
+# zem_tests builds every binary so registered; EMULATED_FILTER chooses the cases run there
+# (the log shows the filter).
 if(CMAKE_CROSSCOMPILING AND NOT TARGET zem_tests)
   add_custom_target(zem_tests)
 endif()
 function(zem_gtest_register target)
-  cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EMULATED_FILTER" "LABELS" ${ARGN})
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
     # Brief: the log shows failures and every skip with its reason, not each passed case.
-    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT GTEST_BRIEF=1)
+    set(environment GTEST_BRIEF=1)
+    if(ARG_EMULATED_FILTER)
+      list(APPEND environment "GTEST_FILTER=${ARG_EMULATED_FILTER}")
+    endif()
+    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}")
     add_dependencies(zem_tests ${target})
   else()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")

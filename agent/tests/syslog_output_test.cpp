@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "agent/tests/agent_testing.h"
@@ -159,6 +161,34 @@ TEST_F(Syslog_Output, ARotationThatCannotWriteThePredecessorKeepsTheFile)
 	EXPECT_EQ(Texts_Of(File(0)).back(), "kept");
 	for (const auto &entry : std::filesystem::directory_iterator(Dir.Root))
 		EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << "temporary left";
+}
+
+// A file past 2 GiB (sparse here) takes the line and no failure is said. On the board, whose
+// long is 32 bits, its size once wrapped to a negative one and the written line was said failed.
+TEST_F(Syslog_Output, AFilePast2GiBTakesTheLineWithoutAFailureSaid)
+{
+	if (sizeof(long) > 4)
+		GTEST_SKIP() << "a 64-bit long never wrapped the size; and a 64-bit build's rotation reads "
+				"a file past 2 GiB whole into memory";
+	const off_t big = (off_t{1} << 31) + 100;
+	const std::string path = Dir.Path("zem_messages");
+	Dir.Write("zem_messages", "");
+	ASSERT_EQ(::truncate(path.c_str(), big), 0) << std::strerror(errno);
+	Syslog_Output_Setup_t setup = Output_Setup();
+	setup.Files[1] = "";
+	testing::internal::CaptureStdout();
+	{
+		Syslog_Output_t output(setup);
+		output.Syslog_Event_Send(Syslog_Severity_Info, "past 2 GiB");
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	const std::string line = "Dec 13 08:05:09 Brisa_ZEM ZEM_mini[24]: past 2 GiB\n";
+	struct stat info {};
+	ASSERT_EQ(::stat(path.c_str(), &info), 0);
+	EXPECT_EQ(info.st_size, big + static_cast<off_t>(line.size()));
+	std::ifstream in(path, std::ios::binary);
+	in.seekg(big);
+	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), line);
 }
 
 // A full or read-only folder: lines go in whole or not at all, the failure is said once, and

@@ -12,6 +12,7 @@
 
 #define HK_EMPTY ((uintptr_t)0)
 #define HK_GONE ((uintptr_t)1)
+#define HK_POISON_INUSE 0x5a	/* the kernel's POISON_INUSE */
 
 static size_t hk_hash(uintptr_t a, size_t cap)
 {
@@ -101,6 +102,9 @@ static void *hk_block(struct hk_board *b, int kind, size_t size, unsigned order,
 	p = aligned_alloc(align, len ? len : align);
 	if (!p)
 		return NULL;
+	/* As the kernel's slab poisoning: what the module reads before it writes is the same
+	 * bytes on every host and run, not what an earlier board left in the heap. */
+	memset(p, HK_POISON_INUSE, len ? len : align);
 	rec.addr = (uintptr_t)p;
 	rec.size = size;
 	rec.kind = (unsigned short)kind;

@@ -53,6 +53,7 @@ struct hk_net {
 	struct net_device devs[HK_NET_DEVS];
 	int dev_count;
 	struct hk_sock *socks[HK_NET_SOCKS];
+	long socks_created;
 	struct netpoll *polls[HK_NET_POLLS];
 	u16 taken[HK_NET_TAKEN];
 	int taken_count;
@@ -420,6 +421,7 @@ int sock_create_kern(struct net *net, int family, int type, int proto, struct so
 	s->sock.type = (short)type;
 	s->sock.ops = &hk_udp_ops;
 	n->socks[i] = s;
+	n->socks_created++;
 	*res = &s->sock;
 	return 0;
 }
@@ -481,6 +483,14 @@ static struct hk_sock *hk_sock_on_port(struct hk_net *n, unsigned port)
 		if (n->socks[i] && n->socks[i]->bound && n->socks[i]->port == port)
 			return n->socks[i];
 	return NULL;
+}
+
+long hk_net_sockets_created(struct hk_board *b)
+{
+	long count = 0;
+
+	HK_ON_BOARD(b, { count = hk_net()->socks_created; });
+	return count;
 }
 
 int hk_net_port_bound(struct hk_board *b, unsigned port)

@@ -41,6 +41,8 @@ long hk_net_passed_on(struct hk_board *b);
 
 /* Kernel sockets, seen from outside. */
 int hk_net_sockets_open(struct hk_board *b);
+/* Sockets created since the board started: a freed socket's memory may hold the next. */
+long hk_net_sockets_created(struct hk_board *b);
 int hk_net_port_bound(struct hk_board *b, unsigned port);
 /* The value of an option set on the socket bound to port: 0, or -1 when none was set. */
 int hk_net_port_option(struct hk_board *b, unsigned port, int level, int name, int *value);

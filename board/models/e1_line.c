@@ -136,12 +136,42 @@ void prbs15_checker_octet(struct prbs15_checker *c, uint8_t octet)
 	}
 }
 
+/*
+ * The low 64 bits of a * b / d, rounded down, for 0 < d < 2^63, without a
+ * 128-bit type (the board's processor has none): the product in two halves,
+ * then long division by as many bits at a time as d leaves free.
+ */
+static uint64_t mul_div(uint64_t a, uint64_t b, uint64_t d)
+{
+	uint64_t ll = (a & 0xFFFFFFFFu) * (b & 0xFFFFFFFFu);
+	uint64_t lh = (a & 0xFFFFFFFFu) * (b >> 32);
+	uint64_t hl = (a >> 32) * (b & 0xFFFFFFFFu);
+	uint64_t mid = (ll >> 32) + (lh & 0xFFFFFFFFu) + (hl & 0xFFFFFFFFu);
+	uint64_t lo = (mid << 32) | (ll & 0xFFFFFFFFu);
+	uint64_t hi = (a >> 32) * (b >> 32) + (lh >> 32) + (hl >> 32) + (mid >> 32);
+	uint64_t rem = hi % d, q = 0;
+	int step = __builtin_clzll(d), left = 64;
+
+	while (left > 0) {
+		int k = step < left ? step : left;
+		uint64_t cur = (rem << k) | (lo >> (64 - k));
+
+		lo <<= k;
+		q = (q << k) | (cur / d);
+		rem = cur % d;
+		left -= k;
+	}
+	return q;
+}
+
+/* One octet at 2048 kbit/s in attoseconds (10^-18 s), a whole number. */
+#define E1_LINE_OCTET_AS (1000000000000000000ull / E1_LINE_OCTETS_PER_SECOND)
+_Static_assert(E1_LINE_OCTET_AS * E1_LINE_OCTETS_PER_SECOND == 1000000000000000000ull,
+	       "the octet time is whole attoseconds");
+
 uint64_t e1_line_octets_at(int64_t ppb, uint64_t t_ns)
 {
-	unsigned __int128 v = (unsigned __int128)t_ns * E1_LINE_OCTETS_PER_SECOND;
-
-	v *= (unsigned __int128)(1000000000LL + ppb);
-	return (uint64_t)(v / ((unsigned __int128)1000000000ULL * 1000000000ULL));
+	return mul_div(t_ns, (uint64_t)(1000000000LL + ppb), E1_LINE_OCTET_AS);
 }
 
 void e1_source_init(struct e1_source *s, int64_t ppb, enum e1_source_kind kind)

@@ -172,9 +172,12 @@ int fpga_e1_reg_write(struct fpga_e1 *m, unsigned reg, uint16_t val)
 	return 0;
 }
 
+/* A whole number of nanoseconds, so that no 128-bit product is needed. */
+_Static_assert(FPGA_E1_FRAME_FS % 1000000u == 0, "the frame time is whole nanoseconds");
+
 uint64_t fpga_e1_frame_time_ns(uint64_t k)
 {
-	return (uint64_t)(((unsigned __int128)k * FPGA_E1_FRAME_FS) / 1000000u);
+	return k * (FPGA_E1_FRAME_FS / 1000000u);
 }
 
 static void frame_pack(struct fpga_e1_frame *f, const uint8_t *octets, int s)

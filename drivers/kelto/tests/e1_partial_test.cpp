@@ -2,6 +2,7 @@
 // whole frames with 0x55 in the timeslots that are not carried.
 #include "e1_fixture.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace e1_test {
@@ -9,10 +10,15 @@ namespace {
 
 std::vector<uint8_t> Block(uint32_t mask, uint8_t first, uint8_t end, const std::vector<uint8_t> &octets)
 {
-	std::vector<uint8_t> b = { static_cast<uint8_t>(mask), static_cast<uint8_t>(mask >> 8),
-				   static_cast<uint8_t>(mask >> 16), static_cast<uint8_t>(mask >> 24),
-				   first, end };
-	b.insert(b.end(), octets.begin(), octets.end());
+	// Sized first: GCC 12 at -O2 for ARM takes an insert behind a six-octet list for an overflow.
+	std::vector<uint8_t> b(6 + octets.size());
+	b[0] = static_cast<uint8_t>(mask);
+	b[1] = static_cast<uint8_t>(mask >> 8);
+	b[2] = static_cast<uint8_t>(mask >> 16);
+	b[3] = static_cast<uint8_t>(mask >> 24);
+	b[4] = first;
+	b[5] = end;
+	std::copy(octets.begin(), octets.end(), b.begin() + 6);
 	return b;
 }
 

@@ -83,7 +83,8 @@ TEST_F(Net_Test, A_Rebuild_Replaces_Only_What_Changed)
 {
 	ZEM_Config_Struct_t c = Request_Board::Make_Config(3);
 	ASSERT_EQ(k->Config_Set(c), 0);
-	void *const sock0 = Socket(0), *const sock1 = Socket(1), *const sock2 = Socket(2);
+	void *const sock0 = Socket(0), *const sock2 = Socket(2);
+	const long created = hk_net_sockets_created(k->b);
 	k->Tx(2).Link = 1;
 	ASSERT_EQ(k->Io_Int(KELTO_IOCTL_DF_SET, -999), 0);
 
@@ -94,7 +95,9 @@ TEST_F(Net_Test, A_Rebuild_Replaces_Only_What_Changed)
 
 	EXPECT_EQ(Socket(0), sock0);
 	EXPECT_EQ(Netpoll(20000).remote_port, 31000);
-	EXPECT_NE(Socket(1), sock1);
+	// Only channel 1's socket is new (a new one may reuse the freed one's memory).
+	EXPECT_EQ(hk_net_sockets_created(k->b) - created, 1);
+	EXPECT_NE(Socket(1), nullptr);
 	EXPECT_FALSE(hk_net_port_bound(k->b, 20002));
 	EXPECT_TRUE(hk_net_port_bound(k->b, 21000));
 	EXPECT_EQ(Netpoll(21000).remote_port, 20002);
