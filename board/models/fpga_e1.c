@@ -93,6 +93,24 @@ static void write_dma(struct fpga_e1 *m, unsigned frames)
 	}
 }
 
+/*
+ * The line takes the queue's head frame bit by bit over the frame time that
+ * ends at the next tick: between ticks part of it is already out.
+ */
+static unsigned head_bits_out(const struct fpga_e1 *m, const struct fpga_e1_channel *c)
+{
+	uint64_t frame_ns = fpga_e1_frame_time_ns(1), since;
+	unsigned bits;
+
+	if (!m->board || !c->tx_len)
+		return 0;
+	since = hk_board_time_ns(m->board) - m->now_ns;
+	if (hk_board_time_ns(m->board) < m->now_ns || since >= frame_ns)
+		return 0;
+	bits = c->txq[c->tx_head].b[1] ? 8 * 28 : 8 * 29;
+	return (unsigned)(since * bits / frame_ns);
+}
+
 int fpga_e1_reg_read(struct fpga_e1 *m, unsigned reg, uint16_t *val)
 {
 	struct fpga_e1_channel *c = &m->ch[m->sel];
@@ -111,7 +129,7 @@ int fpga_e1_reg_read(struct fpga_e1 *m, unsigned reg, uint16_t *val)
 		*val = c->tx_count;
 		return 1;
 	case FPGA_RG_TX_QUEUE:
-		*val = (uint16_t)((c->tx_len & 0x3F) << 8);
+		*val = (uint16_t)(((c->tx_len & 0x3F) << 8) | head_bits_out(m, c));
 		return 1;
 	case FPGA_RG_LOOP_0_7:
 	case FPGA_RG_LOOP_8_15:
@@ -314,6 +332,7 @@ void fpga_e1_attach(struct fpga_e1 *m, struct fpga_regs *regs, struct hk_board *
 	m->bus = e1_bus;
 	m->bus_ctx = b;
 	fpga_regs_hook_add(regs, &hook);
-	/* the board runs interrupts and tasklets after each frame interrupt */
-	hk_board_ticker(b, fpga_e1_frame_time_ns(FPGA_E1_FRAMES_PER_IRQ), e1_ticker, m);
+	/* frame by frame, as the line plays them; the board runs interrupts
+	 * and tasklets after each */
+	hk_board_ticker(b, fpga_e1_frame_time_ns(1), e1_ticker, m);
 }

@@ -326,5 +326,6 @@ void fpga_gen_attach(struct fpga_gen *g, struct fpga_regs *regs, struct fpga_e1 
 	g->e1 = e1;
 	g->frames_done = e1 ? e1->frames : 0;
 	hk_mmio_attach(b, FPGA_GEN_PHYS, FPGA_GEN_SIZE, &gen_ops, g);
-	hk_board_ticker(b, fpga_e1_frame_time_ns(FPGA_E1_FRAMES_PER_IRQ), gen_ticker, g);
+	/* a packet leaves with the frame that completed it */
+	hk_board_ticker(b, fpga_e1_frame_time_ns(1), gen_ticker, g);
 }

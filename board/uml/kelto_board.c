@@ -151,6 +151,12 @@ static void board_frame_irq(void *ctx)
 	hk_irq_raise(ctx, FPGA_E1_IRQ);
 }
 
+/* The frame clock's time: the models run in bursts of one interrupt here. */
+uint64_t hk_board_time_ns(const struct hk_board *b)
+{
+	return b->e1.now_ns;
+}
+
 void hk_board_ticker(struct hk_board *b, uint64_t period_ns, hk_tick_fn fn, void *ctx)
 {
 	struct board_ticker *t;

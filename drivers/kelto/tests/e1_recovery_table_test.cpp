@@ -164,8 +164,9 @@ public:
 		hk_net_inject(a->b, Arp_Reply(kMacB, kIpB, kMacA, kIpA).data(), 42);
 		hk_net_inject(b->b, Arp_Reply(kMacA, kIpA, kMacB, kIpB).data(), 42);
 	}
-	// Runs both boards on a 0.25 ms grid; level holds each sink's mean slip
-	// buffer fill over the run (a's channels, then b's).
+	// Runs both boards, a frame on the wire reaching its board at its own
+	// time; level holds each sink's mean slip buffer fill over the run,
+	// sampled every 0.25 ms (a's channels, then b's).
 	void run_s(double seconds)
 	{
 		const uint64_t step = 250000;
@@ -173,10 +174,9 @@ public:
 		const int n = static_cast<int>(chans.size());
 		std::vector<double> sum(2 * n, 0);
 		for (uint64_t i = 0; i < steps; i++) {
-			hk_board_advance(a->b, step);
-			hk_board_advance(b->b, step);
-			ab.Flush(hk_board_time_ns(b->b));
-			ba.Flush(hk_board_time_ns(a->b));
+			const uint64_t end = hk_board_time_ns(a->b) + step;
+			ba.Run_To(end);
+			ab.Run_To(end);
 			for (int ch = 0; ch < n; ch++) {
 				sum[ch] += a->e1.ch[ch].sink.len;
 				sum[n + ch] += b->e1.ch[ch].sink.len;

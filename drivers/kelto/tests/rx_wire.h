@@ -51,6 +51,21 @@ struct Wire {
 		for (; !on_the_way.empty() && on_the_way.front().first <= now; on_the_way.pop_front())
 			hk_net_inject(to->b, on_the_way.front().second.data(), on_the_way.front().second.size());
 	}
+	// Runs the receiving board to end, each frame reaching it at its own
+	// time rather than on the step's grid.
+	void Run_To(uint64_t end)
+	{
+		for (; !on_the_way.empty() && on_the_way.front().first <= end; on_the_way.pop_front()) {
+			const uint64_t now = hk_board_time_ns(to->b);
+			if (on_the_way.front().first > now)
+				hk_board_advance(to->b, on_the_way.front().first - now);
+			hk_net_inject(to->b, on_the_way.front().second.data(), on_the_way.front().second.size());
+			hk_board_advance(to->b, 0);
+		}
+		const uint64_t now = hk_board_time_ns(to->b);
+		if (end > now)
+			hk_board_advance(to->b, end - now);
+	}
 };
 
 } // namespace rx_test

@@ -18,5 +18,6 @@ void *hk_dma_resolve(struct hk_board *b, uint32_t bus, size_t len);
 void hk_irq_raise(struct hk_board *b, unsigned irq);
 typedef void (*hk_tick_fn)(void *ctx, uint64_t now_ns);
 void hk_board_ticker(struct hk_board *b, uint64_t period_ns, hk_tick_fn fn, void *ctx);
+uint64_t hk_board_time_ns(const struct hk_board *b);
 
 #endif
