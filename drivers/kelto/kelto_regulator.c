@@ -192,13 +192,111 @@ static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
  * then is in ring, FPGA queue or on its way behind a gap. Sampled between
  * arrivals, a lost packet would not count until its successor came, and the
  * line would lag by its share of the losses.
+ *
+ * A step in the path's delay moves every later arrival's fill at once by
+ * what the line plays in the step's time; the far end's rate moves it by a
+ * few bits a second. The arrivals are taken in blocks: a block further than
+ * STEP_LIMIT from the level the blocks before it settled at stays out of
+ * the hold, and once STEP_CONFIRM blocks in a row agree on a new level the
+ * move is taken out of every later sample, so the line keeps its phase and
+ * only the ring's fill moves. Blocks that do not agree, a path whose delay
+ * wanders that far, are the hold's again. A coarse delivery timer moves the
+ * fill in one-tick jumps that always come the same way, and only those tell
+ * the far end's rate: a second step the same way soon after the first is
+ * taken for that, both are given back and the check rests while the ring
+ * runs.
  */
+#define STEP_BLOCK		32	/* arrivals: 48 ms of packets of 384 octets */
+#define STEP_LIMIT		(8 * 80)	/* bits */
+#define STEP_CONFIRM		8	/* blocks */
+#define STEP_REPEAT		1250	/* blocks: about a minute */
+#define STEP_BASE_SHIFT		3	/* the level follows each block by 1/8 */
+
 struct reg_arrivals {
-	u32 sum;	/* bits */
+	u32 sum;	/* bits, of the blocks that count */
 	u32 n;
+	int held;	/* blocks held out since the last take */
+	/* the step check */
+	int enabled;
+	int resting;
+	int blk_sum;	/* bits, unshifted */
+	int blk_n;
+	int level;	/* the settled level, bits after the shift */
+	int have_level;
+	int pend_n;	/* blocks off the level in a row */
+	int pend_first;	/* the first of them, bits after the shift */
+	int pend_sum;
+	int pend_tries;	/* runs of them that did not agree */
+	int shift;	/* the steps taken out, bits */
+	int last_step;	/* the last step taken, bits; 0: none */
+	int since_step;	/* blocks since */
 };
 
 static struct reg_arrivals Reg_Arrivals[ZEM_CHANNELS_MAX];
+
+/* One block's mean fill, bits; limit: the most the steps may move the ring's fill. */
+static void reg_step_block(struct reg_arrivals *a, int mean, int limit)
+{
+	int d;
+
+	if (a->since_step < STEP_REPEAT)
+		a->since_step++;
+	if (!a->have_level || !a->enabled || a->resting) {
+		a->level = mean;
+		a->have_level = 1;
+		a->sum += (u32)(mean > 0 ? mean : 0) * STEP_BLOCK;
+		a->n += STEP_BLOCK;
+		return;
+	}
+	d = mean - a->level;
+	if (d <= STEP_LIMIT && d >= -STEP_LIMIT) {
+		a->pend_n = 0;
+		a->pend_tries = 0;
+		a->level += d >> STEP_BASE_SHIFT;
+		a->sum += (u32)(mean > 0 ? mean : 0) * STEP_BLOCK;
+		a->n += STEP_BLOCK;
+		return;
+	}
+	a->held++;
+	if (a->pend_n && ((d > 0) != (a->pend_sum > 0) ||
+			  mean - a->pend_first > STEP_LIMIT / 2 ||
+			  a->pend_first - mean > STEP_LIMIT / 2)) {
+		/* the first may have taken only part of the step; more
+		 * blocks off and no one new level: the path wanders, the
+		 * hold is to see it */
+		a->pend_n = 0;
+		if (++a->pend_tries > 2) {
+			a->pend_tries = 0;
+			a->level = mean;
+			return;
+		}
+	}
+	if (!a->pend_n) {
+		a->pend_first = mean;
+		a->pend_sum = 0;
+	}
+	a->pend_sum += d;
+	if (++a->pend_n < STEP_CONFIRM)
+		return;
+	d = a->pend_sum / a->pend_n;
+	a->pend_n = 0;
+	a->pend_tries = 0;
+	if (a->last_step && (d > 0) == (a->last_step > 0) && a->since_step < STEP_REPEAT) {
+		/* a timer's ticks, not the path: the hold must see them */
+		a->shift -= a->last_step;
+		a->level = mean + a->last_step;
+		a->resting = 1;
+		return;
+	}
+	if (a->shift + d > limit || a->shift + d < -limit) {
+		/* the ring would lose its margins: the hold brings it back */
+		a->level = mean;
+		return;
+	}
+	a->shift += d;
+	a->last_step = d;
+	a->since_step = 0;
+}
 
 void E1_Hold_Arrival(int ch)
 {
@@ -213,19 +311,48 @@ void E1_Hold_Arrival(int ch)
 	q = (r161 >> 8) & 0x3F;
 	bits = 8 * (E1_To_Altera[ch].Buf_Data_Len + 29 * q - q / 2 + Rx_Held_Octets(ch)) -
 	       (r161 & 0xFF);
-	a->sum += bits > 0 ? (u32)bits : 0;
-	a->n++;
+	a->blk_sum += bits - a->shift;
+	if (++a->blk_n < STEP_BLOCK)
+		return;
+	q = a->blk_sum / STEP_BLOCK;
+	a->blk_sum = 0;
+	a->blk_n = 0;
+	/* half the half fill either way */
+	reg_step_block(a, q, 4 * E1_Channel_Buf_Half[ch]);
 }
 
-/* The mean fill at the arrivals since the last call; -1 without any. */
-static int reg_arrivals_take(int ch)
+/*
+ * The mean fill at the arrivals since the last call into *mean: 1; 0
+ * without any; -1 when all were held out as a step in the path's delay
+ * being confirmed.
+ */
+static int reg_arrivals_take(int ch, int *mean)
 {
 	struct reg_arrivals *a = &Reg_Arrivals[ch];
-	int mean = a->n ? (int)(a->sum / a->n) : -1;
+	int got = a->n ? 1 : a->held ? -1 : 0;
 
+	if (a->n)
+		*mean = (int)(a->sum / a->n);
 	a->sum = 0;
 	a->n = 0;
-	return mean;
+	a->held = 0;
+	return got;
+}
+
+/* A ring that starts again starts the step check again, after its acquisition. */
+static void reg_arrivals_reset(int ch)
+{
+	memset(&Reg_Arrivals[ch], 0, sizeof(Reg_Arrivals[ch]));
+}
+
+static void reg_arrivals_enable(int ch)
+{
+	Reg_Arrivals[ch].enabled = 1;
+}
+
+static int reg_arrivals_shift(int ch)
+{
+	return Reg_Arrivals[ch].shift;
 }
 
 /* One pass: the hold's periods start with the ring. */
@@ -234,11 +361,11 @@ static void reg_hold_pass(int ch)
 	struct reg_hold *h = &Reg_Hold[ch];
 	E1_Service_Data_t *sd = &E1_To_Altera[ch].Service_Data;
 	int bits = E1_Buf_Bits_SW_HW[ch] + 8 * Rx_Held_Octets(ch);
-	int mean, e, num, step, corr, kp, ki;
+	int mean, e, num, step, corr, kp, ki, got;
 
 	if (E1_To_Altera[ch].Init == 0) {
 		memset(h, 0, sizeof(*h));
-		reg_arrivals_take(ch);
+		reg_arrivals_reset(ch);
 		return;
 	}
 	h->sum += bits > 0 ? (u32)bits : 0;
@@ -247,11 +374,16 @@ static void reg_hold_pass(int ch)
 	if (++h->passes < REG_PERIOD)
 		return;
 	/* without arrivals (none counted, or the ring fed otherwise) the passes' mean */
-	mean = reg_arrivals_take(ch);
-	if (mean < 0)
-		mean = (int)(h->sum / h->passes);
+	got = reg_arrivals_take(ch, &mean);
+	if (!got)
+		mean = (int)(h->sum / h->passes) - reg_arrivals_shift(ch);
 	h->sum = 0;
 	h->passes = 0;
+	if (got < 0 && h->running) {
+		/* a step in the path's delay is being confirmed: nothing to go by */
+		h->dry = 0;
+		return;
+	}
 	if (!h->running) {
 		h->ref = mean;
 		h->running = 1;
@@ -272,6 +404,7 @@ static void reg_hold_pass(int ch)
 	} else {
 		kp = HOLD_KP;
 		ki = HOLD_KI;
+		reg_arrivals_enable(ch);
 	}
 	e = mean - h->ref;
 	num = ki * e + h->rem;
@@ -353,7 +486,7 @@ static void reg_hold_41_pass(int ch)
 
 		memset(h, 0, sizeof(*h));
 		h->corr = corr;
-		reg_arrivals_take(ch);
+		reg_arrivals_reset(ch);
 		return;
 	}
 	h->sum += bits > 0 ? (u32)bits : 0;
@@ -364,15 +497,17 @@ static void reg_hold_41_pass(int ch)
 static int reg_hold_41_period(int ch)
 {
 	struct reg_hold_41 *h = &Reg_Hold_41[ch];
-	int mean, e, num, step, kp, ki;
+	int mean, e, num, step, kp, ki, got;
 
 	if (!h->passes)
 		return h->corr;
-	mean = reg_arrivals_take(ch);
-	if (mean < 0)
-		mean = (int)(h->sum / h->passes);
+	got = reg_arrivals_take(ch, &mean);
+	if (!got)
+		mean = (int)(h->sum / h->passes) - reg_arrivals_shift(ch);
 	h->sum = 0;
 	h->passes = 0;
+	if (got < 0 && h->phase == 2)
+		return h->corr;
 	if (h->phase < 2) {
 		if (h->phase++ == 1)
 			h->ref = mean;
@@ -386,6 +521,7 @@ static int reg_hold_41_period(int ch)
 	} else {
 		kp = HOLD41_KP;
 		ki = HOLD41_KI;
+		reg_arrivals_enable(ch);
 	}
 	/* a fuller ring needs a larger step: more 29-octet frames */
 	e = mean - h->ref;

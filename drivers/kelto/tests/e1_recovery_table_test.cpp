@@ -175,8 +175,18 @@ public:
 		std::vector<double> sum(2 * n, 0);
 		for (uint64_t i = 0; i < steps; i++) {
 			const uint64_t end = hk_board_time_ns(a->b) + step;
-			ba.Run_To(end);
-			ab.Run_To(end);
+			if (grid_ns && end % grid_ns == 0) {
+				hk_board_advance(a->b, step);
+				hk_board_advance(b->b, step);
+				ab.Flush(end);
+				ba.Flush(end);
+			} else if (grid_ns) {
+				hk_board_advance(a->b, step);
+				hk_board_advance(b->b, step);
+			} else {
+				ba.Run_To(end);
+				ab.Run_To(end);
+			}
 			for (int ch = 0; ch < n; ch++) {
 				sum[ch] += a->e1.ch[ch].sink.len;
 				sum[n + ch] += b->e1.ch[ch].sink.len;
@@ -204,6 +214,9 @@ public:
 	}
 
 	std::vector<Pair_Channel> chans;
+	// frames reach their board only on this grid, as a receiver that takes
+	// them on a coarse timer does; 0: each at its own time
+	uint64_t grid_ns = 0;
 	std::unique_ptr<Rx_Board> a, b;
 	Wire ab, ba;
 	std::vector<double> level;
@@ -332,40 +345,68 @@ INSTANTIATE_TEST_SUITE_P(Quiet, E1_Recovery_Gap,
 					std::to_string(static_cast<int>(info.param.quiet_s * 10)) + "Tenths";
 			 });
 
-// A step of 0.5 ms in the path's delay is packet delay variation, not the far
-// end's clock: the line's phase moves by less than half a two-frame slip store.
-// Not met yet: the hold follows the step (4-7 slips), so the row is left out of the
-// run until the hold can tell a step from a far end's rate on a coarse delivery timer;
-// --gtest_also_run_disabled_tests runs it.
-TEST(E1_Recovery_Delay_Step, DISABLED_AHalfMillisecondStepMovesTheLineLessThanHalfASlipStore)
+// A step of 0.5 ms in the path's delay, and the step back, are packet delay
+// variation, not the far end's clock: the line's phase moves by less than half
+// a two-frame slip store, and no slip.
+TEST(E1_Recovery_Delay_Step, AHalfMillisecondStepAndBackMoveTheLineLessThanHalfASlipStore)
 {
 	Recovery_Pair p(kLossChannels, 2000000);
 	ASSERT_TRUE(p.loaded());
 	p.run_s(50);
 	p.run_s(10);
 	const std::vector<double> before = p.level;
-	const std::vector<uint64_t> slips = [&] {
+	const auto slips = [&] {
 		std::vector<uint64_t> v;
 		for (Rx_Board *x : { p.a.get(), p.b.get() })
 			for (size_t ch = 0; ch < kLossChannels.size(); ch++)
 				v.push_back(e1_sink_slips(&x->e1.ch[ch].sink));
 		return v;
-	}();
-	p.ab.delay_ns += 500000;
-	p.ba.delay_ns += 500000;
-	p.run_s(30);
-	p.run_s(20);
+	};
+	const std::vector<uint64_t> slips_before = slips();
+	for (const int64_t step : { 500000, -500000 }) {
+		p.ab.delay_ns += step;
+		p.ba.delay_ns += step;
+		p.run_s(30);
+		p.run_s(20);
+		const std::vector<uint64_t> slips_now = slips();
+		int i = 0;
+		for (Rx_Board *x : { p.a.get(), p.b.get() })
+			for (size_t ch = 0; ch < kLossChannels.size(); ch++, i++) {
+				SCOPED_TRACE(Channel_Name(*x, kLossChannels[ch]) + (step > 0 ? ", step up" : ", step back"));
+				EXPECT_EQ(slips_now[i] - slips_before[i], 0u);
+				EXPECT_LT(std::fabs(p.level[i] - before[i]), 32.0)
+					<< "slip buffer " << before[i] << " -> " << p.level[i];
+				std::printf("[ figures  ] %s, %+.1f ms: %llu slips, slip buffer %.1f -> %.1f\n",
+					    Channel_Name(*x, kLossChannels[ch]).c_str(), static_cast<double>(step) * 1e-6,
+					    static_cast<unsigned long long>(slips_now[i] - slips_before[i]), before[i], p.level[i]);
+			}
+	}
+}
+
+// A receiver that takes its frames on a coarse timer sees the far end's rate
+// only as one-tick jumps of the fill, each like a step in the path's delay:
+// taken out as steps they would leave the line at its own clock. The line
+// follows both far ends, on the module's own receive path, without a slip
+// after the first minute.
+TEST(E1_Recovery_Coarse_Timer, AFarEndsRateSeenOnlyAsTimerTicksIsFollowed)
+{
+	Recovery_Pair p(kLossChannels, 2000000);
+	ASSERT_TRUE(p.loaded());
+	p.grid_ns = 500000;
+	p.run_s(60);
+	std::vector<uint64_t> slips;
+	for (Rx_Board *x : { p.a.get(), p.b.get() })
+		for (size_t ch = 0; ch < kLossChannels.size(); ch++)
+			slips.push_back(e1_sink_slips(&x->e1.ch[ch].sink));
+	p.run_s(120);
 	int i = 0;
 	for (Rx_Board *x : { p.a.get(), p.b.get() })
 		for (size_t ch = 0; ch < kLossChannels.size(); ch++, i++) {
 			SCOPED_TRACE(Channel_Name(*x, kLossChannels[ch]));
-			EXPECT_EQ(e1_sink_slips(&x->e1.ch[ch].sink) - slips[i], 0u);
-			EXPECT_LT(std::fabs(p.level[i] - before[i]), 32.0)
-				<< "slip buffer " << before[i] << " -> " << p.level[i];
-			std::printf("[ figures  ] %s: %llu slips, slip buffer %.1f -> %.1f after the step\n",
-				    Channel_Name(*x, kLossChannels[ch]).c_str(),
-				    static_cast<unsigned long long>(e1_sink_slips(&x->e1.ch[ch].sink) - slips[i]),
-				    before[i], p.level[i]);
+			const uint64_t now = e1_sink_slips(&x->e1.ch[ch].sink);
+			EXPECT_EQ(now - slips[i], 0u) << "slips after the first minute";
+			std::printf("[ figures  ] %s, 0.5 ms receive timer: %llu slips after the first minute\n",
+				    Channel_Name(*x, kLossChannels[ch]).c_str(), static_cast<unsigned long long>(now - slips[i]));
 		}
 }
 

@@ -332,6 +332,49 @@ TEST_F(Regulator_Hold_Test, HoldsTheFillSeenAtTheArrivals)
 	EXPECT_LT(period(kRef - 4000), -1600);	// 5 octets fuller at the arrivals
 }
 
+// A step in the path's delay moves every later arrival's fill at once, and
+// the fill stays there: the hold takes it out, either way, and the line keeps
+// its phase. A second step the same way soon after is a coarse receive timer's
+// tick, the only sign of the far end's rate there: the hold sees both.
+TEST_F(Regulator_Hold_Test, TakesAStepInThePathsDelayOutButNotATimersTicks)
+{
+	const struct {
+		int first, second;	// octets
+		bool seen;
+	} cases[] = { { 200, 0, false }, { -200, 0, false }, { 200, 200, true } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(::testing::Message() << c.first << " then " << c.second);
+		Start(1, 0, kHalf);	// a stopped ring forgets the last case's hold
+		board->regulate(kCh);
+		KELTO_E1_Channel_t &tx = board->tx(kCh);
+		tx.Init = 1;
+		board->e1.ch[kCh].tx_len = 0;
+		auto period = [&](int octets) {
+			tx.Buf_Data_Len = octets;
+			board->var("E1_Buf_Bits_SW_HW", kCh) = 8 * octets;
+			for (int i = 0; i < kPeriod; i++) {
+				if (i % 12 == 0)
+					board->fn<void(int)>("E1_Hold_Arrival")(kCh);
+				board->regulate(kCh);
+			}
+			return tx.Service_Data.SI_Corr;
+		};
+		const int level = kRef / 8;
+		for (int i = 0; i < 12; i++)
+			period(level);	// the reference and the acquisition
+		const int held = period(level);
+		int corr = held;
+		for (int i = 0; i < 4; i++)
+			corr = period(level + c.first);
+		EXPECT_NEAR(corr, held, 200) << "the line followed the step";
+		if (!c.second)
+			continue;
+		for (int i = 0; i < 4; i++)
+			corr = period(level + c.first + c.second);
+		EXPECT_LT(corr, held - 5000) << "the timer's ticks went unseen";
+	}
+}
+
 TEST_F(Regulator_Hold_Test, IntervalStaysWithinItsBounds)
 {
 	const struct {
