@@ -428,6 +428,11 @@ static void kelto_tables_init(void)
 		}
 		E1_Channels[i].Buf = (u32)(uintptr_t)E1_Ring_Buf[i];
 	}
+	/* fresh pages hold what the kernel left: a ring plays all ones where no packet wrote */
+	for (ch = 0; ch < ZEM_CHANNELS_MAX; ch++) {
+		E1_Ring_Idle_Len[ch] = 0;
+		E1_Ring_Idle(ch, E1_BUF_SIZE_MAX);
+	}
 
 	for (ch = 0; ch < ZEM_CHANNELS_MAX; ch++) {
 		E1_Channel_Buf_Size[ch] = E1_BUF_SIZE_DEFAULT;

@@ -61,6 +61,7 @@ static u16 E1_Send_Seq_Prev[ZEM_CHANNELS_MAX];
 u16 E1_Send_Seq_Last[ZEM_CHANNELS_MAX];
 int E1_Late_Octets[ZEM_CHANNELS_MAX];
 int E1_Late_Played_Count[ZEM_CHANNELS_MAX];
+int E1_Ring_Idle_Len[ZEM_CHANNELS_MAX];
 
 
 /* Both DMA engines idle; the FPGA clears the bits within a frame. */
@@ -207,6 +208,22 @@ void E1_Ring_Start(int ch)
 		tx->Service_Data_Buf_Data_Len_Max = H;
 		tx->Service_Data_Buf_Data_Len_Min = H;
 	}
+}
+
+/*
+ * The ring's first len octets play all ones, never stale memory. Only what
+ * the puts wrote over since the last fill is filled again: a reset rule that
+ * holds pass after pass costs nothing after its first pass.
+ */
+void E1_Ring_Idle(int ch, int len)
+{
+	u8 *ring = E1_RING_TX(ch);
+	int idle = E1_Ring_Idle_Len[ch];
+
+	if (!ring || idle >= len)
+		return;
+	memset(ring + idle, 0xFF, len - idle);
+	E1_Ring_Idle_Len[ch] = len;
 }
 
 /* Staffing flag of the next frame from the channel's pattern. */
@@ -415,9 +432,11 @@ static void e1_ring_write(int ch, const u8 *data, int len)
 	first = size - tx->Buf_End_Pos;
 	if (first >= len) {
 		memcpy(ring + tx->Buf_End_Pos, data, len);
+		E1_Ring_Idle_Len[ch] = min(E1_Ring_Idle_Len[ch], tx->Buf_End_Pos);
 	} else {
 		memcpy(ring + tx->Buf_End_Pos, data, first);
 		memcpy(ring, data + first, len - first);
+		E1_Ring_Idle_Len[ch] = 0;
 	}
 	tx->Buf_End_Pos = (tx->Buf_End_Pos + len) % size;
 	tx->Buf_Data_Len += len;

@@ -497,12 +497,15 @@ extern u16 E1_Send_Seq_Last[ZEM_CHANNELS_MAX];		/* sent-packet estimate's last r
  * many of the next octets to arrive come too late and are dropped. */
 extern int E1_Late_Octets[ZEM_CHANNELS_MAX];
 extern int E1_Late_Played_Count[ZEM_CHANNELS_MAX];	/* frames played so, all told */
+/* Octets from the ring's start that still hold the idle fill. */
+extern int E1_Ring_Idle_Len[ZEM_CHANNELS_MAX];
 
 /* Call under kelto_lock. */
 void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch);
 int E1_Staffing_Next(int ch);
 int E1_Staffing_Replay(int ch, int event);
 void E1_Ring_Start(int ch);
+void E1_Ring_Idle(int ch, int len);
 u8 E1_Idle_Octet(int ch);
 void E1_Put(int ch, const u8 *data, int len);
 void E1_Put_Partial(int ch, const u8 *block, int len);

@@ -764,6 +764,8 @@ void E1_Regulator_Run(int ch)
 		tx->Buf_Beg_Pos = 0;
 		tx->Buf_End_Pos = H;
 		tx->Buf_Data_Len = H;
+		/* the half fill it restarts with holds no data */
+		E1_Ring_Idle(ch, H);
 	}
 
 	/*

@@ -31,7 +31,7 @@ void Count_Accesses(benchmark::State &state, uint64_t accesses)
 						       benchmark::Counter::kAvgIterations);
 }
 
-std::unique_ptr<E1_Board> Make_Board()
+std::unique_ptr<E1_Board> Make_Board(int link = 1)
 {
 	auto bd = std::make_unique<E1_Board>(KELTO_MODULE_PATH);
 	if (bd->load_rc)
@@ -39,7 +39,7 @@ std::unique_ptr<E1_Board> Make_Board()
 	bd->var("E1_Channel_Max") = e1_test::kChannels;
 	for (int ch = 0; ch < e1_test::kChannels; ch++) {
 		bd->buf_size_set(ch, 8000);
-		bd->tx(ch).Link = 1;
+		bd->tx(ch).Link = link;
 		fpga_e1_line_attach(&bd->e1, ch, 0, E1_SOURCE_FIXED, 0, 0);
 	}
 	return bd;
@@ -48,9 +48,9 @@ std::unique_ptr<E1_Board> Make_Board()
 // One pass of the data tasklet after a frame interrupt: staffing capture,
 // write DMA of every channel, regulator, fill statistics, housekeeping of
 // the channel whose turn it is, generator word.
-void BM_Tasklet_Pass_32_Channels(benchmark::State &state)
+void Tasklet_Passes(benchmark::State &state, int link)
 {
-	auto bd = Make_Board();
+	auto bd = Make_Board(link);
 	if (!bd) {
 		state.SkipWithError("module load failed");
 		return;
@@ -76,9 +76,23 @@ void BM_Tasklet_Pass_32_Channels(benchmark::State &state)
 	state.counters["frames"] = static_cast<double>(frames);
 	Count_Accesses(state, accesses);
 }
+
+void BM_Tasklet_Pass_32_Channels(benchmark::State &state)
+{
+	Tasklet_Passes(state, 1);
+}
 BENCHMARK(BM_Tasklet_Pass_32_Channels);
 // fixed counts, for callgrind: one module load, a known number of calls
 BENCHMARK(BM_Tasklet_Pass_32_Channels)->Iterations(2000);
+
+// Links down while the packets still come: the reset rule holds every pass,
+// and its ring stays idle without being filled again.
+void BM_Tasklet_Pass_32_Channels_Link_Down(benchmark::State &state)
+{
+	Tasklet_Passes(state, 0);
+}
+BENCHMARK(BM_Tasklet_Pass_32_Channels_Link_Down);
+BENCHMARK(BM_Tasklet_Pass_32_Channels_Link_Down)->Iterations(2000);
 
 void BM_E1_Put_Packet(benchmark::State &state)
 {

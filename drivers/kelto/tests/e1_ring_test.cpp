@@ -165,6 +165,72 @@ TEST_F(E1_Test, FarEndLosStopsWritingUnlessItLoopsBack)
 	EXPECT_GT(bd.e1.ch[0].tx_len, 0u);
 }
 
+// What the line carries of a channel, read from the FPGA's queue one frame
+// tick at a time: each frame is taken before the tick that plays it. Idle
+// frames of an empty queue are all ones and left out.
+std::string Run_Line(E1_Board &bd, int ch, uint64_t ns)
+{
+	const uint64_t tick = FPGA_E1_FRAME_FS / 1000000;
+	std::string out;
+	for (uint64_t done = 0; done < ns; done += tick) {
+		const fpga_e1_channel &c = bd.e1.ch[ch];
+		if (c.tx_len) {
+			const fpga_e1_frame &f = c.txq[c.tx_head];
+			int s = f.b[1] != 0;
+			out.append(reinterpret_cast<const char *>(f.b + 3 + s), s ? 28 : 29);
+		}
+		bd.run(tick, tick);
+	}
+	return out;
+}
+
+// A ring restarts at its half fill without data (a fresh channel, a link
+// loss, a new ring size): the line plays all ones until the far end's first
+// octets, never the fresh pages' poison nor what an older stream left.
+TEST_F(E1_Test, ARestartedRingPlaysAllOnesUntilTheFarEndsFirstOctets)
+{
+	E1_Board &bd = *board;
+	const int ch = 0;
+	ASSERT_EQ(bd.buf_size_set(ch, 16000), 1);
+	fpga_e1_line_attach(&bd.e1, ch, 0, E1_SOURCE_FIXED, 0, 1);
+	bd.far_end_attach(ch, 0);
+	// the stream starts from the ring's half fill alone
+	bd.far[ch].first = false;
+	bd.far[ch].on = false;
+
+	struct Phase {
+		const char *restart;
+		int size;
+	} phases[] = { { "fresh channel", 16000 }, { "link loss", 16000 }, { "ring size", 20000 } };
+	for (const Phase &p : phases) {
+		SCOPED_TRACE(p.restart);
+		if (p.size != bd.var("E1_Channel_Buf_Size", ch)) {
+			ASSERT_EQ(bd.buf_size_set(ch, p.size), 1);
+		}
+		bd.tx(ch).Link = 0;
+		// the reset rule's passes; the FPGA plays out what the old stream queued
+		Run_Line(bd, ch, 20000000);
+		ASSERT_EQ(bd.tx(ch).Init, 0);
+		ASSERT_EQ(bd.tx(ch).Buf_Data_Len, bd.var("E1_Channel_Buf_Half", ch));
+
+		// the far end's next octets, the quiet time's never sent
+		struct prbs15 next = bd.far[ch].src.prbs;
+		std::string first;
+		for (int i = 0; i < E1_Board::kPacketOctets; i++)
+			first.push_back(static_cast<char>(prbs15_next_octet(&next)));
+		bd.far[ch].src.produced = e1_line_octets_at(0, hk_board_time_ns(bd.b));
+		bd.far[ch].on = true;
+		// long enough to wrap the ring: the next restart finds old octets in its half
+		std::string line = Run_Line(bd, ch, 200000000);
+		bd.far[ch].on = false;
+
+		size_t at = line.find(first);
+		ASSERT_NE(at, std::string::npos) << "the stream never reached the line";
+		EXPECT_GE(line.find_first_not_of('\xFF'), at) << "played before the far end's first octets";
+		EXPECT_EQ(at, static_cast<size_t>(bd.var("E1_Channel_Buf_Half", ch)));
+	}
+}
+
 TEST_F(E1_Test, LoopbackRegistersFollowTheConfigurationPerGroupOfEight)
 {
 	E1_Board &bd = *board;
