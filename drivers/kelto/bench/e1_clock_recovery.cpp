@@ -5,10 +5,11 @@
 // minute, the sink's slip-buffer offset, and the 60 s mean output rate
 // against the far end's.
 //
-//   e1_clock_recovery [-g grid_us] [-p payload] [seconds] [ring size] [ppm ...]
+//   e1_clock_recovery [-g grid_us] [-p payload] [-i seconds] [seconds] [ring size] [ppm ...]
 //
 // -g sets the packet-delivery grid (default 500 us): packets that the far
 // end's clock finished within one grid step reach the ring together.
+// -i sets how often the table prints (default every 60 s).
 // -p 41 runs the payload-41 path (the fine regulation's staffing step, shown
 // in the SIsumm column) in place of the staffing interval.
 #include <algorithm>
@@ -55,13 +56,15 @@ int32_t &log_word(E1_Board &bd, int ch, int word)
 
 int main(int argc, char **argv)
 {
-	int grid_us = 500, payload = 36;
+	int grid_us = 500, payload = 36, every = 60;
 	int a = 1;
 	for (; argc > a + 1 && argv[a][0] == '-'; a += 2) {
 		if (std::strcmp(argv[a], "-g") == 0)
 			grid_us = std::atoi(argv[a + 1]);
 		else if (std::strcmp(argv[a], "-p") == 0)
 			payload = std::atoi(argv[a + 1]);
+		else if (std::strcmp(argv[a], "-i") == 0)
+			every = std::max(1, std::atoi(argv[a + 1]));
 	}
 	if (grid_us <= 0 || 1000000 % grid_us) {
 		std::fprintf(stderr, "grid must divide one second\n");
@@ -150,7 +153,7 @@ int main(int argc, char **argv)
 				t.last_corr = tx.Service_Data.SI_Corr;
 				t.last_corr_change = sec;
 			}
-			if (sec % 60 == 0 || sec == seconds) {
+			if (sec % every == 0 || sec == seconds) {
 				std::printf("%6d %3d %+5d %6d %6d %6u %6d %5d %6d %6d %6llu %6llu %6.1f\n", sec, ch,
 					    t.ppm, t.min_win, t.max_win,
 					    payload == 41 ? static_cast<unsigned>(log_word(bd, ch, 9)) : tx.Service_Data.SI_Summ,

@@ -345,6 +345,33 @@ INSTANTIATE_TEST_SUITE_P(Quiet, E1_Recovery_Gap,
 					std::to_string(static_cast<int>(info.param.quiet_s * 10)) + "Tenths";
 			 });
 
+// Over a path with its own delay and no loss, both payload types hold their
+// line within 2 ppm of the far end's rate (a phase move under 31 octets in a
+// minute) from the first minute on.
+TEST(E1_Recovery_Lock, EveryPayloadTypeIsWithinTwoPpmOfItsFarEndAfterTheFirstMinute)
+{
+	Recovery_Pair p(kLossChannels, 2000000);
+	ASSERT_TRUE(p.loaded());
+	p.run_s(60);
+	std::vector<uint64_t> octets;
+	for (Rx_Board *x : { p.a.get(), p.b.get() })
+		for (size_t ch = 0; ch < kLossChannels.size(); ch++)
+			octets.push_back(x->e1.ch[ch].sink.received);
+	p.run_s(60);
+	int i = 0;
+	for (Rx_Board *x : { p.a.get(), p.b.get() })
+		for (size_t ch = 0; ch < kLossChannels.size(); ch++, i++) {
+			SCOPED_TRACE(Channel_Name(*x, kLossChannels[ch]));
+			const double far_ppm = x == p.a.get() ? -50 : 50;
+			const double rate = (static_cast<double>(x->e1.ch[ch].sink.received - octets[i]) /
+						     (60.0 * E1_LINE_OCTETS_PER_SECOND) -
+					     1) * 1e6;
+			EXPECT_NEAR(rate, far_ppm, 2.0) << "the line's rate over the second minute";
+			std::printf("[ figures  ] %s: line %+.2f ppm over the second minute\n",
+				    Channel_Name(*x, kLossChannels[ch]).c_str(), rate);
+		}
+}
+
 // A step of 0.5 ms in the path's delay, and the step back, are packet delay
 // variation, not the far end's clock: the line's phase moves by less than half
 // a two-frame slip store, and no slip.
