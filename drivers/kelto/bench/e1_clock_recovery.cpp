@@ -40,7 +40,7 @@ struct Track {
 	double sink_start = -1;
 	double sink_dev_max = 0;	// largest |offset| after kSettle
 	// sink octets and the time of the frame that brought the last of them,
-	// at each second (the frame clock runs in bursts of one interrupt)
+	// at each second
 	std::vector<uint64_t> received;
 	std::vector<uint64_t> received_ns;
 	int rate_last_off = 0;		// last second the window rate was > 2 ppm off
@@ -120,8 +120,7 @@ int main(int argc, char **argv)
 				t.max_win = std::max(t.max_win, len);
 				t.min_all = std::min(t.min_all, len);
 				t.max_all = std::max(t.max_all, len);
-				// as the last frame left it: the frame clock runs in
-				// bursts of one interrupt behind the board's time
+				// as the last frame left it
 				sink_sum[ch] += bd.e1.ch[ch].sink.len;
 			}
 		}
