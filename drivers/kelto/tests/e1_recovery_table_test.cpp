@@ -410,12 +410,11 @@ TEST(E1_Recovery_Delay_Step, AHalfMillisecondStepAndBackMoveTheLineLessThanHalfA
 	}
 }
 
-// A receiver that takes its frames on a coarse timer sees the far end's rate
-// only as one-tick jumps of the fill, each like a step in the path's delay:
-// taken out as steps they would leave the line at its own clock. The line
-// follows both far ends, on the module's own receive path, without a slip
-// after the first minute.
-TEST(E1_Recovery_Coarse_Timer, AFarEndsRateSeenOnlyAsTimerTicksIsFollowed)
+// A receiver that takes its frames on a coarse timer (0.5 ms) delays each by
+// up to one tick, up to 128 octets of fill: that jitter is not a step in the
+// path's delay, and the line follows both far ends without a slip after the
+// first minute.
+TEST(E1_Recovery_Coarse_Timer, ATimersJitterIsNotTakenForDelaySteps)
 {
 	Recovery_Pair p(kLossChannels, 2000000);
 	ASSERT_TRUE(p.loaded());
