@@ -81,6 +81,9 @@ std::string Address_Host(std::string_view text)
 		if (end == std::string_view::npos || (end + 1 < text.size() && text[end + 1] != ':'))
 			return {};
 		host = text.substr(1, end - 1);
+		// brackets hold an IPv6 literal only: "[10.0.0.1]" is no address of the device
+		if (host.find(':') == std::string_view::npos)
+			return {};
 	} else {
 		host = text.substr(0, std::min(text.find(':'), text.size()));
 	}

@@ -143,6 +143,8 @@ TEST(Web_Request_Same_Origin, Origin_Else_Referer_Against_The_Devices_Own_Hosts)
 		{"10.0.0.1", "ftp://10.0.0.1", "", false},
 		{"[fe80::1", "http://[fe80::1", "", false},
 		{"[fe80::1]", "http://[fe80::1]x", "", false},
+		{"10.0.0.1", "", "http://[10.0.0.1]", false},
+		{"gateway-a", "http://[gateway-a]:80", "", false},
 	};
 	for (const Case &c : cases) {
 		ZEM_Web_Request_t r;
