@@ -99,16 +99,16 @@ static void write_dma(struct fpga_e1 *m, unsigned frames)
  */
 static unsigned head_bits_out(const struct fpga_e1 *m, const struct fpga_e1_channel *c)
 {
-	uint64_t frame_ns = fpga_e1_frame_time_ns(1), since;
+	uint64_t frame_ns = fpga_e1_frame_time_ns(1), now;
 	unsigned bits;
 
 	if (!m->board || !c->tx_len)
 		return 0;
-	since = hk_board_time_ns(m->board) - m->now_ns;
-	if (hk_board_time_ns(m->board) < m->now_ns || since >= frame_ns)
+	now = hk_board_time_ns(m->board);
+	if (now < m->now_ns || now - m->now_ns >= frame_ns)
 		return 0;
 	bits = c->txq[c->tx_head].b[1] ? 8 * 28 : 8 * 29;
-	return (unsigned)(since * bits / frame_ns);
+	return (unsigned)((now - m->now_ns) * bits / frame_ns);
 }
 
 int fpga_e1_reg_read(struct fpga_e1 *m, unsigned reg, uint16_t *val)

@@ -237,22 +237,16 @@ static struct reg_arrivals Reg_Arrivals[ZEM_CHANNELS_MAX];
 /* One block's mean fill, bits; limit: the most the steps may move the ring's fill. */
 static void reg_step_block(struct reg_arrivals *a, int mean, int limit)
 {
-	int d;
+	int checking = a->have_level && a->enabled && !a->resting;
+	int d = mean - a->level;
 
 	if (a->since_step < STEP_REPEAT)
 		a->since_step++;
-	if (!a->have_level || !a->enabled || a->resting) {
-		a->level = mean;
+	if (!checking || (d <= STEP_LIMIT && d >= -STEP_LIMIT)) {
+		a->level = checking ? a->level + (d >> STEP_BASE_SHIFT) : mean;
 		a->have_level = 1;
-		a->sum += (u32)(mean > 0 ? mean : 0) * STEP_BLOCK;
-		a->n += STEP_BLOCK;
-		return;
-	}
-	d = mean - a->level;
-	if (d <= STEP_LIMIT && d >= -STEP_LIMIT) {
 		a->pend_n = 0;
 		a->pend_tries = 0;
-		a->level += d >> STEP_BASE_SHIFT;
 		a->sum += (u32)(mean > 0 ? mean : 0) * STEP_BLOCK;
 		a->n += STEP_BLOCK;
 		return;

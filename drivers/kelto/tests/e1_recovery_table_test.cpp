@@ -175,14 +175,13 @@ public:
 		std::vector<double> sum(2 * n, 0);
 		for (uint64_t i = 0; i < steps; i++) {
 			const uint64_t end = hk_board_time_ns(a->b) + step;
-			if (grid_ns && end % grid_ns == 0) {
+			if (grid_ns) {
 				hk_board_advance(a->b, step);
 				hk_board_advance(b->b, step);
-				ab.Flush(end);
-				ba.Flush(end);
-			} else if (grid_ns) {
-				hk_board_advance(a->b, step);
-				hk_board_advance(b->b, step);
+				if (end % grid_ns == 0) {
+					ab.Flush(end);
+					ba.Flush(end);
+				}
 			} else {
 				ba.Run_To(end);
 				ab.Run_To(end);
