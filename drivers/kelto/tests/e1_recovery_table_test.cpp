@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e1_board.h"
+#include "recovery_pair.h"
 #include "rx_wire.h"
 
 namespace e1_test {
@@ -103,129 +104,9 @@ INSTANTIATE_TEST_SUITE_P(RingSizes, E1_Recovery_Table,
 }  // namespace
 }  // namespace e1_test
 
-// The same module in two gateways on one wire, each carrying the other's
-// 2^15-1 pattern over its receive hook, retransmission and regulator: a's
-// equipment runs 50 ppm fast and b's 50 ppm slow, each sink at its far end's
-// clock. Channels of one pair share the wire's loss, delay and outages.
+// The same module in two gateways on one wire (recovery_pair.h).
 namespace rx_test {
 namespace {
-
-struct Pair_Channel {
-	int size, payload;
-};
-
-class Recovery_Pair {
-public:
-	explicit Recovery_Pair(const std::vector<Pair_Channel> &chans, uint64_t delay_ns = 0) : chans(chans)
-	{
-		a = std::make_unique<Rx_Board>("a", kMacA, kIpA);
-		b = std::make_unique<Rx_Board>("b", kMacB, kIpB);
-		if (a->load_rc || b->load_rc)
-			return;
-		for (int ch = 0; ch < static_cast<int>(chans.size()); ch++) {
-			a->channel(ch, kIpB, 20000 + 2 * ch, 30000 + 2 * ch);
-			b->channel(ch, kIpA, 30000 + 2 * ch, 20000 + 2 * ch);
-			fpga_e1_line_attach(&a->e1, ch, 50000, E1_SOURCE_PRBS15, -50000, 1);
-			fpga_e1_line_attach(&b->e1, ch, -50000, E1_SOURCE_PRBS15, 50000, 1);
-		}
-		for (int ch = 0; ch < static_cast<int>(chans.size()); ch++) {
-			for (Rx_Board *x : { a.get(), b.get() }) {
-				x->config().Channels[ch].E1_Buf_Size = chans[ch].size;
-				x->call<int(int, int)>("E1_Channel_Buf_Size_Set", ch, chans[ch].size);
-				if (chans[ch].payload != E1_RTP_PT_FULL_SD)
-					fpga_gen_write(&x->gen, ch, FPGA_GEN_RTP_TYPE,
-						       0x8000u | static_cast<unsigned>(chans[ch].payload));
-			}
-		}
-		ab.from = ba.to = a.get();
-		ab.to = ba.from = b.get();
-		ab.rng.seed(20261214);
-		ba.rng.seed(19700101);
-		ab.delay_ns = ba.delay_ns = delay_ns;
-		hk_net_set_tx(a->b, Wire::Carry, &ab);
-		hk_net_set_tx(b->b, Wire::Carry, &ba);
-		arp_answers();
-		level.assign(2 * chans.size(), 0);
-	}
-	// Both modules loaded, each channel on its ring.
-	bool loaded()
-	{
-		if (a->load_rc || b->load_rc)
-			return false;
-		for (int ch = 0; ch < static_cast<int>(chans.size()); ch++)
-			for (Rx_Board *x : { a.get(), b.get() })
-				if (x->var("E1_Channel_Buf_Size", ch) != chans[ch].size)
-					return false;
-		return true;
-	}
-	// The daemons' ARP refresh asks for the far end while their links are down.
-	void arp_answers()
-	{
-		hk_net_inject(a->b, Arp_Reply(kMacB, kIpB, kMacA, kIpA).data(), 42);
-		hk_net_inject(b->b, Arp_Reply(kMacA, kIpA, kMacB, kIpB).data(), 42);
-	}
-	// Runs both boards, a frame on the wire reaching its board at its own
-	// time; level holds each sink's mean slip buffer fill over the run,
-	// sampled every 0.25 ms (a's channels, then b's).
-	void run_s(double seconds)
-	{
-		const uint64_t step = 250000;
-		const uint64_t steps = static_cast<uint64_t>(seconds * 4000);
-		const int n = static_cast<int>(chans.size());
-		std::vector<double> sum(2 * n, 0);
-		for (uint64_t i = 0; i < steps; i++) {
-			const uint64_t end = hk_board_time_ns(a->b) + step;
-			if (grid_ns) {
-				hk_board_advance(a->b, step);
-				hk_board_advance(b->b, step);
-				if (end % grid_ns == 0) {
-					ab.Flush(end);
-					ba.Flush(end);
-				}
-			} else {
-				ba.Run_To(end);
-				ab.Run_To(end);
-			}
-			for (int ch = 0; ch < n; ch++) {
-				sum[ch] += a->e1.ch[ch].sink.len;
-				sum[n + ch] += b->e1.ch[ch].sink.len;
-			}
-		}
-		for (int i = 0; i < 2 * n; i++)
-			level[i] = sum[i] / static_cast<double>(steps);
-	}
-	static uint64_t lost_to(const Wire &w, int port)
-	{
-		auto it = w.data_lost_to_port.find(static_cast<uint16_t>(port));
-		return it == w.data_lost_to_port.end() ? 0 : it->second;
-	}
-	// What a sink has counted so far.
-	struct Mark {
-		uint64_t slips, idle, errors, lost, bits;
-		double level;
-	};
-	Mark mark(Rx_Board &x, int ch) const
-	{
-		const fpga_e1_channel &c = x.e1.ch[ch];
-		const bool is_a = &x == a.get();
-		return { e1_sink_slips(&c.sink), c.tx_idle, c.sink.checker.errors,
-			 lost_to(is_a ? ba : ab, (is_a ? 20000 : 30000) + 2 * ch), c.sink.checker.bits, level[(is_a ? 0 : chans.size()) + ch] };
-	}
-
-	std::vector<Pair_Channel> chans;
-	// frames reach their board only on this grid, as a receiver that takes
-	// them on a coarse timer does; 0: each at its own time
-	uint64_t grid_ns = 0;
-	std::unique_ptr<Rx_Board> a, b;
-	Wire ab, ba;
-	std::vector<double> level;
-};
-
-std::string Channel_Name(Rx_Board &x, const Pair_Channel &c)
-{
-	return std::string("sink of ") + hk_board_name(x.b) + " (far end " + (hk_board_name(x.b)[0] == 'a' ? "-" : "+") +
-	       "50 ppm), ring " + std::to_string(c.size) + ", payload " + std::to_string(c.payload);
-}
 
 // Loss on a real path: what retransmission brings back in time plays as it
 // should; what comes after its time is dropped and costs its own octets
