@@ -55,6 +55,11 @@ protected:
 	void TearDown() override
 	{
 		if (Server.joinable()) {
+			// A test that failed halfway must not leave the server held inside a request.
+			try {
+				Gate_Open.set_value();
+			} catch (const std::future_error &) {
+			}
 			const int fd = Connect_As(0);
 			::send(fd, "exit\n", 5, MSG_NOSIGNAL);
 			Server.join();
