@@ -1,5 +1,6 @@
 #include "console/console_sessions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +33,11 @@ std::string Proc_File_Read(const std::string &path)
 	return text;
 }
 
+constexpr std::string_view Program_Name = "kelto_test";
+
 // Where a link of /proc points; a program replaced on disk since it started shows as the path
-// with " (deleted)" after it, and is still that program. Empty when it cannot be read (the
-// process has ended, or belongs to another user and this one may not look).
+// with " (deleted)" after it, and is still that program. Empty, with errno set, when it cannot
+// be read (the process has ended, or belongs to another user and this one may not look).
 std::string Link_Read(const std::string &path)
 {
 	std::string target(256, '\0');
@@ -74,6 +77,22 @@ bool Has_Control_Switch(const std::string &cmdline)
 	return false;
 }
 
+// For a process whose program only root may see: the kernel's name for it (from the file it
+// started, though the process may change it) and its first word both name the program.
+bool Is_Named_Program(const std::string &stat, const std::string &cmdline)
+{
+	const std::size_t open = stat.find('(');
+	const std::size_t close = stat.rfind(')');
+	if (open == std::string::npos || close == std::string::npos || close < open ||
+	    std::string_view(stat).substr(open + 1, close - open - 1) != Program_Name)
+		return false;
+	std::string_view program(cmdline.data(), std::min(cmdline.find('\0'), cmdline.size()));
+	const std::size_t slash = program.rfind('/');
+	if (slash != std::string_view::npos)
+		program.remove_prefix(slash + 1);
+	return program == Program_Name;
+}
+
 bool Has_Ended(const std::string &stat)
 {
 	// The state follows the name in brackets, which may itself hold a ')'.
@@ -103,8 +122,14 @@ int Console_Sessions_Count(const std::string &proc, const std::string &program)
 		if (pid <= 0 || *end != '\0' || pid == self)
 			continue;
 		const std::string base = proc + "/" + entry->d_name;
-		if (Link_Read(base + "/exe") == own && Has_Control_Switch(Proc_File_Read(base + "/cmdline")) &&
-		    !Has_Ended(Proc_File_Read(base + "/stat")))
+		errno = 0;
+		const std::string exe = Link_Read(base + "/exe");
+		const bool hidden = exe.empty() && (errno == EACCES || errno == EPERM);
+		if (!hidden && exe != own)
+			continue;
+		const std::string cmdline = Proc_File_Read(base + "/cmdline");
+		const std::string stat = Proc_File_Read(base + "/stat");
+		if ((!hidden || Is_Named_Program(stat, cmdline)) && Has_Control_Switch(cmdline) && !Has_Ended(stat))
 			count++;
 	}
 	::closedir(folder);

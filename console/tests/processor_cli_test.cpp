@@ -288,10 +288,10 @@ using Console_Admission = Console_Login;
 
 // A stand-in console session: a process whose command line is the program's with -ctrl, that
 // runs until its input closes. The program it runs is a shell, or, for a process that only
-// calls itself the program, cat.
+// calls itself the program, cat. A named shell gives itself the program's name in the kernel.
 class Session_Process_t {
 public:
-	explicit Session_Process_t(const char *mode = "-ctrl", bool impostor = false)
+	explicit Session_Process_t(const char *mode = "-ctrl", bool impostor = false, bool named = false)
 	{
 		int ends[2];
 		if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -301,7 +301,8 @@ public:
 			::dup2(ends[0], 0);
 			::close(ends[0]);
 			::close(ends[1]);
-			const char *shell[] = {"/tmp/kelto_test", "-c", "read line", mode, nullptr};
+			const char *script = named ? "printf kelto_test >/proc/$$/comm; read line" : "read line";
+			const char *shell[] = {"/tmp/kelto_test", "-c", script, mode, nullptr};
 			const char *cat[] = {"/tmp/kelto_test", "--", "-", mode, nullptr};
 			if (impostor)
 				::execvp("cat", const_cast<char *const *>(cat));
@@ -314,6 +315,9 @@ public:
 		// Counted only once the program runs under its own command line.
 		const std::string cmdline = "/proc/" + std::to_string(Pid) + "/cmdline";
 		for (int i = 0; i < 3000 && Temp_Dir_t::Read(cmdline).rfind("/tmp/kelto_test", 0) != 0; ++i)
+			::usleep(10000);
+		const std::string comm = "/proc/" + std::to_string(Pid) + "/comm";
+		for (int i = 0; named && i < 3000 && Temp_Dir_t::Read(comm) != "kelto_test\n"; ++i)
 			::usleep(10000);
 	}
 	// What the process runs, as the kernel shows it.
@@ -395,6 +399,35 @@ TEST_F(Console_Admission, Four_Running_Sessions_At_Most_And_A_Closed_One_Frees_I
 	ASSERT_TRUE(ended);
 	EXPECT_TRUE(program.Session_Admit(path, 4)) << "a closed session freed its place";
 	EXPECT_EQ(Temp_Dir_t::Read(path), "4\n");
+}
+
+// A caller that may not see another user's exe link (one that is not root) counts that user's
+// process where the kernel's name for it and its first word are the program's; a process that
+// only calls itself the program in its arguments does not count.
+TEST_F(Console_Admission, Where_The_Program_Is_Hidden_The_Kernels_Name_Decides)
+{
+	if (::geteuid() != 0)
+		GTEST_SKIP() << "needs root, to start processes whose program another user cannot see";
+	const std::string proc = Dir.Path("proc");
+	std::filesystem::create_directory(proc);
+	std::filesystem::permissions(Dir.Path(""), std::filesystem::perms(0755));
+	Session_Process_t named("-ctrl", false, true);
+	Session_Process_t impostor("-ctrl", true);
+	Session_Process_t named_daemon("-daemon", false, true);
+	for (const Session_Process_t *process : {&named, &impostor, &named_daemon})
+		std::filesystem::create_directory_symlink("/proc/" + std::to_string(process->Pid),
+							  proc + "/" + std::to_string(process->Pid));
+	ASSERT_EQ(Temp_Dir_t::Read("/proc/" + std::to_string(named.Pid) + "/comm"), "kelto_test\n");
+	const pid_t child = ::fork();
+	if (child == 0) {
+		if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+			::_exit(100);
+		::_exit(Console_Sessions_Count(proc, "/nowhere/kelto_test"));
+	}
+	int status = 0;
+	ASSERT_EQ(::waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 2) << "this one and the named session";
 }
 
 // A count file that cannot be written is said, and the count from the processes still decides.
