@@ -2,17 +2,22 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <list>
+#include <map>
+#include <utility>
 
 namespace {
 
 using Clock_t = std::chrono::steady_clock;
+using Connection_List_t = std::list<Request_Connection_t>;
 constexpr int Accepts_Per_Pass = 32;
 
 bool Accept_Error_Passes(int error)
@@ -32,31 +37,52 @@ uid_t Peer_Uid(int fd)
 
 class Loop_t {
 public:
-	Loop_t(const Request_Limits_t &limits, std::vector<char> &scratch, const Request_Step_Func_t &step)
-		: Limits(limits), Scratch(scratch), Step(step)
+	Loop_t(const Request_Limits_t &limits, std::vector<char> &scratch, const Request_Step_Func_t &step,
+	       const Request_Uid_Func_t &uid_of)
+		: Limits(limits), Scratch(scratch), Step(step), Uid_Of(uid_of)
 	{
 	}
 	~Loop_t()
 	{
 		for (const Request_Connection_t &connection : Connections)
 			::close(connection.Fd);
+		for (const auto &[uid, fds] : Waiting)
+			for (const int fd : fds)
+				::close(fd);
 	}
 
-	// False once a step said EXIT.
-	bool Accept(int listen_fd, int &error);
+	// Takes what the listening socket holds; error is set when an accept failed.
+	void Accept(int listen_fd, int &error);
+	// False while only root's connections fill the waiting room: new ones stay queued in the
+	// listening socket.
+	bool Can_Accept() const;
 	// Steps the connections that are ready or late, after a wait for one when wait is set;
-	// false once a step said EXIT. A listen_fd of -1 is not looked at.
+	// false once a step said EXIT.
 	bool Poll_And_Serve(int listen_fd, bool wait, bool &listen_ready);
 
 private:
 	// Reads what is there and steps.
 	Request_Step_t Read(Request_Connection_t &connection);
 	Request_Step_t Stepped(Request_Connection_t &connection, bool ended);
+	bool Has_Place(uid_t uid) const;
+	void Admit(int fd, uid_t uid);
+	void Close(Connection_List_t::iterator it);
+	// Lets waiting connections in while places are free, a user at a time in turn.
+	void Let_In();
+	// Closes the newest waiting connection of the user, other than root, with most waiting;
+	// false when no such user waits.
+	bool Drop_Waiting();
 
 	const Request_Limits_t &Limits;
 	std::vector<char> &Scratch;
 	const Request_Step_Func_t &Step;
-	std::list<Request_Connection_t> Connections;
+	const Request_Uid_Func_t &Uid_Of;
+	Connection_List_t Connections;
+	std::map<uid_t, std::size_t> Open_Of;
+	std::size_t Open_Shared = 0; // of users other than root
+	std::map<uid_t, std::deque<int>> Waiting;
+	std::size_t Waiting_Count = 0;
+	uid_t Let_In_Last = 0;
 };
 
 Request_Step_t Loop_t::Stepped(Request_Connection_t &connection, bool ended)
@@ -87,57 +113,120 @@ Request_Step_t Loop_t::Read(Request_Connection_t &connection)
 	}
 }
 
-bool Loop_t::Accept(int listen_fd, int &error)
+bool Loop_t::Has_Place(uid_t uid) const
+{
+	const auto open = Open_Of.find(uid);
+	const std::size_t own = open == Open_Of.end() ? 0 : open->second;
+	if (uid == 0)
+		return own < Limits.Root_Max;
+	return own < Limits.Per_User_Max && Open_Shared < Limits.Connections_Max;
+}
+
+void Loop_t::Admit(int fd, uid_t uid)
+{
+	// A reply is small, but a client that takes nothing must not hold the loop either.
+	const auto ms = Limits.Deadline.count();
+	const timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
+	::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+	Request_Connection_t connection;
+	connection.Fd = fd;
+	connection.Uid = uid;
+	// A connection that waited is timed from when it is let in: until then it was not read.
+	connection.Deadline = Clock_t::now() + Limits.Deadline;
+	Connections.push_back(std::move(connection));
+	Open_Of[uid]++;
+	if (uid != 0)
+		Open_Shared++;
+}
+
+void Loop_t::Close(Connection_List_t::iterator it)
+{
+	::close(it->Fd);
+	if (--Open_Of[it->Uid] == 0)
+		Open_Of.erase(it->Uid);
+	if (it->Uid != 0)
+		Open_Shared--;
+	Connections.erase(it);
+}
+
+void Loop_t::Let_In()
+{
+	while (Waiting_Count > 0) {
+		// The next user after the last one let in, so that no user waits behind another's queue.
+		auto it = Waiting.upper_bound(Let_In_Last);
+		bool any = false;
+		for (std::size_t seen = 0; seen < Waiting.size(); seen++, ++it) {
+			if (it == Waiting.end())
+				it = Waiting.begin();
+			if (Has_Place(it->first)) {
+				any = true;
+				break;
+			}
+		}
+		if (!any)
+			return;
+		const uid_t uid = it->first;
+		const int fd = it->second.front();
+		it->second.pop_front();
+		if (it->second.empty())
+			Waiting.erase(it);
+		Waiting_Count--;
+		Let_In_Last = uid;
+		Admit(fd, uid);
+	}
+}
+
+bool Loop_t::Drop_Waiting()
+{
+	auto most = Waiting.end();
+	for (auto it = Waiting.begin(); it != Waiting.end(); ++it)
+		if (it->first != 0 && (most == Waiting.end() || it->second.size() > most->second.size()))
+			most = it;
+	if (most == Waiting.end())
+		return false;
+	::close(most->second.back());
+	most->second.pop_back();
+	if (most->second.empty())
+		Waiting.erase(most);
+	Waiting_Count--;
+	return true;
+}
+
+bool Loop_t::Can_Accept() const
+{
+	return Waiting_Count < Limits.Waiting_Max || Waiting.size() > 1 || Waiting.count(0) == 0;
+}
+
+void Loop_t::Accept(int listen_fd, int &error)
 {
 	// A stream of new clients must not keep the loop from those it holds.
 	for (int round = 0; round < Accepts_Per_Pass; round++) {
+		// Room for whoever comes next, which may be root; with only root waiting, the rest
+		// stay in the listening socket's queue.
+		if (Waiting_Count >= Limits.Waiting_Max && !Drop_Waiting())
+			return;
 		const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
 		if (fd < 0) {
+			if ((errno == EMFILE || errno == ENFILE) && Drop_Waiting())
+				continue;
 			if (errno != EAGAIN && errno != EWOULDBLOCK)
 				error = errno;
-			return true;
+			return;
 		}
-		const uid_t uid = Peer_Uid(fd);
-		auto full = [&] {
-			const auto same = std::count_if(Connections.begin(), Connections.end(),
-							[&](const Request_Connection_t &other) { return other.Uid == uid; });
-			return Connections.size() >= Limits.Connections_Max ||
-			       static_cast<std::size_t>(same) >= Limits.Per_User_Max;
-		};
-		// Clients that have gone, or whose requests are whole, give way first.
-		bool listen_ready = false;
-		if (full() && !Poll_And_Serve(-1, false, listen_ready)) {
-			::close(fd);
-			return false;
-		}
-		if (full()) {
-			::close(fd);
+		const uid_t uid = Uid_Of ? Uid_Of(fd) : Peer_Uid(fd);
+		if (Waiting.empty() && Has_Place(uid)) {
+			Admit(fd, uid);
 			continue;
 		}
-		// A reply is small, but a client that takes nothing must not hold the loop either.
-		const auto ms = Limits.Deadline.count();
-		const timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
-		::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-		Request_Connection_t connection;
-		connection.Fd = fd;
-		connection.Uid = uid;
-		connection.Deadline = Clock_t::now() + Limits.Deadline;
-		// What came with the connection is served at once.
-		const Request_Step_t next = Read(connection);
-		if (next == Request_Step_t::WAIT) {
-			Connections.push_back(std::move(connection));
-			continue;
-		}
-		::close(fd);
-		if (next == Request_Step_t::EXIT)
-			return false;
+		Waiting[uid].push_back(fd);
+		Waiting_Count++;
+		Let_In();
 	}
-	return true;
 }
 
 bool Loop_t::Poll_And_Serve(int listen_fd, bool wait_for_one, bool &listen_ready)
 {
-	std::vector<pollfd> polled{{listen_fd, POLLIN, 0}};
+	std::vector<pollfd> polled{{Can_Accept() ? listen_fd : -1, POLLIN, 0}};
 	auto due = Clock_t::time_point::max();
 	for (const Request_Connection_t &connection : Connections) {
 		polled.push_back({connection.Fd, POLLIN, 0});
@@ -154,43 +243,62 @@ bool Loop_t::Poll_And_Serve(int listen_fd, bool wait_for_one, bool &listen_ready
 		return true; // a signal: look again
 	}
 	listen_ready = polled[0].revents != 0;
+	// One turn a pass for each user with something to read; a connection past its deadline
+	// is ended whoever's it is. A connection read but not done with goes last among its
+	// user's, so that the user's others come next.
+	std::vector<Connection_List_t::iterator> turns;
+	std::map<uid_t, bool> had_turn;
 	std::size_t i = 1;
-	for (auto it = Connections.begin(); it != Connections.end(); i++) {
+	const auto now = Clock_t::now();
+	for (auto it = Connections.begin(); it != Connections.end(); ++it, i++) {
+		const bool late = now >= it->Deadline;
+		if (late || (polled[i].revents != 0 && !std::exchange(had_turn[it->Uid], true)))
+			turns.push_back(it);
+	}
+	for (const auto it : turns) {
 		// What came before the deadline counts, even when another request's handling kept
 		// the loop past it.
 		const bool late = Clock_t::now() >= it->Deadline;
-		Request_Step_t next = Request_Step_t::WAIT;
-		if (polled[i].revents != 0 || late)
-			next = Read(*it);
+		Request_Step_t next = Read(*it);
 		if (next == Request_Step_t::WAIT && late)
 			next = Stepped(*it, true);
 		if (next == Request_Step_t::WAIT) {
-			++it;
+			Connections.splice(Connections.end(), Connections, it);
 			continue;
 		}
-		::close(it->Fd);
-		it = Connections.erase(it);
+		Close(it);
 		if (next == Request_Step_t::EXIT)
 			return false;
 	}
+	Let_In();
 	return true;
+}
+
+void Open_Files_Raise()
+{
+	rlimit files{};
+	if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+		files.rlim_cur = files.rlim_max;
+		::setrlimit(RLIMIT_NOFILE, &files);
+	}
 }
 
 } // namespace
 
 int Request_Server_Run(int listen_fd, const Request_Limits_t &limits, std::vector<char> &scratch,
-		       const Request_Step_Func_t &step, const std::function<void()> &pause)
+		       const Request_Step_Func_t &step, const std::function<void()> &pause,
+		       const Request_Uid_Func_t &uid_of)
 {
 	if (scratch.empty())
 		scratch.resize(limits.Request_Max + 1);
+	Open_Files_Raise();
 	::fcntl(listen_fd, F_SETFL, ::fcntl(listen_fd, F_GETFL) | O_NONBLOCK);
-	Loop_t loop(limits, scratch, step);
+	Loop_t loop(limits, scratch, step, uid_of);
 	bool listen_ready = true;
 	for (;;) {
 		if (listen_ready) {
 			int error = 0;
-			if (!loop.Accept(listen_fd, error))
-				return 0;
+			loop.Accept(listen_fd, error);
 			if (error != 0 && !Accept_Error_Passes(error))
 				return error;
 			if (error != 0 && error != EINTR)

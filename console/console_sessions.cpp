@@ -1,5 +1,6 @@
 #include "console/console_sessions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr std::string_view Program_Name = "kelto_test";
 
 // A small file of /proc whole (they report no size); empty when it cannot be read.
 std::string Proc_File_Read(const std::string &path)
@@ -34,16 +33,37 @@ std::string Proc_File_Read(const std::string &path)
 	return text;
 }
 
-bool Is_Console_Session(const std::string &cmdline)
+constexpr std::string_view Program_Name = "kelto_test";
+
+// Where a link of /proc points; a program replaced on disk since it started shows as the path
+// with " (deleted)" after it, and is still that program. Empty, with errno set, when it cannot
+// be read (the process has ended, or belongs to another user and this one may not look).
+std::string Link_Read(const std::string &path)
 {
-	// Words end in NUL bytes; the first is the program as it was started.
+	std::string target(256, '\0');
+	for (;;) {
+		const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+		if (n < 0)
+			return {};
+		if (static_cast<std::size_t>(n) < target.size()) {
+			target.resize(static_cast<std::size_t>(n));
+			break;
+		}
+		target.resize(target.size() * 2);
+	}
+	constexpr std::string_view deleted = " (deleted)";
+	if (target.size() > deleted.size() && target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
+		target.resize(target.size() - deleted.size());
+	return target;
+}
+
+// The control switch among the arguments; the first word, the program as it was started, is
+// not one of them.
+bool Has_Control_Switch(const std::string &cmdline)
+{
 	std::string_view rest = cmdline;
 	const std::size_t first_end = rest.find('\0');
-	std::string_view program = rest.substr(0, first_end);
-	const std::size_t slash = program.rfind('/');
-	if (slash != std::string_view::npos)
-		program.remove_prefix(slash + 1);
-	if (program != Program_Name || first_end == std::string_view::npos)
+	if (first_end == std::string_view::npos)
 		return false;
 	rest.remove_prefix(first_end + 1);
 	while (!rest.empty()) {
@@ -55,6 +75,22 @@ bool Is_Console_Session(const std::string &cmdline)
 		rest.remove_prefix(end + 1);
 	}
 	return false;
+}
+
+// For a process whose program only root may see: the kernel's name for it (from the file it
+// started, though the process may change it) and its first word both name the program.
+bool Is_Named_Program(const std::string &stat, const std::string &cmdline)
+{
+	const std::size_t open = stat.find('(');
+	const std::size_t close = stat.rfind(')');
+	if (open == std::string::npos || close == std::string::npos || close < open ||
+	    std::string_view(stat).substr(open + 1, close - open - 1) != Program_Name)
+		return false;
+	std::string_view program(cmdline.data(), std::min(cmdline.find('\0'), cmdline.size()));
+	const std::size_t slash = program.rfind('/');
+	if (slash != std::string_view::npos)
+		program.remove_prefix(slash + 1);
+	return program == Program_Name;
 }
 
 bool Has_Ended(const std::string &stat)
@@ -69,9 +105,13 @@ bool Has_Ended(const std::string &stat)
 
 } // namespace
 
-int Console_Sessions_Count(const std::string &proc)
+int Console_Sessions_Count(const std::string &proc, const std::string &program)
 {
 	int count = 1; // the caller
+	// A process names itself whatever it likes; what it runs, only the kernel says.
+	const std::string own = program.empty() ? Link_Read("/proc/self/exe") : program;
+	if (own.empty())
+		return count;
 	DIR *folder = ::opendir(proc.c_str());
 	if (!folder)
 		return count;
@@ -82,7 +122,14 @@ int Console_Sessions_Count(const std::string &proc)
 		if (pid <= 0 || *end != '\0' || pid == self)
 			continue;
 		const std::string base = proc + "/" + entry->d_name;
-		if (Is_Console_Session(Proc_File_Read(base + "/cmdline")) && !Has_Ended(Proc_File_Read(base + "/stat")))
+		errno = 0;
+		const std::string exe = Link_Read(base + "/exe");
+		const bool hidden = exe.empty() && (errno == EACCES || errno == EPERM);
+		if (!hidden && exe != own)
+			continue;
+		const std::string cmdline = Proc_File_Read(base + "/cmdline");
+		const std::string stat = Proc_File_Read(base + "/stat");
+		if ((!hidden || Is_Named_Program(stat, cmdline)) && Has_Control_Switch(cmdline) && !Has_Ended(stat))
 			count++;
 	}
 	::closedir(folder);

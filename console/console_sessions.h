@@ -4,11 +4,14 @@
 
 #include <string>
 
-// Processes whose command line starts with the program (a first word whose last part is
-// "kelto_test") and carries the control switch -ctrl, leaving out processes that have ended
-// (zombie or dead). The calling process counts once whatever its command line says, so the
-// result is the number of sessions including the caller's. proc: the process folder.
-int Console_Sessions_Count(const std::string &proc = "/proc");
+// Processes that run the program (their exe link under proc resolves to program, by default
+// to the calling process's own) with the control switch -ctrl among their arguments, leaving
+// out processes that have ended (zombie or dead). What a process calls itself does not count,
+// except where the exe link is hidden (another user's process, and the caller is not root):
+// there the process counts when the kernel's name for it and its first word are the program's.
+// The calling process counts once whatever its command line says, so the result is the number
+// of sessions including the caller's. proc: the process folder.
+int Console_Sessions_Count(const std::string &proc = "/proc", const std::string &program = "");
 
 // Writes the count as "%d\n" to the count file; false when it cannot (the file belongs to
 // another user, or its place holds a link, a directory or a FIFO).

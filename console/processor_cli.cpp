@@ -69,7 +69,7 @@ int AT91_IRQ_Test_Processor_Cli_t::Channels_Count() const
 
 bool AT91_IRQ_Test_Processor_Cli_t::Session_Admit(const std::string &path, int maximum)
 {
-	const int count = Console_Sessions_Count(Paths.Processes);
+	const int count = Console_Sessions_Count(Paths.Processes, Paths.Program);
 	// The file only tells others the count; a session that cannot write it still runs.
 	if (!Console_Sessions_Count_Write(path, count)) {
 		std::fprintf(Out, "ZEM: ERROR: can not write file \"%s\"\n", path.c_str());

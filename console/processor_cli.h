@@ -35,6 +35,9 @@ struct Console_Paths_t {
 	std::string Session_Count = "/zem/i";
 	// Where the running sessions are counted (tests: a folder with no process in it).
 	std::string Processes = "/proc";
+	// The program whose -ctrl processes are sessions, as their exe links show it; empty: this
+	// process's own.
+	std::string Program;
 	std::string Switch_Exchange = "/zem/sw.cfg";
 	std::string Switch_Startup = "/mnt/sw.cfg";
 	std::string Config_Startup = "/mnt/zem.cfg";

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -104,12 +104,9 @@ bool NTP_Time_Update(const char *server, const NTP_Query_Setup_t &setup)
 				deadline - std::chrono::steady_clock::now());
 			if (left.count() <= 0)
 				break;
-			fd_set readable;
-			FD_ZERO(&readable);
-			FD_SET(fd, &readable);
-			timeval wait{static_cast<time_t>(left.count() / 1000000),
-				     static_cast<suseconds_t>(left.count() % 1000000)};
-			if (::select(fd + 1, &readable, nullptr, nullptr, &wait) <= 0)
+			// poll, not select: the request servers may hold more than FD_SETSIZE descriptors.
+			pollfd readable{fd, POLLIN, 0};
+			if (::poll(&readable, 1, static_cast<int>((left.count() + 999) / 1000)) <= 0)
 				break;
 			uint8_t reply[NTP_Message_Size + 1];
 			const ssize_t n = ::recv(fd, reply, sizeof(reply), 0);

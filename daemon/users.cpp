@@ -313,8 +313,16 @@ void Users_t::Add(const char *prompt, bool admin)
 	else
 		std::this_thread::sleep_for(std::chrono::seconds(1));
 	// Without the account the profile would be a stray file in someone else's folder name.
-	if (status == 0 && !User_Profile_Write(home, Paths_.Profile_Default))
-		std::fprintf(Out, "ERROR: can not write file \"%s/.profile\"\n", home.c_str());
+	if (status != 0 || User_Profile_Write(home, Paths_.Profile_Default))
+		return;
+	std::fprintf(Out, "ERROR: can not write file \"%s/.profile\"\n", home.c_str());
+	// Without its profile the login would get a plain shell instead of the console: the
+	// account goes again, with the folder that adduser made for it.
+	std::fflush(Out);
+	if (Tool_Run({"deluser", "--remove-home", name}) == 0)
+		std::fprintf(Out, "User \"%s\" not added\n", name.c_str());
+	else
+		std::fprintf(Out, "ERROR: can not delete user \"%s\": it logs in without the console\n", name.c_str());
 }
 
 void Users_t::User_Add_Admin()

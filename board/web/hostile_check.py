@@ -13,6 +13,13 @@
       each page must be whole and answered while a trickler that came before it still waits for
       its answer (a server that takes clients one at a time answers it only after them all); the
       slow reader's page must be whole. Prints the pages' seconds; the status is the failures.
+  hostile_check.py - - hold SOCKET COUNT SECONDS
+      (inside a gateway, as an unprivileged user) holds COUNT silent connections to the local
+      request server SOCKET for SECONDS, opening a new one for each that the server closes;
+      prints "holding COUNT" once all are open.
+  hostile_check.py - - root-status SOCKET ROUNDS
+      (inside a gateway, as root, while others hold) asks for the status (code 6) ROUNDS times;
+      each must be answered within 1 s. The status is the failures.
 """
 import hashlib
 import os
@@ -22,7 +29,61 @@ import sys
 import time
 
 host, credentials, mode = sys.argv[1:4]
-login_name, password = credentials.split(":", 1)
+login_name, password = credentials.split(":", 1) if ":" in credentials else (credentials, "")
+
+
+def local_server_crowded(argv):
+    """The device's own programs run as root and have room on a local request server that other
+    users' connections cannot take: two users' silent connections do not keep root's status
+    request waiting."""
+    import select
+    import struct
+    path = argv[0]
+    if mode == "hold":
+        count, seconds = int(argv[1]), float(argv[2])
+
+        def connect():
+            while True:
+                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                try:
+                    s.connect(path)
+                    return s
+                except OSError:
+                    s.close()
+                    time.sleep(0.05)
+        held = [connect() for _ in range(count)]
+        print(f"holding {count}", flush=True)
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            ready = select.select(held, [], [], 0.1)[0]
+            for s in ready:
+                if not s.recv(4096):  # closed by the server: its place is taken again
+                    held[held.index(s)] = connect()
+                    s.close()
+        return 0
+    failures = 0
+    for round in range(int(argv[1])):
+        start = time.monotonic()
+        reply = b""
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.settimeout(1.0)
+            try:
+                s.connect(path)
+                s.sendall(struct.pack("=i", 6))
+                while piece := s.recv(65536):
+                    reply += piece
+            except OSError:
+                pass
+        seconds = time.monotonic() - start
+        ok = len(reply) > 4 and seconds < 1.0
+        print(("ok: " if ok else "FAIL: ") + f"root's status {round + 1}: {len(reply)} bytes in {seconds:.3f} s",
+              flush=True)
+        failures += 0 if ok else 1
+    return failures
+
+
+if mode in ("hold", "root-status"):
+    sys.exit(local_server_crowded(sys.argv[4:]))
 
 
 def exchange(raw, trickle=0.0, timeout=10.0):

@@ -287,10 +287,11 @@ namespace {
 using Console_Admission = Console_Login;
 
 // A stand-in console session: a process whose command line is the program's with -ctrl, that
-// runs until its input closes.
+// runs until its input closes. The program it runs is a shell, or, for a process that only
+// calls itself the program, cat. A named shell gives itself the program's name in the kernel.
 class Session_Process_t {
 public:
-	explicit Session_Process_t(const char *mode = "-ctrl")
+	explicit Session_Process_t(const char *mode = "-ctrl", bool impostor = false, bool named = false)
 	{
 		int ends[2];
 		if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -300,8 +301,13 @@ public:
 			::dup2(ends[0], 0);
 			::close(ends[0]);
 			::close(ends[1]);
-			const char *argv[] = {"/tmp/kelto_test", "-c", "read line", mode, nullptr};
-			::execv("/bin/sh", const_cast<char *const *>(argv));
+			const char *script = named ? "printf kelto_test >/proc/$$/comm; read line" : "read line";
+			const char *shell[] = {"/tmp/kelto_test", "-c", script, mode, nullptr};
+			const char *cat[] = {"/tmp/kelto_test", "--", "-", mode, nullptr};
+			if (impostor)
+				::execvp("cat", const_cast<char *const *>(cat));
+			else
+				::execv("/bin/sh", const_cast<char *const *>(shell));
 			::_exit(127);
 		}
 		::close(ends[0]);
@@ -310,6 +316,15 @@ public:
 		const std::string cmdline = "/proc/" + std::to_string(Pid) + "/cmdline";
 		for (int i = 0; i < 3000 && Temp_Dir_t::Read(cmdline).rfind("/tmp/kelto_test", 0) != 0; ++i)
 			::usleep(10000);
+		const std::string comm = "/proc/" + std::to_string(Pid) + "/comm";
+		for (int i = 0; named && i < 3000 && Temp_Dir_t::Read(comm) != "kelto_test\n"; ++i)
+			::usleep(10000);
+	}
+	// What the process runs, as the kernel shows it.
+	std::string Exe() const
+	{
+		std::error_code error;
+		return std::filesystem::read_symlink("/proc/" + std::to_string(Pid) + "/exe", error).string();
 	}
 	~Session_Process_t() { Close(true); }
 	// Ends the session; without reap it stays a zombie until the destructor.
@@ -335,25 +350,42 @@ public:
 
 // The sessions are counted from the running processes: this one and three others are admitted,
 // a fifth is refused, and a session that has ended (a zombie too) frees its place. Processes of
-// the program in another mode and the count file's content do not count.
+// the program in another mode, a process of another program that calls itself the program with
+// -ctrl, and the count file's content do not count. The count looks at a process folder that
+// shows only this test's own children, so that sessions elsewhere on the machine do not count.
 TEST_F(Console_Admission, Four_Running_Sessions_At_Most_And_A_Closed_One_Frees_Its_Place)
 {
 	AT91_IRQ_Test_Processor_Cli_t program(nullptr, stdout);
-	program.Paths.Processes = "/proc";
+	const std::string proc = Dir.Path("proc");
+	std::filesystem::create_directory(proc);
+	program.Paths.Processes = proc;
+	auto show = [&](const Session_Process_t &process) {
+		std::filesystem::create_directory_symlink("/proc/" + std::to_string(process.Pid),
+							  proc + "/" + std::to_string(process.Pid));
+	};
 	const std::string path = Dir.Path("count");
-	const int others = Console_Sessions_Count() - 1; // sessions already on this machine
-	if (others > 0)
-		GTEST_SKIP() << others << " console sessions run on this machine";
 	Session_Process_t daemon("-daemon");
+	show(daemon);
 	std::vector<std::unique_ptr<Session_Process_t>> sessions;
-	for (int i = 0; i < 3; ++i)
+	for (int i = 0; i < 3; ++i) {
 		sessions.push_back(std::make_unique<Session_Process_t>());
+		show(*sessions.back());
+	}
+	program.Paths.Program = sessions[0]->Exe();
+	ASSERT_FALSE(program.Paths.Program.empty());
+	std::vector<std::unique_ptr<Session_Process_t>> impostors;
+	for (int i = 0; i < 4; ++i) {
+		impostors.push_back(std::make_unique<Session_Process_t>("-ctrl", true));
+		show(*impostors.back());
+		ASSERT_NE(impostors.back()->Exe(), program.Paths.Program) << "the stand-ins run one program";
+	}
 	Dir.Write("count", "0\n");
 	EXPECT_TRUE(program.Session_Admit(path, 4));
 	EXPECT_EQ(Temp_Dir_t::Read(path), "4\n");
 	EXPECT_TRUE(Runner.Texts().empty()) << "no shell command";
 
 	sessions.push_back(std::make_unique<Session_Process_t>());
+	show(*sessions.back());
 	EXPECT_FALSE(program.Session_Admit(path, 4)) << "the fifth session";
 	EXPECT_EQ(Temp_Dir_t::Read(path), "5\n");
 
@@ -367,6 +399,35 @@ TEST_F(Console_Admission, Four_Running_Sessions_At_Most_And_A_Closed_One_Frees_I
 	ASSERT_TRUE(ended);
 	EXPECT_TRUE(program.Session_Admit(path, 4)) << "a closed session freed its place";
 	EXPECT_EQ(Temp_Dir_t::Read(path), "4\n");
+}
+
+// A caller that may not see another user's exe link (one that is not root) counts that user's
+// process where the kernel's name for it and its first word are the program's; a process that
+// only calls itself the program in its arguments does not count.
+TEST_F(Console_Admission, Where_The_Program_Is_Hidden_The_Kernels_Name_Decides)
+{
+	if (::geteuid() != 0)
+		GTEST_SKIP() << "needs root, to start processes whose program another user cannot see";
+	const std::string proc = Dir.Path("proc");
+	std::filesystem::create_directory(proc);
+	std::filesystem::permissions(Dir.Path(""), std::filesystem::perms(0755));
+	Session_Process_t named("-ctrl", false, true);
+	Session_Process_t impostor("-ctrl", true);
+	Session_Process_t named_daemon("-daemon", false, true);
+	for (const Session_Process_t *process : {&named, &impostor, &named_daemon})
+		std::filesystem::create_directory_symlink("/proc/" + std::to_string(process->Pid),
+							  proc + "/" + std::to_string(process->Pid));
+	ASSERT_EQ(Temp_Dir_t::Read("/proc/" + std::to_string(named.Pid) + "/comm"), "kelto_test\n");
+	const pid_t child = ::fork();
+	if (child == 0) {
+		if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+			::_exit(100);
+		::_exit(Console_Sessions_Count(proc, "/nowhere/kelto_test"));
+	}
+	int status = 0;
+	ASSERT_EQ(::waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 2) << "this one and the named session";
 }
 
 // A count file that cannot be written is said, and the count from the processes still decides.
@@ -395,20 +456,24 @@ TEST_F(Console_Admission, An_Unwritable_Count_File_Is_Said_And_Admits_By_The_Cou
 TEST_F(Console_Admission, A_Refusal_Starts_Nothing)
 {
 	const std::string proc = Dir.Path("proc");
-	auto write = [&](const std::string &pid, std::string_view cmdline, const std::string &stat) {
+	const std::string kelto = "/tmp/kelto_test";
+	auto write = [&](const std::string &pid, std::string_view cmdline, const std::string &stat,
+			 const std::string &exe) {
 		std::filesystem::create_directories(proc + "/" + pid);
 		Dir.Write("proc/" + pid + "/cmdline", std::string(cmdline));
 		Dir.Write("proc/" + pid + "/stat", stat);
+		std::filesystem::create_symlink(exe, proc + "/" + pid + "/exe");
 	};
 	using namespace std::string_view_literals;
-	write("101", "/tmp/kelto_test\0-ctrl\0"sv, "101 (kelto_test) S 1");
-	write("102", "kelto_test\0-ctrl\0-nosfp\0"sv, "102 (kelto_test) R 1");
-	write("103", "/mnt/kelto_test\0-ctrl\0"sv, "103 (kelto) (x) S 1");
-	write("104", "/tmp/kelto_test\0-ctrl\0"sv, "104 (kelto_test) Z 1");  // ended
-	write("105", "/tmp/kelto_test\0-daemon\0"sv, "105 (kelto_test) S 1"); // the daemon
-	write("106", "grep\0-c\0kelto_test\0-ctrl\0"sv, "106 (grep) S 1");   // not the program
-	write("self", "/tmp/kelto_test\0-ctrl\0"sv, "1 (kelto_test) S 1");    // no process number
-	EXPECT_EQ(Console_Sessions_Count(proc), 4);
+	write("101", "/tmp/kelto_test\0-ctrl\0"sv, "101 (kelto_test) S 1", kelto);
+	write("102", "kelto_test\0-ctrl\0-nosfp\0"sv, "102 (kelto_test) R 1", kelto);
+	write("103", "sh\0-ctrl\0"sv, "103 (kelto) (x) S 1", kelto + " (deleted)"); // since replaced
+	write("104", "/tmp/kelto_test\0-ctrl\0"sv, "104 (kelto_test) Z 1", kelto);  // ended
+	write("105", "/tmp/kelto_test\0-daemon\0"sv, "105 (kelto_test) S 1", kelto); // the daemon
+	write("106", "grep\0-c\0kelto_test\0-ctrl\0"sv, "106 (grep) S 1", "/bin/grep"); // not the program
+	write("108", "/tmp/kelto_test\0-ctrl\0"sv, "108 (kelto_test) S 1", "/usr/bin/python3"); // says it is
+	write("self", "/tmp/kelto_test\0-ctrl\0"sv, "1 (kelto_test) S 1", kelto); // no process number
+	EXPECT_EQ(Console_Sessions_Count(proc, kelto), 4);
 
 	const std::string config = Dir.Path("zem.cfg");
 	const char *argv[] = {"kelto_test", "-ctrl", "-config", config.c_str()};
@@ -421,7 +486,8 @@ TEST_F(Console_Admission, A_Refusal_Starts_Nothing)
 	refused.Main_Arg = &arg;
 	Paths_Set(refused);
 	refused.Paths.Processes = proc;
-	write("107", "/tmp/kelto_test\0-ctrl\0"sv, "107 (kelto_test) S 1");
+	refused.Paths.Program = kelto;
+	write("107", "/tmp/kelto_test\0-ctrl\0"sv, "107 (kelto_test) S 1", kelto);
 	Fake_Daemon_t daemon(Dir.Path("zem"));
 	EXPECT_EQ(refused.Run(), 0);
 	EXPECT_EQ(out.Text(), "ZEM: ERROR: can not get instance (max=4) (too many sessions?)\n");

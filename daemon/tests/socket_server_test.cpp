@@ -511,32 +511,25 @@ TEST_F(Socket_Server, AWholeRequestIsAnsweredWhileOthersHangHalfSent)
 		EXPECT_TRUE(Held_Client_Untouched(fd));
 }
 
-// Connections of one user beyond its share are closed at once, unanswered, so that they
-// cannot use up the server; one that goes makes room for the next.
-TEST_F(Socket_Server, ConnectionsBeyondAUsersShareAreClosedAtOnce)
+// A connection of one user beyond its share waits, unread, rather than being closed: its
+// request is answered once one of the user's others goes.
+TEST_F(Socket_Server, ConnectionsBeyondAUsersShareWaitForAPlace)
 {
 	Restart(std::chrono::hours(1));
 	Held_Clients_t held;
 	for (std::size_t i = 0; i < Request_Limits_t{}.Per_User_Max; i++)
 		ASSERT_GE(held.Connect(Path), 0);
-	// Accepted in the order they came: the one beyond finds them all in.
 	const int beyond = held.Connect(Path);
 	ASSERT_GE(beyond, 0);
-	// The server may have closed it before the request goes: then the send itself fails.
-	const ssize_t sent = ::send(beyond, Ints({ZEM_SOCKET_CMD_ENUM_zem_status}).data(), 4, MSG_NOSIGNAL);
-	const int send_errno = errno;
-	EXPECT_TRUE(sent == 4 || (sent < 0 && (send_errno == EPIPE || send_errno == ECONNRESET)))
-		<< "sent " << sent << ": " << std::strerror(send_errno);
-	EXPECT_EQ(Held_Client_Reply(beyond), Bytes{});
-	held.Close(beyond);
-	held.Close(held.Fds.front());
-	const int next = held.Connect(Path);
-	ASSERT_GE(next, 0);
-	ASSERT_EQ(::send(next, Ints({ZEM_SOCKET_CMD_ENUM_zem_ack}).data(), 4, MSG_NOSIGNAL), 4);
-	EXPECT_EQ(Held_Client_Reply(next), Ints({1}));
-	held.Close(next);
+	ASSERT_EQ(::send(beyond, Ints({ZEM_SOCKET_CMD_ENUM_zem_ack}).data(), 4, MSG_NOSIGNAL), 4);
+	// One of the others is served and goes: its place is the waiting one's.
+	const int other = held.Fds.front();
+	ASSERT_EQ(::send(other, Ints({ZEM_SOCKET_CMD_ENUM_zem_status}).data(), 4, MSG_NOSIGNAL), 4);
+	ASSERT_EQ(Held_Client_Reply(other).size(), sizeof(ZEM_State_Record_t));
+	EXPECT_EQ(Held_Client_Reply(beyond), Ints({1}));
+	held.Close(other);
 	for (const int fd : held.Fds) {
-		if (fd >= 0) {
+		if (fd >= 0 && fd != beyond) {
 			EXPECT_TRUE(Held_Client_Untouched(fd));
 		}
 	}

@@ -154,6 +154,8 @@ TEST_F(Users_Dialogue, Current_User_From_Id_Output)
 
 TEST_F(Users_Dialogue, Add_Runs_Adduser_With_Name_As_Argument_Then_Writes_Profile)
 {
+	std::filesystem::create_directories(Paths.Home_Base + "dave");
+	std::filesystem::create_directories(Paths.Home_Base + "erin");
 	Users_t &users = Make("dave\nerin\n");
 	users.User_Add_Admin();
 	users.User_Add();
@@ -161,11 +163,37 @@ TEST_F(Users_Dialogue, Add_Runs_Adduser_With_Name_As_Argument_Then_Writes_Profil
 					  "adduser -h " + Paths.Home_Base + "dave -G adm dave",
 					  "adduser -h " + Paths.Home_Base + "erin erin"}));
 	EXPECT_EQ(Runner.Requests()[0].Argv.size(), 6u);
-	// The stand-in adduser made no folder: the profile cannot be written, which is said.
-	EXPECT_EQ(Out.Text(), "Add Admin:ERROR: can not write file \"" + Paths.Home_Base +
-				      "dave/.profile\"\nAdd User:ERROR: can not write file \"" + Paths.Home_Base +
-				      "erin/.profile\"\n");
-	EXPECT_FALSE(std::filesystem::exists(Paths.Home_Base + "dave/.profile"));
+	EXPECT_EQ(Out.Text(), "Add Admin:Add User:");
+	EXPECT_EQ(Temp_Dir_t::Read(Paths.Home_Base + "dave/.profile"), "exec /tmp/kelto_test -ctrl\n");
+}
+
+// An account whose profile cannot be written (here the stand-in adduser made no folder) would
+// log in to a plain shell: it is deleted again, with its folder, and the console says so, or
+// says that it could not be.
+TEST_F(Users_Dialogue, An_Account_Without_Its_Profile_Is_Deleted_Again)
+{
+	const struct {
+		int Deluser_Status;
+		std::string Said;
+	} cases[] = {
+		{0, "User \"dave\" not added\n"},
+		{256, "ERROR: can not delete user \"dave\": it logs in without the console\n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.Deluser_Status);
+		Runner.Clear();
+		Runner.Reply_Status("deluser --remove-home dave", c.Deluser_Status);
+		Captured_t out;
+		std::string input = "dave\n";
+		std::FILE *in = fmemopen(input.data(), input.size(), "r");
+		Users_t users(Paths, in, out.File);
+		users.After_Add_Wait = [] {};
+		users.User_Add_Admin();
+		std::fclose(in);
+		EXPECT_EQ(Runner.Texts(), (std::vector<std::string>{"adduser -h " + Paths.Home_Base + "dave -G adm dave",
+								   "deluser --remove-home dave"}));
+		EXPECT_EQ(out.Text(), "Add Admin:ERROR: can not write file \"" + Paths.Home_Base + "dave/.profile\"\n" + c.Said);
+	}
 }
 
 TEST_F(Users_Dialogue, Profile_From_Default_File_Or_Console_Line)
@@ -202,9 +230,11 @@ TEST_F(Users_Dialogue, Profile_That_Cannot_Be_Written_Is_Said_And_Leaves_The_Old
 			users.User_Add();
 			std::fclose(in);
 			std::string complaint;
-			if (Runner.Texts() != std::vector<std::string>{"adduser -h " + folder + "/dave dave"})
-				complaint += "adduser not recorded; ";
-			if (out.Text() != "Add User:ERROR: can not write file \"" + folder + "/dave/.profile\"\n")
+			if (Runner.Texts() != std::vector<std::string>{"adduser -h " + folder + "/dave dave",
+								       "deluser --remove-home dave"})
+				complaint += "adduser and deluser not recorded; ";
+			if (out.Text() != "Add User:ERROR: can not write file \"" + folder +
+						  "/dave/.profile\"\nUser \"dave\" not added\n")
 				complaint += "said: " + out.Text() + "; ";
 			if (Temp_Dir_t::Read(folder + "/dave/.profile") != "old")
 				complaint += "old profile changed; ";
