@@ -328,14 +328,26 @@ bool ZEM_Client_Time_From_Socket(const char (&text)[ZEM_Client_Time_Text_Size])
 bool ZEM_Client_Settings_Default() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_settings_default); }
 bool ZEM_Client_Settings_Apply_Cmd() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_settings_apply); }
 bool ZEM_Client_Settings_Save() { return Daemon_Cmd(ZEM_SOCKET_CMD_ENUM_zem_settings_save); }
-ZEM_Client_Save_Answer_t ZEM_Client_Settings_Save_Answer()
+namespace {
+
+ZEM_Client_Save_Answer_t Daemon_Answer(int32_t code)
 {
-	const int32_t code = ZEM_SOCKET_CMD_ENUM_zem_settings_save;
 	int32_t reply = 0;
 	if (!ZEM_Client_Request(&reply, sizeof(reply), &code, sizeof(code), ZEM_Client_Setup_Get().Daemon_Path,
 				false))
 		return ZEM_Client_Save_No_Answer;
 	return reply == ZEM_SOCKET_CMD_ENUM_zem_ack ? ZEM_Client_Save_Done : ZEM_Client_Save_Refused;
+}
+
+} // namespace
+
+ZEM_Client_Save_Answer_t ZEM_Client_Settings_Save_Answer()
+{
+	return Daemon_Answer(ZEM_SOCKET_CMD_ENUM_zem_settings_save);
+}
+ZEM_Client_Save_Answer_t ZEM_Client_Settings_Apply_Answer()
+{
+	return Daemon_Answer(ZEM_SOCKET_CMD_ENUM_zem_settings_apply);
 }
 bool ZEM_Client_Settings_Apply_And_Save()
 {

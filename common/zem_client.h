@@ -88,6 +88,9 @@ bool ZEM_Client_Settings_Save();
 // answer, which a session meets by writing the file itself.
 enum ZEM_Client_Save_Answer_t { ZEM_Client_Save_Done, ZEM_Client_Save_Refused, ZEM_Client_Save_No_Answer };
 ZEM_Client_Save_Answer_t ZEM_Client_Settings_Save_Answer();
+// Code 8 the same way: refused when the daemon could not carry the change out (a VLAN
+// without its interface, said in its log).
+ZEM_Client_Save_Answer_t ZEM_Client_Settings_Apply_Answer();
 bool ZEM_Client_Settings_Apply_And_Save();
 bool ZEM_Client_Settings_Reload();
 bool ZEM_Client_Start();

@@ -66,7 +66,10 @@ void AT91_IRQ_Test_Processor_Cli_t::Changes_Apply()
 		ZEM_Config_Channels_Disable_From(*Config_Edit, channels);
 		ZEM_Config_Channels_Disable_From(*Config_Running, channels);
 		ZEM_Client_Settings_From_Socket(*Config_Edit);
-		if (!ZEM_Client_Settings_Apply_Cmd())
+		const ZEM_Client_Save_Answer_t answer = ZEM_Client_Settings_Apply_Answer();
+		if (answer == ZEM_Client_Save_Refused)
+			std::fprintf(Out, "<Warning: Settings Apply - Failed (a VLAN interface could not be made)>\n");
+		else if (answer == ZEM_Client_Save_No_Answer)
 			std::fprintf(Out, "<Warning: Settings Apply - Failed (main program is not running?)>\n");
 		*Config_Running = *Config_Edit;
 		Time_Zone_Set(*Config_Edit);

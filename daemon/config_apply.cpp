@@ -198,9 +198,16 @@ int ZEM_Config_Apply(AT91_IRQ_Test_Processor_t &processor, const ZEM_Config_Reco
 			Hostname_Set(ZEM_Config_Hostname(record).c_str());
 	}
 
-	// 13. VLANs, netpoll sockets and routes.
-	if (changes.Network && apply)
+	// 13. VLANs, netpoll sockets and routes. A VLAN without its interface fails the apply, so
+	// that the one who asked for it hears of it and the next apply tries again.
+	int result = 1;
+	if (changes.Network && apply) {
 		processor.Netpoll_Sockets_VLAN_Change(&record, &old, 0);
+		if (!processor.VLANs_Made) {
+			std::fprintf(out, "VLAN Setup - Failed\n");
+			result = 0;
+		}
+	}
 
 	// 14.-18. Agents.
 	if (changes.SNMP) {
@@ -363,5 +370,5 @@ int ZEM_Config_Apply(AT91_IRQ_Test_Processor_t &processor, const ZEM_Config_Reco
 	// 21. The whole record to the driver, whatever Apply says.
 	if (processor.KELTO_Handle_Open())
 		processor.ZEM_Config_To_Driver(record);
-	return 1;
+	return result;
 }

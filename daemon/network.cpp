@@ -374,7 +374,7 @@ bool Local_Time_Set(const char *text, bool verbose)
 
 // ---------------------------------------------------------------- VLAN interfaces
 
-void VLAN_Interfaces_Setup(const ZEM_Config_Record_t *config, const ZEM_Config_Record_t *old_config,
+bool VLAN_Interfaces_Setup(const ZEM_Config_Record_t *config, const ZEM_Config_Record_t *old_config,
 			   bool verbose)
 {
 	auto ids = [](const ZEM_Config_Record_t *r, int &control, int &tdm) {
@@ -394,7 +394,7 @@ void VLAN_Interfaces_Setup(const ZEM_Config_Record_t *config, const ZEM_Config_R
 	if (old_tdm && old_tdm != old_control && !in(old_tdm, new_control, new_tdm))
 		VLAN_Interface_Add_Remove(verbose, old_tdm, new_tdm, 0, 0, nullptr, true, false);
 	if (!config)
-		return;
+		return true;
 
 	const ZEM_Config_Common_Struct_t &c = config->Config.Common;
 	const VLAN_Settings_t control = VLAN_Settings(c, true);
@@ -414,6 +414,17 @@ void VLAN_Interfaces_Setup(const ZEM_Config_Record_t *config, const ZEM_Config_R
 		Interface_MAC_Change(verbose, new_tdm, tdm.MAC);
 		VLAN_Interface_Address_Set(verbose, new_tdm, tdm.Address, tdm.Mask);
 	}
+
+	bool made = true;
+	for (const int id : {new_control, new_tdm}) {
+		uint8_t mac[6];
+		const std::string name = VLAN_Interface_Name(id);
+		if (id && !Interface_MAC_Get(name.c_str(), mac)) {
+			std::fprintf(Out(), "VLAN interface %s - Failed\r\n", name.c_str());
+			made = false;
+		}
+	}
+	return made;
 }
 
 void VLAN_Interface_Add_Remove(bool verbose, int old_id, int new_id, int32_t address, int32_t mask,

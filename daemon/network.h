@@ -89,7 +89,9 @@ bool Local_Time_Set(const char *text, bool verbose);
 // and MAC of every VLAN in use to the record's.
 // A VLAN whose ID stays gets the address and MAC steps too: they change nothing that is
 // already in place. Without an old record (daemon start) every VLAN in use is added.
-void VLAN_Interfaces_Setup(const ZEM_Config_Record_t *config, const ZEM_Config_Record_t *old_config,
+// False when a VLAN in use has no interface afterwards (each such one is logged "- Failed"):
+// the commands' own status says too little, a VLAN could not be used either way.
+bool VLAN_Interfaces_Setup(const ZEM_Config_Record_t *config, const ZEM_Config_Record_t *old_config,
 			   bool verbose);
 void VLAN_Interface_Add_Remove(bool verbose, int old_id, int new_id, int32_t address, int32_t mask,
 			       const uint8_t mac[6], bool remove, bool add);

@@ -121,7 +121,7 @@ void AT91_IRQ_Test_Processor_t::Driver_Network_Setup(const ZEM_Config_Record_t *
 						     const ZEM_Config_Record_t *old_config, const uint32_t *peers,
 						     int peer_count, int force)
 {
-	VLAN_Interfaces_Setup(config, old_config, true);
+	VLANs_Made = VLAN_Interfaces_Setup(config, old_config, true);
 	if (!config)
 		return;
 	const std::vector<int32_t> peer_list(peers, peers + peer_count);

@@ -93,6 +93,8 @@ public:
 	std::unique_ptr<KELTO_E1_Channel_t[]> E1_Channels;
 	uint8_t E1_Channels_Valid = 0;
 	ZEM_Version_Info_t *Version_Info = nullptr;
+	// Whether the last network set-up made every VLAN interface in use.
+	bool VLANs_Made = true;
 
 protected:
 	int Driver_Channels_Get() const override;

@@ -291,14 +291,18 @@ int ZEM_Socket_Cmd_Process(ZEM_Socket_Program_t &program, int connection, int32_
 			program.Config_Load_Defaults();
 			program.Switch_Defaults();
 		});
-	case ZEM_SOCKET_CMD_ENUM_zem_settings_apply:
-		return ack_then([&] {
-			Disable_Beyond_Count(program);
-			const int applied = program.Config_Apply(ZEM_Config_Current, ZEM_Config_Applied);
-			program.Switch_Apply();
-			if (applied)
-				ZEM_Config_Applied = ZEM_Config_Current;
-		});
+	// Answered once done: an apply that could not be carried out (a VLAN without its
+	// interface) is a refusal, for the console and the web to say.
+	case ZEM_SOCKET_CMD_ENUM_zem_settings_apply: {
+		Disable_Beyond_Count(program);
+		const int applied = program.Config_Apply(ZEM_Config_Current, ZEM_Config_Applied);
+		program.Switch_Apply();
+		if (!applied)
+			return Nack(connection);
+		ZEM_Config_Applied = ZEM_Config_Current;
+		ZEM_Socket_Ack_Send(connection);
+		return 1;
+	}
 	// A save is acknowledged only once it is on the flash: a full or read-only /mnt is a refusal.
 	case ZEM_SOCKET_CMD_ENUM_zem_settings_save:
 		if (!program.Config_Save())

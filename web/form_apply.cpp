@@ -45,6 +45,9 @@ int32_t Number(const std::string &value)
 	return static_cast<int32_t>(n);
 }
 
+constexpr int32_t Port_Max = 65535;
+constexpr int32_t VLAN_ID_Max = 4095;
+
 bool Number_In(const std::string &value, int32_t min, int32_t max, int32_t &n)
 {
 	n = Number(value);
@@ -86,12 +89,6 @@ template <auto Member>
 void MAC(Common_t &c, const std::string &v)
 {
 	MAC_Str_To_Bytes(c.*Member, v.c_str());
-}
-
-template <auto Member>
-void Plain_Number(Common_t &c, const std::string &v)
-{
-	c.*Member = Number(v);
 }
 
 template <auto Member, int32_t Min, int32_t Max>
@@ -164,10 +161,11 @@ constexpr Common_Rule_t Common_Rules[] = {
 	{ZEM_Parameter_Device_MAC, MAC<&Common_t::Device_MAC>},
 	{ZEM_Parameter_Control_VLAN_MAC, MAC<&Common_t::Control_VLAN_MAC>},
 	{ZEM_Parameter_TDM_VLAN_MAC, MAC<&Common_t::TDM_VLAN_MAC>},
-	{ZEM_Parameter_Control_VLAN_ID, Plain_Number<&Common_t::Control_VLAN_ID>},
-	{ZEM_Parameter_TDM_VLAN_ID, Plain_Number<&Common_t::TDM_VLAN_ID>},
-	{ZEM_Parameter_SYSLOG_Local_Port, Plain_Number<&Common_t::SYSLOG_Local_Port>},
-	{ZEM_Parameter_SYSLOG_Remote_Port, Plain_Number<&Common_t::SYSLOG_Remote_Port>},
+	// The console's limits: the driver takes 12 bits of a VLAN ID, a port is 16 bits.
+	{ZEM_Parameter_Control_VLAN_ID, Bounded<&Common_t::Control_VLAN_ID, 0, VLAN_ID_Max>},
+	{ZEM_Parameter_TDM_VLAN_ID, Bounded<&Common_t::TDM_VLAN_ID, 0, VLAN_ID_Max>},
+	{ZEM_Parameter_SYSLOG_Local_Port, Bounded<&Common_t::SYSLOG_Local_Port, 0, Port_Max>},
+	{ZEM_Parameter_SYSLOG_Remote_Port, Bounded<&Common_t::SYSLOG_Remote_Port, 0, Port_Max>},
 	{ZEM_Parameter_TDM_VLAN_QOS, TDM_VLAN_QOS},
 	{ZEM_Parameter_DSCP, DSCP},
 	{ZEM_Parameter_SNMP_Version, Bounded<&Common_t::SNMP_Version, 1, 3>},
@@ -245,13 +243,15 @@ void Channel_Item_Apply(ZEM_Config_Record_t &config, int channel, int parameter,
 		ch.Enable = Flag(v) ? 1 : 0;
 		break;
 	case ZEM_Parameter_Channel_Local_Port:
-		ch.Local_Port = Number(v);
+		if (Number_In(v, 0, Port_Max, n))
+			ch.Local_Port = n;
 		break;
 	case ZEM_Parameter_Channel_Remote_IP:
 		IP_Str_To_Value(v.c_str(), ch.Remote_IP);
 		break;
 	case ZEM_Parameter_Channel_Remote_Port:
-		ch.Remote_Port = Number(v);
+		if (Number_In(v, 0, Port_Max, n))
+			ch.Remote_Port = n;
 		break;
 	case ZEM_Parameter_Channel_Mode:
 		if (Number_In(v, 0, 4, n)) {

@@ -62,35 +62,54 @@ bool Path_Allowed(std::string_view path)
 	return true;
 }
 
-// The host of an http(s) address in lower case, without its port (an IPv6 literal without its
-// brackets); empty when the text is no such address.
-std::string Address_Host(std::string_view text)
+// A host and its port as an authority ("host[:port]") names them: the host in lower case (an
+// IPv6 literal without its brackets, and only between them), the port 80 when none is given.
+struct Authority_t {
+	std::string Host;
+	long Port = 80;
+};
+
+bool Authority_Parse(std::string_view text, Authority_t &out)
 {
-	if (text.starts_with("http://"))
-		text.remove_prefix(7);
-	else if (text.starts_with("https://"))
-		text.remove_prefix(8);
-	else
-		return {};
-	text = text.substr(0, std::min(text.find_first_of("/?#"), text.size()));
 	if (text.empty() || text.find_first_of(" \t@\\") != std::string_view::npos)
-		return {};
-	std::string_view host;
+		return false;
+	std::string_view host, port;
 	if (text.starts_with('[')) {
 		const size_t end = text.find(']');
 		if (end == std::string_view::npos || (end + 1 < text.size() && text[end + 1] != ':'))
-			return {};
+			return false;
 		host = text.substr(1, end - 1);
 		// brackets hold an IPv6 literal only: "[10.0.0.1]" is no address of the device
 		if (host.find(':') == std::string_view::npos)
-			return {};
+			return false;
+		if (end + 1 < text.size())
+			port = text.substr(end + 2);
+		else
+			port = "80";
 	} else {
-		host = text.substr(0, std::min(text.find(':'), text.size()));
+		const size_t colon = text.find(':');
+		host = text.substr(0, colon);
+		port = colon == std::string_view::npos ? std::string_view("80") : text.substr(colon + 1);
 	}
-	std::string out;
+	if (host.empty() || port.empty() || port.size() > 5 ||
+	    port.find_first_not_of("0123456789") != std::string_view::npos)
+		return false;
+	out.Port = std::stol(std::string(port));
+	if (out.Port < 1 || out.Port > 65535)
+		return false;
+	out.Host.clear();
 	for (char c : host)
-		out += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-	return out;
+		out.Host += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+	return true;
+}
+
+// The authority of an http address; the device serves no https, so a page of one is not its own.
+bool Origin_Authority(std::string_view text, Authority_t &out)
+{
+	if (!text.starts_with("http://"))
+		return false;
+	text.remove_prefix(7);
+	return Authority_Parse(text.substr(0, std::min(text.find_first_of("/?#"), text.size())), out);
 }
 
 } // namespace
@@ -100,8 +119,18 @@ bool Web_Request_Same_Origin(const ZEM_Web_Request_t &request, const std::vector
 	std::string_view source = !request.Origin.empty() ? request.Origin : request.Referer;
 	if (source.empty())
 		return true;
-	const std::string from = Address_Host(source);
-	return !from.empty() && std::find(own_hosts.begin(), own_hosts.end(), from) != own_hosts.end();
+	Authority_t from;
+	if (!Origin_Authority(source, from) ||
+	    std::find(own_hosts.begin(), own_hosts.end(), from.Host) == own_hosts.end())
+		return false;
+	std::string_view host = request.Host;
+	while (!host.empty() && (host.back() == ' ' || host.back() == '\t'))
+		host.remove_suffix(1);
+	// Without a Host the page must have come from the device's own port.
+	if (host.empty())
+		return from.Port == 80;
+	Authority_t to;
+	return Authority_Parse(host, to) && to.Host == from.Host && to.Port == from.Port;
 }
 
 std::vector<std::string> Web_Own_Hosts()

@@ -35,10 +35,13 @@ std::string Web_Request_Get_Path(std::string_view request);
 // line), name matched without regard to case, leading blanks skipped; empty when absent.
 std::string_view Web_Request_Header(std::string_view request, std::string_view name);
 
-// True unless the POST's Origin (else its Referer) names a host that is none of the device's own
-// (lower case; the port is not compared, as a forward may change it). The Host header is the
-// client's to choose: a page of a name that an attacker points at the device (DNS rebinding)
-// names itself there. A request that carries neither comes from no page and passes.
+// True when the POST's Origin (else its Referer) is an http address of one of the device's own
+// hosts (lower case) with the very host and port that the request was sent to (its Host; port
+// 80 when absent): a page of another port of the device, or of a local service on the browser's
+// machine, is another site. The Host header alone proves nothing: a page of a name that an
+// attacker points at the device (DNS rebinding) names itself there, hence the own hosts. A
+// forward to the device keeps both headers, so its pages pass. A request that carries neither
+// comes from no page and passes.
 bool Web_Request_Same_Origin(const ZEM_Web_Request_t &request, const std::vector<std::string> &own_hosts);
 
 // The device's own hosts as a page may name them: "localhost", the host name and the address

@@ -515,16 +515,25 @@ void Request_Run(ZEM_Web_Page_Context_t &c)
 		bool admin = false;
 		const bool taken = c.Sessions.Nonce_Take(address, login.Challenge);
 		// While a user's failures from this address wait out their delay, no password is
-		// checked: a guess then tells nothing.
-		const bool may_try = taken && c.Sessions.Login_Wait(address, login.Login) == 0;
-		if (!may_try || !Web_Login_Check(c.Paths.Users_File, login, admin)) {
-			if (may_try)
+		// checked: a guess then tells nothing. The wait is said, so that a user who typed
+		// right knows when to try again.
+		const int64_t wait = taken ? c.Sessions.Login_Wait(address, login.Login) : 0;
+		if (wait > 0) {
+			Web_Page_Go_Index(c.Output, "Access Denied (try again in " + std::to_string(wait) + " s)");
+			return;
+		}
+		if (!taken || !Web_Login_Check(c.Paths.Users_File, login, admin)) {
+			if (taken)
 				c.Sessions.Login_Failed(address, login.Login);
 			Access_Denied(c);
 			return;
 		}
 		c.Sessions.Login_Succeeded(address, login.Login);
-		c.Sessions.Session_Add(login.Login, address, admin, login.Challenge);
+		// A right password whose session cannot be kept is no wrong one.
+		if (!c.Sessions.Session_Add(login.Login, address, admin, login.Challenge)) {
+			Web_Page_Go_Index(c.Output, "Login - Failed (the session could not be stored)");
+			return;
+		}
 		r.Token = login.Challenge;
 	}
 	if (r.Action == ZEM_Submit_Logout) {

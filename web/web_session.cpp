@@ -211,15 +211,9 @@ int64_t ZEM_Web_Sessions_t::Login_Wait(std::string_view address, std::string_vie
 	// A login that found no place of its own shares its address's count.
 	if (const auto found = Overflow.find(from); found != Overflow.end())
 		return wait(found->second);
-	if (Failures_Full(Failures, now) && Failures_Full(Overflow, now)) {
-		// No failure could be counted: the try waits until a count gives way.
-		int64_t oldest = now;
-		for (const auto &entry : Failures)
-			oldest = std::min(oldest, entry.second.Last);
-		for (const auto &entry : Overflow)
-			oldest = std::min(oldest, entry.second.Last);
-		return std::max<int64_t>(1, oldest + ZEM_Web_Login_Delay_Max_S - now);
-	}
+	// No failure could be counted: such tries share one slow pace.
+	if (Failures_Full(Failures, now) && Failures_Full(Overflow, now))
+		return std::max<int64_t>(0, Uncounted_Last + ZEM_Web_Login_Uncounted_Interval_S - now);
 	return 0;
 }
 
@@ -237,8 +231,10 @@ void ZEM_Web_Sessions_t::Login_Failed(std::string_view address, std::string_view
 		failures = &Failures[std::move(key)];
 	else if (Failures_Room(Overflow, now))
 		failures = &Overflow[std::move(key.first)];
-	if (!failures)
+	if (!failures) {
+		Uncounted_Last = now;
 		return;
+	}
 	failures->Count = std::min(failures->Count + 1, 1000);
 	failures->Last = now;
 }

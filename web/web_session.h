@@ -26,8 +26,12 @@ constexpr int ZEM_Web_Session_Idle_S = 30 * 60;
 // the count. At most ZEM_Web_Login_Failures_Max such counts are kept, and one gives way only
 // after ZEM_Web_Login_Delay_Max_S without a failure. A login that finds no place counts on its
 // address's shared count (at most ZEM_Web_Login_Failures_Max addresses); when that cannot be
-// had either, logins that have no count wait until one gives way.
+// had either, logins that have no count are tried one per ZEM_Web_Login_Uncounted_Interval_S
+// over all addresses: many addresses then guess no faster than that, and a right password from
+// an address that never failed still gets in (full tables are easily made, and holding every
+// login off while they are would hand the device to whoever fills them).
 constexpr int ZEM_Web_Login_Free_Failures = 3;
+constexpr int64_t ZEM_Web_Login_Uncounted_Interval_S = 2;
 constexpr int64_t ZEM_Web_Login_Delay_Max_S = 15 * 60;
 constexpr std::size_t ZEM_Web_Login_Failures_Max = 256;
 constexpr std::size_t ZEM_Web_Token_Length = 32;
@@ -107,6 +111,7 @@ private:
 	std::deque<Nonce_t> Nonces;            // oldest first
 	Failures_Table_t Failures;              // (address, login)
 	std::map<std::string, Failures_t> Overflow;  // address: logins that found no place
+	int64_t Uncounted_Last = INT64_MIN / 2;  // the last failure that no count could take
 	// The server answers login challenges while a request that waits for the daemon runs.
 	std::mutex Mutex;
 	std::map<std::string, int64_t> Used;    // token digest -> last use

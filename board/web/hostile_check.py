@@ -7,6 +7,11 @@
       sends every row of the table; each must be refused. TOKEN is this address's session,
       FOREIGN_TOKEN one that another address logged in with. Prints "ok: ..."/"FAIL: ..." per row; the
       status is the number of failures.
+  hostile_check.py HOST LOGIN:PASSWORD lockout
+      run on the device itself, HOST its loopback: fills the failed-login tables as a LAN would
+      (made-up names from one address, then one wrong try from each of 300 more, every address
+      a loopback one of its own), then the right password from an address that never failed
+      must log in, after at most the wait the device names. The status is the failures.
   hostile_check.py HOST LOGIN:PASSWORD crowd TRICKLERS
       while TRICKLERS connections each send a request a byte every 90 ms (opening a new one when
       cut) and one client reads a page slowly, a browser-like client logs in and loads pages:
@@ -249,8 +254,76 @@ def denied(reply):
     return "Access Denied" in reply
 
 
+def exchange_from(source, raw):
+    """exchange(), from a source address of this machine's own."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.settimeout(10)
+    reply = b""
+    try:
+        s.bind((source, 0))
+        s.connect((host, 80))
+        s.sendall(raw)
+        while True:
+            piece = s.recv(65536)
+            if not piece:
+                break
+            reply += piece
+    except OSError:
+        pass
+    finally:
+        s.close()
+    return reply.decode("latin-1")
+
+
+def login_from(source, name, secret):
+    """The page a login from the source address gets, or "" without a challenge."""
+    reply = exchange_from(source, post("Submit_Login_Challenge=1"))
+    nonce = re.search(r'"Submit_Login_Challenge"\s*:\s*"([0-9a-f]{32})"', reply)
+    if not nonce:
+        return ""
+    nonce = nonce.group(1)
+    return exchange_from(source, post(f"Login={name}&Password_Code={nonce}"
+                                      f"&Password_MD5_Code={md5(md5(secret) + nonce)}&Submit_Login=1"))
+
+
+def lockout():
+    """Failed-login tables filled from many addresses lock no fresh address out."""
+    start = time.monotonic()
+    for i in range(300):
+        login_from("127.1.0.1", f"made_up{i}", "wrong")
+    for i in range(300):
+        login_from(f"127.2.{i // 200}.{i % 200 + 1}", login_name, "wrong")
+    row(f"the tables were filled in {time.monotonic() - start:.1f} s", True, "")
+    page = login_from("127.3.0.1", login_name, password)
+    wait = re.search(r"try again in (\d+) s", page)
+    if wait:
+        row("a held-off login is told its wait", int(wait.group(1)) <= 5, page)
+        time.sleep(int(wait.group(1)))
+        page = login_from("127.3.0.1", login_name, password)
+    row("the right password from a fresh address logs in after the attack", "<tbody>" in page, page)
+
+
+def origin_table(token):
+    """Origins of another port or scheme of the device's own hosts are other sites."""
+    save = "Channel1_Remote_Port=5004&Submit_Config_Channels_Save=1"
+    return [
+        ("a channel save from another port of the device's loopback",
+         post(save, token, origin="http://127.0.0.1:8080"), denied),
+        ("a channel save from another port of the device's address",
+         post(save, token, origin=f"http://{host}:8080"), denied),
+        ("the users table for localhost's port 1", post("Submit_Get_Table_Users=1", token, origin="http://localhost:1"),
+         denied),
+        ("a channel save from https on the device's address", post(save, token, origin=f"https://{host}"), denied),
+        ("a Referer of another port without Origin", post(save, token, origin=None,
+                                                          extra=f"Referer: http://{host}:8080/index.html\r\n"), denied),
+    ]
+
+
 if mode == "crowd":
     crowd(int(sys.argv[4]))
+    sys.exit(failures)
+if mode == "lockout":
+    lockout()
     sys.exit(failures)
 token, foreign = sys.argv[4:6]
 
@@ -286,7 +359,7 @@ table = [
     ("Channel99999999999_Enabled=1", post("Channel99999999999_Enabled=1&Submit_Config_Channels_Save=1", token),
      lambda r: "<table" in r),
 ]
-for name, raw, check in table:
+for name, raw, check in table + origin_table(token):
     reply = exchange(raw)
     row(name, check(reply), reply)
 

@@ -67,6 +67,23 @@ TEST_F(Edit_Model, A_Switch_Copy_Without_Changes_Is_Not_Sent)
 	EXPECT_NE(screen.find("4444\nSwitch: [no_changes]\n"), std::string::npos) << screen;
 }
 
+// `config set vlan enable` whose interface the daemon could not make: the daemon refuses the
+// apply, and the console says so beside the switch's line.
+TEST_F(Edit_Model, An_Apply_The_Daemon_Refuses_Is_Said)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	Switch_Fetch(true, &daemon);
+	Program->Config_Edit->Config.Common.VLAN_Enable = 1;
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}}); // 15
+	daemon.Script({{.Reply = Fake_Daemon_Int(2)}});                                                 // 8
+	Program->Changes_Apply();
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 15, 8}));
+	const std::string screen = Out.Text();
+	EXPECT_NE(screen.find("Switch: [no_changes]\n<Warning: Settings Apply - Failed (a VLAN interface could not be made)>\n"),
+		  std::string::npos)
+		<< screen;
+}
+
 TEST_F(Edit_Model, Daemon_Down_Logs_Warns_And_Leaves_Nothing_Pending)
 {
 	// The exchange file was read at the start, then the daemon went away.

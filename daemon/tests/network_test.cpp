@@ -189,6 +189,24 @@ INSTANTIATE_TEST_SUITE_P(
 			    {"SIOCSIFHWADDR eth0.400 02:E0:00:00:00:01"}}),
 	[](const ::testing::TestParamInfo<VLAN_Case_t> &info) { return std::string(info.param.Name); });
 
+// A VLAN in use whose interface is not there after the set-up (vconfig failed) fails it, named;
+// one whose interface is there does not.
+TEST_F(Network_Test, VLAN_Setup_Fails_When_An_Interface_Was_Not_Made)
+{
+	ZEM_Config_Record_t old = ZEM_Config_Record_Make(32);
+	ZEM_Config_Record_t record = old;
+	VLANs_On(record.Config.Common);
+	EXPECT_FALSE(VLAN_Interfaces_Setup(&record, &old, true));
+	EXPECT_NE(Log.Text().find("VLAN interface eth0.100 - Failed\r\n"), std::string::npos) << Log.Text();
+	EXPECT_NE(Log.Text().find("VLAN interface eth0.300 - Failed\r\n"), std::string::npos) << Log.Text();
+
+	Net.Interfaces["eth0.100"] = Net.Interfaces["eth0"];
+	EXPECT_FALSE(VLAN_Interfaces_Setup(&record, &old, false)) << "the TDM VLAN still has none";
+	Net.Interfaces["eth0.300"] = Net.Interfaces["eth0"];
+	EXPECT_TRUE(VLAN_Interfaces_Setup(&record, &old, false));
+	EXPECT_TRUE(VLAN_Interfaces_Setup(&old, &record, false)) << "VLANs off need no interface";
+}
+
 TEST_F(Network_Test, VLAN_MAC_Step_Says_What_It_Did)
 {
 	Recording_Network_t::Interface_t vlan = Net.Interfaces["eth0"];

@@ -399,7 +399,7 @@ TEST_F(Socket_Server, ApplyTakesTheCurrentRecordOnlyWhenTheApplySucceeded)
 {
 	ZEM_Config_Current.Config.Common.DSCP = 12;
 	Program.Apply_Result = 0;
-	EXPECT_TRUE(ZEM_Client_Settings_Apply_Cmd());
+	EXPECT_EQ(ZEM_Client_Settings_Apply_Answer(), ZEM_Client_Save_Refused) << "the refusal reaches the asker";
 	Sync();
 	EXPECT_NE(ZEM_Config_Applied.Config.Common.DSCP, 12);
 	Program.Apply_Result = 1;

@@ -143,9 +143,9 @@ inline void Fuzz_HTTP_Request(const uint8_t *data, std::size_t size)
 	if (source.empty()) {
 		Fuzz_Check(same);
 	} else if (same) {
-		// Only an http(s) address of one of the device's hosts, with no user part, can match,
+		// Only an http address of one of the device's hosts, with no user part, can match,
 		// whatever the Host header says.
-		Fuzz_Check(source.starts_with("http://") || source.starts_with("https://"));
+		Fuzz_Check(source.starts_with("http://"));
 		std::string_view authority = source.substr(source.find("//") + 2);
 		authority = authority.substr(0, std::min(authority.find_first_of("/?#"), authority.size()));
 		Fuzz_Check(!authority.empty() && authority.find_first_of(" \t@") == std::string_view::npos);

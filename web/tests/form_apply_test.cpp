@@ -83,10 +83,19 @@ const std::vector<Config_Case_t> &Config_Cases()
 		 }},
 		{"TDM_VLAN_MAC=00:11:22", {}},
 		// numbers
-		{"Control_VLAN_ID=4000&SYSLOG_Remote_Port=70000",
+		{"Control_VLAN_ID=4095&SYSLOG_Remote_Port=65535&SYSLOG_Local_Port=0",
 		 [](auto &r) {
-			 Common(r).Control_VLAN_ID = 4000;
-			 Common(r).SYSLOG_Remote_Port = 70000;
+			 Common(r).Control_VLAN_ID = 4095;
+			 Common(r).SYSLOG_Remote_Port = 65535;
+			 Common(r).SYSLOG_Local_Port = 0;
+		 }},
+		// what the console refuses: a VLAN ID past 12 bits, a port past 16
+		{"Control_VLAN_ID=4096&TDM_VLAN_ID=5000&SYSLOG_Remote_Port=70000&SYSLOG_Local_Port=-1", {}},
+		{"Channel1_Remote_Port=70000&Channel1_Local_Port=65536&Channel2_Remote_Port=-1", {}},
+		{"Channel1_Remote_Port=65535&Channel1_Local_Port=0",
+		 [](auto &r) {
+			 Channel(r, 0).Remote_Port = 65535;
+			 Channel(r, 0).Local_Port = 0;
 		 }},
 		{"TDM_VLAN_ID=x", [](auto &r) { Common(r).TDM_VLAN_ID = 0; }},
 		// a DSCP past six bits keeps the member, even when its low byte would be one

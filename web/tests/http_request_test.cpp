@@ -114,9 +114,10 @@ TEST(Web_Request_Read, A_Request_That_Fills_The_Buffer_Is_Refused)
 	EXPECT_EQ(Web_Request_Read(request).Method, ZEM_Web_Method::NONE);
 }
 
-// Origin (else Referer) against the device's own hosts; the Host header is the client's to
-// choose, and a page of a name pointed at the device (DNS rebinding) names itself there.
-TEST(Web_Request_Same_Origin, Origin_Else_Referer_Against_The_Devices_Own_Hosts)
+// Origin (else Referer) against the device's own hosts and the host and port the request went
+// to; the Host header is the client's to choose, and a page of a name pointed at the device (DNS
+// rebinding) names itself there.
+TEST(Web_Request_Same_Origin, Origin_Else_Referer_Against_The_Devices_Own_Hosts_And_Port)
 {
 	const std::vector<std::string> own{"localhost", "gateway-a", "10.0.0.1", "127.0.0.1", "fe80::1"};
 	struct Case {
@@ -132,7 +133,24 @@ TEST(Web_Request_Same_Origin, Origin_Else_Referer_Against_The_Devices_Own_Hosts)
 		{"10.0.0.1", "", "", true},
 		{"", "http://10.0.0.1", "", true},
 		{"[fe80::1]", "http://[fe80::1]:80", "", true},
-		{"localhost:8080", "https://localhost:8080", "", true},
+		{"[fe80::1]:8080", "http://[fe80::1]:8080", "", true},
+		{"10.0.0.1:80", "http://10.0.0.1", "", true},
+		{"127.0.0.1:8080", "", "http://127.0.0.1:8080/index.html", true},
+		{"10.0.0.1 ", "http://10.0.0.1", "", true},
+		// another port or scheme of an own host is another site
+		{"10.0.0.1", "http://127.0.0.1:8080", "", false},
+		{"10.0.0.1", "http://10.0.0.1:8080", "", false},
+		{"10.0.0.1", "http://localhost:1", "", false},
+		{"10.0.0.1", "", "http://localhost:1/", false},
+		{"10.0.0.1", "https://10.0.0.1", "", false},
+		{"localhost:8080", "https://localhost:8080", "", false},
+		{"127.0.0.1:8080", "http://localhost:8080", "", false},
+		{"", "http://10.0.0.1:8080", "", false},
+		{"10.0.0.1:x", "http://10.0.0.1", "", false},
+		{"10.0.0.1:", "http://10.0.0.1:", "", false},
+		{"10.0.0.1:0", "http://10.0.0.1:0", "", false},
+		{"10.0.0.1:99999", "http://10.0.0.1:99999", "", false},
+		{"fe80::1", "http://[fe80::1]", "", false},
 		{"evil.example", "http://evil.example", "", false},
 		{"evil.example:80", "http://evil.example:80", "http://10.0.0.1/", false},
 		{"10.0.0.1", "http://10.0.0.2", "http://10.0.0.1/", false},

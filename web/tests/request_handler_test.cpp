@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,13 +157,44 @@ TEST_F(Request_Handler, Failed_Logins_Make_The_Next_Try_Wait)
 	}
 	const int64_t wait = Context->Sessions.Login_Wait("10.0.0.1", "admin");
 	EXPECT_GT(wait, 1) << "fewer than one guess a second";
-	EXPECT_EQ(Post(Login_Body("admin", "a1", Challenge()), ""), Denied) << "the right password, too early";
+	EXPECT_EQ(Post(Login_Body("admin", "a1", Challenge()), ""),
+		  Go_Index("Access Denied (try again in " + std::to_string(wait) + " s)"))
+		<< "the right password, too early, is told the wait";
 	EXPECT_EQ(Context->Sessions.Login_Wait("10.0.0.1", "admin"), wait) << "a try too early counts nothing";
 	Login("admin", "a1", "10.0.0.2");
 	Login("bob", "b1");
 	Now += wait;
 	Login("admin", "a1");
 	EXPECT_EQ(Context->Sessions.Login_Wait("10.0.0.1", "admin"), 0);
+}
+
+// Made-up names from one address fill the table, one wrong try from each of many more fills
+// the shared counts: the right password from an address that never failed still logs in.
+TEST_F(Request_Handler, Filled_Failure_Tables_Lock_No_Fresh_Address_Out)
+{
+	for (std::size_t i = 0; i < ZEM_Web_Login_Failures_Max; i++)
+		Context->Sessions.Login_Failed("10.0.0.1", "name" + std::to_string(i));
+	for (std::size_t i = 0; i <= ZEM_Web_Login_Failures_Max; i++) {
+		const std::string from = "10.1." + std::to_string(i / 200) + "." + std::to_string(i % 200);
+		Now += Context->Sessions.Login_Wait(from, "admin");
+		EXPECT_EQ(Post(Login_Body("admin", "guess", Challenge(from)), "", from), Denied) << from;
+	}
+	const std::string wait = std::to_string(ZEM_Web_Login_Uncounted_Interval_S);
+	EXPECT_EQ(Post(Login_Body("admin", "a1", Challenge("10.0.9.9")), "", "10.0.9.9"),
+		  Go_Index("Access Denied (try again in " + wait + " s)"));
+	Now += ZEM_Web_Login_Uncounted_Interval_S;
+	const std::string cookie = Login("admin", "a1", "10.0.9.9");
+	EXPECT_EQ(Post("", cookie, "10.0.9.9"), Template);
+}
+
+// A right password whose session file cannot be written is told as such, not as a wrong one.
+TEST_F(Request_Handler, A_Session_That_Cannot_Be_Stored_Is_Said_So)
+{
+	ASSERT_EQ(::mkdir(Context->Sessions.Session_File.c_str(), 0700), 0);
+	EXPECT_EQ(Post(Login_Body("admin", "a1", Challenge()), ""),
+		  Go_Index("Login - Failed (the session could not be stored)"));
+	EXPECT_EQ(Post(Login_Body("admin", "nope", Challenge()), ""), Denied) << "a wrong password stays denied";
+	EXPECT_EQ(Context->Sessions.Login_Wait("10.0.0.1", "admin"), 0) << "the failed store counted no failure";
 }
 
 TEST_F(Request_Handler, A_Request_Has_A_Session_Only_With_Its_Token_From_Its_Address)

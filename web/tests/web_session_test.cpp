@@ -174,9 +174,10 @@ TEST_F(Web_Sessions, Fresh_Names_Cannot_Cycle_A_Logins_Wait_Away)
 	EXPECT_EQ(Sessions.Login_Wait("10.0.0.3", "bob"), 1) << "bob's count was kept";
 }
 
-// When neither the table nor the shared counts of addresses can take a failure, a login with
-// no count of its own is not tried until one gives way.
-TEST_F(Web_Sessions, A_Full_Table_Holds_Untried_Logins_Until_A_Count_Gives_Way)
+// When neither the table nor the shared counts of addresses can take a failure, logins with no
+// count of their own are still tried, one every ZEM_Web_Login_Uncounted_Interval_S over all
+// addresses: whoever fills the tables locks nobody out, and guesses from many addresses stay slow.
+TEST_F(Web_Sessions, A_Full_Table_Tries_Untried_Logins_At_A_Slow_Shared_Pace)
 {
 	for (std::size_t i = 0; i < ZEM_Web_Login_Failures_Max; i++)
 		Sessions.Login_Failed("10.0.0.1", "name" + std::to_string(i));
@@ -184,10 +185,28 @@ TEST_F(Web_Sessions, A_Full_Table_Holds_Untried_Logins_Until_A_Count_Gives_Way)
 	for (std::size_t i = 0; i < ZEM_Web_Login_Failures_Max; i++)
 		Sessions.Login_Failed("10.1.0." + std::to_string(i), "admin");
 	Now += 10;
-	EXPECT_EQ(Sessions.Login_Wait("10.0.9.9", "admin"), ZEM_Web_Login_Delay_Max_S - 10);
+	EXPECT_EQ(Sessions.Login_Wait("10.0.9.9", "admin"), 0) << "an address that never failed";
 	EXPECT_EQ(Sessions.Login_Wait("10.0.0.1", "name0"), 0) << "a counted login is tried";
-	Now += ZEM_Web_Login_Delay_Max_S - 10;
-	EXPECT_EQ(Sessions.Login_Wait("10.0.9.9", "admin"), 0);
+
+	// A wrong uncounted try holds every other uncounted one off for the interval, and says so.
+	Sessions.Login_Failed("10.0.9.9", "admin");
+	EXPECT_EQ(Sessions.Login_Wait("10.0.9.10", "admin"), ZEM_Web_Login_Uncounted_Interval_S);
+	EXPECT_EQ(Sessions.Login_Wait("10.0.9.9", "admin"), ZEM_Web_Login_Uncounted_Interval_S);
+	Now += ZEM_Web_Login_Uncounted_Interval_S;
+	EXPECT_EQ(Sessions.Login_Wait("10.0.9.10", "admin"), 0);
+
+	// A guesser with fresh addresses, trying each second while the tables stay full.
+	int checked = 0;
+	for (int second = 0; second < 600; second++, Now++) {
+		const std::string from = "10.2." + std::to_string(second / 250) + "." + std::to_string(second % 250);
+		if (Sessions.Login_Wait(from, "admin") != 0)
+			continue;
+		Sessions.Login_Failed(from, "admin");
+		checked++;
+	}
+	EXPECT_EQ(checked, 600 / ZEM_Web_Login_Uncounted_Interval_S);
+	EXPECT_LE(Sessions.Login_Wait("10.3.0.1", "admin"), ZEM_Web_Login_Uncounted_Interval_S)
+		<< "the wait of a fresh address never grows";
 }
 
 TEST_F(Web_Sessions, No_Random_Source_Gives_No_Nonce)
