@@ -46,6 +46,27 @@ inline bool Unix_Listening(const std::string &path)
 	return false;
 }
 
+// Whether a socket of the kernel's table ("tcp", "udp", "tcp6" or "udp6", of this network
+// namespace) has the local port: for TCP a listening one (state 0A), for UDP any bound one.
+inline bool Inet_Port_Bound(const std::string &table, int port)
+{
+	std::ifstream file("/proc/net/" + table);
+	const bool tcp = table.rfind("tcp", 0) == 0;
+	std::string line;
+	std::getline(file, line); // the heading
+	while (std::getline(file, line)) {
+		std::istringstream fields(line);
+		std::string slot, local, remote, state;
+		if (!(fields >> slot >> local >> remote >> state))
+			continue;
+		const std::size_t colon = local.rfind(':');
+		if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port &&
+		    (!tcp || state == "0A"))
+			return true;
+	}
+	return false;
+}
+
 // Polls ready until it holds or the deadline passes; what ready gave last.
 inline bool Listen_Wait_Until(const std::function<bool()> &ready,
 			      std::chrono::milliseconds deadline = Listen_Wait_Deadline)

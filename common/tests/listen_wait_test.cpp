@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <chrono>
 #include <future>
 #include <thread>
@@ -81,6 +84,35 @@ TEST(Listen_Wait, ConnectRetryGivesUpAtItsDeadline)
 	ASSERT_TRUE(server.Bound);
 	EXPECT_EQ(Connect_Retry(dir.Path("bound"), std::chrono::milliseconds(20)), -1);
 	EXPECT_EQ(errno, ECONNREFUSED);
+}
+
+// A loopback socket of the type on a port the kernel picks; the port.
+int Loopback_Bound(int fd)
+{
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t length = sizeof(address);
+	if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+	    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+		return -1;
+	return ntohs(address.sin_port);
+}
+
+TEST(Listen_Wait, TellsATcpListenerFromABoundSocketAndSeesABoundUdpPort)
+{
+	const int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	const int tcp_port = Loopback_Bound(tcp);
+	ASSERT_GT(tcp_port, 0);
+	EXPECT_FALSE(Inet_Port_Bound("tcp", tcp_port)) << "bound only";
+	ASSERT_EQ(::listen(tcp, 1), 0);
+	EXPECT_TRUE(Inet_Port_Bound("tcp", tcp_port));
+	const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+	const int udp_port = Loopback_Bound(udp);
+	ASSERT_GT(udp_port, 0);
+	EXPECT_TRUE(Inet_Port_Bound("udp", udp_port));
+	::close(udp);
+	::close(tcp);
 }
 
 } // namespace
