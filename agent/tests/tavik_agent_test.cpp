@@ -20,6 +20,7 @@
 #include "agent/tests/agent_testing.h"
 #include "common/testing/fake_daemon.h"
 #include "common/testing/held_clients.h"
+#include "common/testing/listen_wait.h"
 #include "common/testing/temp_dir.h"
 #include "common/unix_address.h"
 #include "common/zem_client.h"
@@ -77,8 +78,7 @@ protected:
 		Output.emplace(Setup.Output);
 		Context = std::make_unique<Tavik_Context_t>(*Output, Setup, 4);
 		Server = std::async(std::launch::async, [this] { return Unix_Socket_Server_Thread(*Context); });
-		for (int i = 0; i < 500 && !std::filesystem::exists(Dir.Path("zel")); i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		ASSERT_TRUE(Listen_Wait(Dir.Path("zel")));
 	}
 	std::string Request(const std::string &bytes) { return Exchange(Dir.Path("zel"), bytes); }
 	std::vector<std::string> Texts(const char *name) { return Texts_Of(Temp_Dir_t::Read(Dir.Path(name))); }
@@ -104,7 +104,7 @@ TEST_F(Tavik_Agent, InTheStartPeriodRequestsAreAckedQueuedAndReplayedOnce)
 {
 	Dir.Write("zem_messages", "Dec 13 08:00:00 Brisa_ZEM ZEM_mini[24]: old\n");
 	Dir.Write("messages", "other log\n");
-	Server_Start();
+	ASSERT_NO_FATAL_FAILURE(Server_Start());
 	const Socket_Case cases[] = {
 		{Code(1), Ack, "", true},
 		{Code(52), Ack, "", true},
@@ -160,7 +160,7 @@ TEST_F(Tavik_Agent, InTheStartPeriodRequestsAreAckedQueuedAndReplayedOnce)
 
 TEST_F(Tavik_Agent, AfterThePeriodRequestsAreCarriedOutAtOnce)
 {
-	Server_Start();
+	ASSERT_NO_FATAL_FAILURE(Server_Start());
 	Tavik_Startup_End(*Context);
 	EXPECT_EQ(Request(Code(48, "text\nDec 13 00:00:00 Brisa_ZEM ZEM_mini[24]: forged")), Ack);
 	EXPECT_EQ(Request(Code(50)), Ack);
@@ -192,7 +192,7 @@ TEST_F(Tavik_Agent, AfterThePeriodRequestsAreCarriedOutAtOnce)
 TEST_F(Tavik_Agent, ASilentClientDoesNotHoldTheNextOne)
 {
 	Setup.Receive_Timeout_Ms = 100;
-	Server_Start();
+	ASSERT_NO_FATAL_FAILURE(Server_Start());
 	Tavik_Startup_End(*Context);
 	const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	sockaddr_un address;
@@ -213,7 +213,7 @@ TEST_F(Tavik_Agent, ASilentClientDoesNotHoldTheNextOne)
 TEST_F(Tavik_Agent, AWholeMessageIsServedWhileOthersHangHalfSent)
 {
 	Setup.Receive_Timeout_Ms = 3600 * 1000; // nobody is cut by the clock here
-	Server_Start();
+	ASSERT_NO_FATAL_FAILURE(Server_Start());
 	Tavik_Startup_End(*Context);
 	Held_Clients_t held;
 	std::vector<int> silent, partial;
@@ -331,8 +331,7 @@ TEST_F(Tavik_Agent, StopEndsARunningAgentWithBothThreadsJoined)
 	Setup.Second = std::chrono::milliseconds(2);
 	Setup.Startup_Seconds = 3;
 	std::future<bool> run = std::async(std::launch::async, [this] { return Tavik_Daemon_Run(4, Setup); });
-	for (int i = 0; i < 1000 && !Tavik_Command_Send(1); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	ASSERT_TRUE(Listen_Wait(Dir.Path("zel")));
 
 	auto [out, status] = Run_Main({"-daemon"}, Setup);
 	EXPECT_EQ(out, Sizes + "SYSLOG Agent: program is already running as daemon: start - Failed\n");
@@ -360,8 +359,7 @@ TEST_F(Tavik_Agent, DaemonSwitchDetachesAndTheAgentEndsOnStop)
 	int status = -1;
 	ASSERT_EQ(::waitpid(child, &status, 0), child);
 	EXPECT_EQ(status, 0);
-	for (int i = 0; i < 1000 && !Tavik_Command_Send(1); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	ASSERT_TRUE(Listen_Wait(Dir.Path("zel")));
 	EXPECT_EQ(Run_Main({"-stop"}, Setup).first, Sizes + "SYSLOG Agent: daemon send exit - Ok\n");
 	std::string text;
 	for (int i = 0; i < 1000; i++) {

@@ -13,27 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "common/unix_address.h"
+#include "common/testing/listen_wait.h"
 
 // The wait only keeps a test of a server that never answers from hanging; a passing test
 // never comes near it.
 constexpr int Held_Client_Hang_Guard_Ms = 60000;
 
-// A connected client; -1 when it could not connect. A server that does not accept leaves the
-// connect waiting while its backlog is full.
+// A connected client, retried until the server listens; -1 when it could not connect. A
+// server that does not accept leaves the connect waiting while its backlog is full.
 inline int Held_Client_Connect(const std::string &path)
 {
-	const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_un address;
-	socklen_t length = 0;
 	const timeval guard{Held_Client_Hang_Guard_Ms / 1000, 0};
-	if (fd >= 0 && Unix_Address_Make(path, address, length) &&
-	    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof(guard)) == 0 &&
-	    ::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0)
-		return fd;
-	if (fd >= 0)
-		::close(fd);
-	return -1;
+	return Connect_Retry(path, Listen_Wait_Deadline, [&](int fd) {
+		return ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof(guard)) == 0;
+	});
 }
 
 // Connections closed when the test ends, however it ends: a server that waits on them is

@@ -11,6 +11,7 @@
 
 #include "common/console_input.h"
 #include "common/socket_cmd.h"
+#include "common/testing/listen_wait.h"
 #include "console/settings_menu.h"
 #include "console/tests/console_fixture.h"
 #include "daemon/records.h"
@@ -41,8 +42,7 @@ protected:
 		Daemon.Driver_Object.KELTO_Handle_Open();
 		Server.emplace(Daemon, ZEM_Socket_Server_t::Setup_t{.Path = Dir.Path("zem")});
 		Server_Thread = std::thread([this] { Server->Run(); });
-		for (int i = 0; i < 5000 && !ZEM_Client_Cmd(Dir.Path("zem"), ZEM_SOCKET_CMD_ENUM_zem_ack); i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		ASSERT_TRUE(Listen_Wait(Dir.Path("zem")));
 		Edit = ZEM_Config_Record_Make(4);
 		ZEM_Config_Channels_Disable_From(Edit, 4);
 		Untouched = Edit;

@@ -19,6 +19,7 @@
 
 #include "common/config_record.h"
 #include "daemon/config_file.h"
+#include "common/testing/listen_wait.h"
 #include "common/testing/recording_runner.h"
 #include "common/testing/temp_dir.h"
 #include "common/zem_client.h"
@@ -149,8 +150,8 @@ public:
 		for (std::size_t i = 0; i < Program.CRC32_Table.size(); i++)
 			Program.CRC32_Table[i] = static_cast<uint8_t>(i);
 		Server_Thread = std::thread([this] { Server.Run(); });
-		for (int i = 0; i < 2000 && !ZEM_Client_Cmd(Dir.Path("zem"), ZEM_SOCKET_CMD_ENUM_zem_ack); i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		if (!Listen_Wait(Dir.Path("zem")))
+			std::abort();
 	}
 	~Fuzz_SPI_Control_t()
 	{

@@ -21,6 +21,7 @@
 #include "common/socket_cmd.h"
 #include "common/testing/captured_output.h"
 #include "common/testing/fake_daemon.h"
+#include "common/testing/listen_wait.h"
 #include "common/testing/recording_runner.h"
 #include "common/testing/temp_dir.h"
 #include "common/zem_client.h"
@@ -164,13 +165,7 @@ TEST_F(Runtime_Fixture, DaemonStartsInOrderServesAndStopsOnTheExitCode)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	ASSERT_EQ(agent.Connections(), 1) << "the agent heard of the start";
 	// The server thread may still be binding: the exit command goes once it listens.
-	bool sent = false;
-	for (int i = 0; i < 500 && !sent; ++i) {
-		sent = std::filesystem::exists(Dir.Path("zem")) &&
-		       ZEM_Client_Cmd(Dir.Path("zem"), ZEM_SOCKET_CMD_ENUM_zem_exit);
-		if (!sent)
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
+	const bool sent = Listen_Wait(Dir.Path("zem")) && ZEM_Client_Cmd(Dir.Path("zem"), ZEM_SOCKET_CMD_ENUM_zem_exit);
 	if (!sent)
 		Daemon_Stop_Request();
 	ASSERT_TRUE(sent);
@@ -260,7 +255,7 @@ TEST_F(Runtime_Fixture, EveryStartRunsTheNTPThreadAndNTPSwitchedOnLaterAsksTheSe
 			 << running.ARP << " SPI " << running.SPI_Control << " NTP " << running.NTP;
 	ASSERT_EQ(ZEM_Config_Current.Config.Common.NTP_Enable, 0) << "NTP is off at start";
 
-	bool switched_on = Wait_For([&] { return std::filesystem::exists(Dir.Path("zem")); });
+	bool switched_on = Listen_Wait(Dir.Path("zem"));
 	ZEM_Config_Record_t record;
 	switched_on = switched_on && ZEM_Client_Settings_Get(&record);
 	record.Config.Common.NTP_Enable = 1;
@@ -795,13 +790,7 @@ TEST_F(Runtime_Fixture, AckOnlyServerOnTheTDMSocketEndsOnTheExitCode)
 	setup.TDM_Socket_Path = Dir.Path("tdm");
 	Daemon_Setup_Set(setup);
 	ASSERT_TRUE(Run_Threaded_TDM_Socket_Server(Program));
-	bool acked = false;
-	for (int i = 0; i < 300 && !acked; ++i) {
-		acked = std::filesystem::exists(Dir.Path("tdm")) && ZEM_Client_Cmd(Dir.Path("tdm"), ZEM_SOCKET_CMD_ENUM_zem_ack);
-		if (!acked)
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	EXPECT_TRUE(acked);
+	EXPECT_TRUE(Listen_Wait(Dir.Path("tdm")) && ZEM_Client_Cmd(Dir.Path("tdm"), ZEM_SOCKET_CMD_ENUM_zem_ack));
 	EXPECT_FALSE(ZEM_Client_Cmd(Dir.Path("tdm"), ZEM_SOCKET_CMD_ENUM_zem_status));
 	EXPECT_TRUE(ZEM_Client_Cmd(Dir.Path("tdm"), ZEM_SOCKET_CMD_ENUM_zem_exit));
 	EXPECT_TRUE(TDM_Socket_Server_Thread_Join());

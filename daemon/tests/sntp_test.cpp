@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/listen_wait.h"
 #include "common/testing/temp_dir.h"
 #include "daemon/sntp.h"
 #include "daemon/testing/fake_ntp_server.h"
@@ -223,7 +224,8 @@ int Chrony_Child(const Temp_Dir_t &dir)
 		return ok;
 	};
 	bool client = false;
-	// chronyd needs a moment to bind.
+	// chronyd binds its port a while after its start, and answers a moment after that.
+	Listen_Wait_Until([] { return Inet_Port_Bound("udp", 123); });
 	for (int i = 0; i < 30 && !client; ++i)
 		client = query(0xDB);
 	const bool active = client && query(NTP_Request_First_Byte);

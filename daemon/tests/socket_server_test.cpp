@@ -21,6 +21,7 @@
 #include "common/request_server.h"
 #include "common/testing/fake_daemon.h"
 #include "common/testing/held_clients.h"
+#include "common/testing/listen_wait.h"
 #include "common/testing/recording_runner.h"
 #include "common/unix_address.h"
 #include "common/zem_client.h"
@@ -120,9 +121,7 @@ protected:
 		setup.Path = Path;
 		Server.emplace(Program, setup);
 		Thread = std::thread([this] { Result = Server->Run(); });
-		// Serving, not only bound.
-		for (int i = 0; i < 2000 && Exchange(Path, Ints({1})) != Ints({1}); i++)
-			std::this_thread::sleep_for(1ms);
+		ASSERT_TRUE(Listen_Wait(Path));
 	}
 
 	// The server again, with a short receive time-out.
@@ -460,7 +459,7 @@ TEST_F(Socket_Server, SettingsFromSocketWithAShortRecordChangesNothing)
 // receive time-out.
 TEST_F(Socket_Server, SilentClientsDoNotBlockTheNextOne)
 {
-	Restart(300ms);
+	ASSERT_NO_FATAL_FAILURE(Restart(300ms));
 	const int silent = Raw_Connect();
 	ASSERT_GE(silent, 0);
 	const int halfway = Raw_Connect();
@@ -479,7 +478,7 @@ TEST_F(Socket_Server, SilentClientsDoNotBlockTheNextOne)
 // answered. Their requests, made whole later, are then served in the order they become whole.
 TEST_F(Socket_Server, AWholeRequestIsAnsweredWhileOthersHangHalfSent)
 {
-	Restart(std::chrono::hours(1)); // nobody is cut by the clock here
+	ASSERT_NO_FATAL_FAILURE(Restart(std::chrono::hours(1))); // nobody is cut by the clock here
 	Held_Clients_t held;
 	std::vector<int> silent, partial;
 	std::vector<Bytes> requests;
@@ -515,7 +514,7 @@ TEST_F(Socket_Server, AWholeRequestIsAnsweredWhileOthersHangHalfSent)
 // request is answered once one of the user's others goes.
 TEST_F(Socket_Server, ConnectionsBeyondAUsersShareWaitForAPlace)
 {
-	Restart(std::chrono::hours(1));
+	ASSERT_NO_FATAL_FAILURE(Restart(std::chrono::hours(1)));
 	Held_Clients_t held;
 	for (std::size_t i = 0; i < Request_Limits_t{}.Per_User_Max; i++)
 		ASSERT_GE(held.Connect(Path), 0);
@@ -539,7 +538,7 @@ TEST_F(Socket_Server, ConnectionsBeyondAUsersShareWaitForAPlace)
 // is cut at the request's deadline; a client behind it is served.
 TEST_F(Socket_Server, TricklingClientIsCutAtTheDeadline)
 {
-	Restart(300ms);
+	ASSERT_NO_FATAL_FAILURE(Restart(300ms));
 	const int trickler = Raw_Connect();
 	ASSERT_GE(trickler, 0);
 	const Bytes code = Ints({15});
@@ -838,8 +837,7 @@ TEST(Socket_Server_Thread, RunsWithAOneMebibyteStackUntilTheExitCode)
 	const std::string path = dir.Path("zem");
 	ZEM_Socket_Server_t server(program, {.Path = path});
 	ASSERT_TRUE(server.Thread_Start());
-	for (int i = 0; i < 2000 && Exchange(path, Ints({1})) != Ints({1}); i++)
-		std::this_thread::sleep_for(1ms);
+	ASSERT_TRUE(Listen_Wait(path));
 	EXPECT_EQ(Exchange(path, Ints({1})), Ints({1}));
 	EXPECT_FALSE(server.Thread_Start()); // one loop at a time
 	pthread_attr_t attributes;
@@ -924,8 +922,7 @@ TEST(Socket_Server_Processor, ServesTheProgramObject)
 	ZEM_Socket_Server_t server(program, {.Path = path});
 	int result = 99;
 	std::thread thread([&] { result = server.Run(); });
-	for (int i = 0; i < 2000 && Exchange(path, Ints({1})) != Ints({1}); i++)
-		std::this_thread::sleep_for(1ms);
+	ASSERT_TRUE(Listen_Wait(path));
 
 	ZEM_Client_Setup_t setup;
 	setup.Daemon_Path = path;

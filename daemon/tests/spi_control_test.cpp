@@ -23,6 +23,7 @@
 #include "common/socket_cmd.h"
 #include "common/testing/captured_output.h"
 #include "common/testing/fake_daemon.h"
+#include "common/testing/listen_wait.h"
 #include "common/testing/recording_runner.h"
 #include "common/testing/small_folder.h"
 #include "common/testing/temp_dir.h"
@@ -481,10 +482,8 @@ TEST_F(SPI_Request_Fixture, ConfigSaveOnAFullOrReadOnlyFlashGetsNoReply)
 			ZEM_Socket_Server_t server(daemon_program, {.Path = Dir.Path("zem")});
 			std::thread thread([&] { server.Run(); });
 			std::string complaint;
-			bool serving = false;
-			for (int i = 0; i < 5000 && !serving; i++)
-				if (!(serving = ZEM_Client_Cmd(Dir.Path("zem"), ZEM_SOCKET_CMD_ENUM_zem_ack)))
-					std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			const bool serving = Listen_Wait(Dir.Path("zem")) &&
+					     ZEM_Client_Cmd(Dir.Path("zem"), ZEM_SOCKET_CMD_ENUM_zem_ack);
 			ZEM_SPI_Reply_t reply{};
 			if (SPI_Control_Request_Process(Program, Device[0], Frame(8, 79, 0, 0), reply, Config, State,
 							Statistic))
@@ -662,13 +661,8 @@ TEST_F(SPI_Thread_Fixture, SPIDaemonServesTheDaemonsRecordsBesideTheAckOnlySocke
 	std::memcpy(&got, reply->data(), sizeof(got));
 	Expect_Header(got, 8, 84);
 	EXPECT_EQ(std::vector<uint8_t>(got.Data, got.Data + 84), std::vector<uint8_t>(record.begin() + 336, record.begin() + 420));
-	bool acked = false;
-	for (int i = 0; i < 300 && !acked; ++i) {
-		acked = ZEM_Client_Cmd(Dir.Path("tdm"), ZEM_SOCKET_CMD_ENUM_zem_ack);
-		if (!acked)
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	EXPECT_TRUE(acked) << "the ack-only server runs beside the thread";
+	EXPECT_TRUE(Listen_Wait(Dir.Path("tdm")) && ZEM_Client_Cmd(Dir.Path("tdm"), ZEM_SOCKET_CMD_ENUM_zem_ack))
+		<< "the ack-only server runs beside the thread";
 	EXPECT_EQ(Bytes(ZEM_Config_Current), Bytes(ZEM_Config_Record_Make(32))) << "factory defaults, no file read";
 
 	Daemon_Stop_Request();
