@@ -610,6 +610,7 @@ int Rx_Held_Octets(int ch);
 /* Gives up a missing packet whose time the line played; 1 when the packets
  * behind it went to the ring. Call under kelto_lock. */
 int Rx_Gap_Give_Up(int ch);
+int Rx_Dry_Octets(int ch);
 int Rx_Gap_Left(int ch);
 /* FPGA resend of the channel's packet seq, when the generator still holds it.
  * Call under kelto_lock with the resend busy bit clear. */
