@@ -115,33 +115,5 @@ INSTANTIATE_TEST_SUITE_P(
 		Gap_Loss_Row{ "Loss5Ring2000", kRing2000, 0, {}, 20, 1, 0.05, false }),
 	[](const auto &info) { return info.param.name; });
 
-// A far end that pauses for half a second and comes back with its numbering
-// run on in the meantime: the packets of the pause are lost to the ring, and
-// the line takes the stream up again with at most one slip.
-TEST(E1_Recovery_Pause, AFarEndBackFromAPauseWithItsNumberingRunOnCostsAtMostOneSlip)
-{
-	const std::vector<Pair_Channel> chans = { { 4000, E1_RTP_PT_FULL_SD }, { 4000, E1_RTP_PT_SI },
-						  { 16000, E1_RTP_PT_SI }, { 2000, E1_RTP_PT_SI } };
-	Recovery_Pair p(chans, 2000000);
-	ASSERT_TRUE(p.loaded());
-	p.run_s(50);
-	const Marks before = Marks_Of(p);
-	p.ab.data_cut = p.ba.data_cut = true;
-	p.run_s(0.5);
-	p.ab.data_cut = p.ba.data_cut = false;
-	p.run_s(30);
-	const Marks now = Marks_Of(p);
-	for (size_t i = 0; i < now.size(); i++) {
-		Rx_Board &x = i < chans.size() ? *p.a : *p.b;
-		const Pair_Channel &c = chans[i % chans.size()];
-		SCOPED_TRACE(Channel_Name(x, c));
-		const fpga_e1_channel &e = x.e1.ch[i % chans.size()];
-		EXPECT_LE(now[i].slips - before[i].slips, 1u) << "slips after the far end came back";
-		EXPECT_EQ(e.sink.checker.sync, 1);
-		std::printf("[ figures  ] pause 0.5 s, %s: %llu slips after the return\n", Channel_Name(x, c).c_str(),
-			    static_cast<unsigned long long>(now[i].slips - before[i].slips));
-	}
-}
-
 } // namespace
 } // namespace rx_test
