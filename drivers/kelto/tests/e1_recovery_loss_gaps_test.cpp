@@ -89,9 +89,10 @@ TEST_P(E1_Recovery_Loss_Gaps, TheLostTimeIsTheLostPacketsAlone)
 			EXPECT_LT(std::fabs(is.level - was.level), 16.0)
 				<< "the slip buffer moved with the losses: " << was.level << " -> " << is.level;
 		}
-		std::printf("[ figures  ] %s, %s: slips %llu, errors %llu (%llu lost), slip buffer %.1f -> %.1f\n",
+		std::printf("[ figures  ] %s, %s: slips %llu, idle %llu, errors %llu (%llu lost), slip buffer %.1f -> %.1f\n",
 			    row.name.c_str(), Channel_Name(x, c).c_str(),
 			    static_cast<unsigned long long>(is.slips - was.slips),
+			    static_cast<unsigned long long>(is.idle - was.idle),
 			    static_cast<unsigned long long>(is.errors - was.errors),
 			    static_cast<unsigned long long>(is.lost - was.lost), was.level, is.level);
 	}
