@@ -1,8 +1,8 @@
 // Losses longer than a packet's time on the two-gateway pair (recovery_pair.h):
-// whole runs of packets, every data frame for a while, a far end that pauses.
-// The line plays filler for the time of what is lost and takes up what comes
-// after at its own time: no slip, the line's phase where it was, and bit
-// errors only within the octets that never came in time.
+// whole runs of packets, every data frame for a while, random loss on the
+// smallest ring. The line plays filler for the time of what is lost and
+// takes up what comes after at its own time: no slip, the line's phase where
+// it was, and bit errors only within the octets that never came in time.
 #include <gtest/gtest.h>
 
 #include <cmath>
