@@ -311,6 +311,12 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 	}
 	/* what is on its way behind a gap may be played as filler */
 	late = tx->Init != 0 && queued + free < E1_LATE_QUEUE_MIN ? Rx_Held_Octets(ch) : 0;
+	/* and so may the time of what went missing before anything came behind it */
+	if (late <= 0 && tx->Init != 0 && queued + free < E1_LATE_QUEUE_MIN)
+		late = Rx_Dry_Octets(ch);
+	/* a ring that starts again owes nothing for the filler before */
+	if (tx->Init == 0)
+		E1_Late_Octets[ch] = 0;
 	if (late > 0)
 		free = min(room, E1_LATE_QUEUE_MIN - queued);
 	if (free > 0) {

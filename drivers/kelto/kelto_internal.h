@@ -607,9 +607,12 @@ void Packet_Queue_Flush(int ch);
 /* What waits behind a gap in octets, the missing packets included, less what
  * the line already played in their place. Call under kelto_lock. */
 int Rx_Held_Octets(int ch);
-/* Gives up a missing packet whose time the line played; 1 when the packets
- * behind it went to the ring. Call under kelto_lock. */
+/* Gives up the missing packets whose time the line played; 1 when the packets
+ * behind them went to the ring. Call under kelto_lock. */
 int Rx_Gap_Give_Up(int ch);
+/* Filler octets the line may still play, counted late, while nothing comes.
+ * Call under kelto_lock. */
+int Rx_Dry_Octets(int ch);
 int Rx_Gap_Left(int ch);
 /* FPGA resend of the channel's packet seq, when the generator still holds it.
  * Call under kelto_lock with the resend busy bit clear. */

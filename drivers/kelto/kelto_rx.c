@@ -23,6 +23,7 @@
 #define RX_IP_OFFSET	0x1FFF
 #define RX_ARP_LEN	28
 #define RX_GAP_MAX	64
+#define RX_LATE_MAX	256000	/* octets of filler counted late: a second of line */
 #define RX_DMA_WAIT_POLLS	100000	/* the FPGA clears its busy bits within a frame */
 
 Packet_Queue_t *Rx_Packet_Queue;	/* ZEM_CHANNELS_MAX queues, NULL until created */
@@ -430,24 +431,45 @@ int Rx_Gap_Left(int ch)
 }
 
 /*
- * The line played the whole time of the first missing packet: its resend can
- * only come too late, so it is given up and the packets that wait behind it
- * go to the ring, in time. Returns 1 when the ring got any. Call under kelto_lock.
+ * The line played the whole time of the first missing packets: their
+ * resends can only come too late, so they are given up, as many as the late
+ * count covers, and the packets that wait behind them go to the ring, in
+ * time. Returns 1 when the ring got any. Call under kelto_lock.
  */
 int Rx_Gap_Give_Up(int ch)
 {
 	Drv_Packet_Statistics_t *ps = &Drv_Packet_Statistics[ch];
 	Packet_Queue_t *q = rx_queue(ch);
-	u16 missing = (u16)(ps->Seq_Prev + 1);
+	int got = 0;
 
 	if (!q || !ps->Valid || !LOG_Data.Channel[ch].RX_SEQ_Prev_Valid || KELTO_MODE_RAW_LOOPBACK ||
-	    Rx_Packet_Octets[ch] <= 0 || E1_Late_Octets[ch] < Rx_Packet_Octets[ch] ||
-	    (s16)(Rx_Seq_High[ch] - missing) <= 0)
+	    Rx_Packet_Octets[ch] <= 0)
 		return 0;
-	E1_Late_Octets[ch] -= Rx_Packet_Octets[ch];
-	ps->Seq_Prev = missing;
-	LOG_Data.Channel[ch].RX_SEQ_Prev = missing;
-	return rx_deliver_from(ch, q, (u16)(missing + 1), 0) > 0;
+	while (E1_Late_Octets[ch] >= Rx_Packet_Octets[ch] &&
+	       (s16)(Rx_Seq_High[ch] - (u16)(ps->Seq_Prev + 1)) > 0) {
+		u16 missing = (u16)(ps->Seq_Prev + 1);
+
+		E1_Late_Octets[ch] -= Rx_Packet_Octets[ch];
+		ps->Seq_Prev = missing;
+		LOG_Data.Channel[ch].RX_SEQ_Prev = missing;
+		got += rx_deliver_from(ch, q, (u16)(missing + 1), 0);
+	}
+	return got > 0;
+}
+
+/*
+ * Filler the line may play while nothing at all comes: the time of packets
+ * lost before any successor arrived. Up to a second of it counts late, so
+ * that the stream is taken up at its own time; beyond, the ring is left to
+ * run dry and restart. Call under kelto_lock.
+ */
+int Rx_Dry_Octets(int ch)
+{
+	if (!Drv_Packet_Statistics[ch].Valid || !LOG_Data.Channel[ch].RX_SEQ_Prev_Valid ||
+	    KELTO_MODE_RAW_LOOPBACK || Rx_Packet_Octets[ch] <= 0 ||
+	    Rx_Seq_High[ch] != Drv_Packet_Statistics[ch].Seq_Prev)
+		return 0;
+	return max(RX_LATE_MAX - E1_Late_Octets[ch], 0);
 }
 
 static void rx_resync(int ch)
@@ -532,7 +554,10 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 		expected = (u16)(ps->Seq_Prev + 1);
 		if (seq != expected) {
 			ps->OutOfSeq_Count++;
-			if ((u16)(expected - seq) > RX_GAP_MAX && (u16)(seq - expected) > RX_GAP_MAX) {
+			/* a longer jump whose time the line played as filler is a gap too */
+			if ((u16)(expected - seq) > RX_GAP_MAX && (u16)(seq - expected) > RX_GAP_MAX &&
+			    (int)(u16)(seq - expected) * Rx_Packet_Octets[ch] >
+				    E1_Late_Octets[ch] + RX_GAP_MAX * Rx_Packet_Octets[ch]) {
 				rx_resync(ch);
 				return 1;
 			}
@@ -589,14 +614,33 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 
 	if (gap) {
 		spin_lock_irqsave(&kelto_lock, flags);
-		if (rx_seq_high_note(ch, seq))
+		if (rx_seq_high_note(ch, seq)) {
+			/* the filler played before it came stands for the first missing ones */
+			if (Rx_Gap_Give_Up(ch))
+				kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(ch);
 			E1_Hold_Arrival(ch);
+		}
+		expected = (u16)(ps->Seq_Prev + 1);
 		spin_unlock_irqrestore(&kelto_lock, flags);
-		if (!dbl_blockreq_out_on_off_ch[ch])
+		if (!dbl_blockreq_out_on_off_ch[ch] && (s16)(seq - expected) > 0)
 			rx_request_queue(ch, expected);
 		return 1;
 	}
 
+	spin_lock_irqsave(&kelto_lock, flags);
+	/*
+	 * Filler played while nothing was on its way, and the stream goes on
+	 * where it stopped: the far end paused, nothing of it is late. A ring
+	 * that ran dry for longer than its half fill starts again from there.
+	 */
+	if (log->RX_SEQ_Prev_Valid && Rx_Seq_High[ch] == ps->Seq_Prev && E1_Late_Octets[ch] > 0) {
+		if (E1_Late_Octets[ch] > E1_Channel_Buf_Half[ch] && tx->Init != 0) {
+			E1_Corr_Keep(ch);
+			tx->Init = 0;
+		}
+		E1_Late_Octets[ch] = 0;
+	}
+	spin_unlock_irqrestore(&kelto_lock, flags);
 	ps->Seq_Prev = seq;
 	log->RX_SEQ_Prev = seq;
 	ps->Valid = 1;

@@ -296,11 +296,13 @@ protected:
 
 // A resend that comes after the ring and the FPGA's queue ran short: the line
 // plays filler in its place and keeps its time, and the octets that come for
-// the time already played are dropped, not queued behind it.
+// the time already played are dropped, not queued behind it. The filler
+// starts as the line runs short, before anything shows a packet missing.
 TEST_F(Rx_Line_Test, GapOutlastingTheFillIsPlayedAsFillerAndItsLateOctetsDropped)
 {
 	KELTO_E1_Channel_t &tx = a->tx(0);
 	const int tail = run_short();
+	const int before = a->var("E1_Late_Octets"), played_before = a->var("E1_Late_Played_Count");
 
 	// 103 is lost, 104 waits behind it: the queue is kept 8 frames full
 	from_b.fill = 0x77;
@@ -310,12 +312,14 @@ TEST_F(Rx_Line_Test, GapOutlastingTheFillIsPlayedAsFillerAndItsLateOctetsDropped
 	ASSERT_GE(line_out.size(), 8u * 28);
 	EXPECT_EQ(line_out.substr(0, tail), std::string(tail, '\x3C'));
 	EXPECT_EQ(line_out.substr(tail), std::string(line_out.size() - tail, idle()));
-	const int late = static_cast<int>(line_out.size()) - tail;
+	const int late = before + static_cast<int>(line_out.size()) - tail;
+	ASSERT_LT(late, 348);
 	EXPECT_EQ(a->var("E1_Late_Octets"), late);
-	EXPECT_EQ(a->var("E1_Late_Played_Count"), 8);
+	EXPECT_EQ(a->var("E1_Late_Played_Count"), played_before + 8);
 	EXPECT_EQ(tx.Buf_Data_Len, 0);
 
-	// the resend: what is left of it after its played time, then 104
+	// the resend: what is left of it after its played time, then 104; the
+	// filler once both are played counts late again
 	from_b.fill = 0x5A;
 	EXPECT_EQ(a->deliver(from_b.frame(103)), 1);
 	EXPECT_EQ(a->ps(0).Seq_Prev, 104);
@@ -323,11 +327,11 @@ TEST_F(Rx_Line_Test, GapOutlastingTheFillIsPlayedAsFillerAndItsLateOctetsDropped
 	line_out = played();
 	fill();
 	line_out += played();
-	ASSERT_EQ(static_cast<int>(line_out.size()) + tx.Buf_Data_Len, 2 * 348 - late);
+	ASSERT_EQ(static_cast<int>(line_out.size()) + tx.Buf_Data_Len,
+		  2 * 348 - late + a->var("E1_Late_Octets"));
 	EXPECT_EQ(line_out.substr(0, 348 - late), std::string(348 - late, '\x5A'));
-	EXPECT_EQ(line_out.substr(348 - late), std::string(line_out.size() - (348 - late), '\x77'));
-	// nothing more waits: no filler without data on its way
-	EXPECT_EQ(a->var("E1_Late_Played_Count"), 8);
+	EXPECT_EQ(line_out.substr(348 - late, 348), std::string(348, '\x77'));
+	EXPECT_EQ(line_out.substr(2 * 348 - late), std::string(line_out.size() - (2 * 348 - late), idle()));
 }
 
 // A resend that does not come before the line played the missing packet's
@@ -336,6 +340,8 @@ TEST_F(Rx_Line_Test, MissingPacketWhoseTimeWasPlayedIsGivenUpForTheOnesBehind)
 {
 	KELTO_E1_Channel_t &tx = a->tx(0);
 	const int tail = run_short();
+	// the filler of 103's time that the line played before 104 came
+	const int before = a->var("E1_Late_Octets");
 	from_b.fill = 0x77;
 	EXPECT_EQ(a->deliver(from_b.frame(104)), 1);
 	EXPECT_EQ(a->deliver(from_b.frame(105)), 1);
@@ -344,12 +350,15 @@ TEST_F(Rx_Line_Test, MissingPacketWhoseTimeWasPlayedIsGivenUpForTheOnesBehind)
 		fill();
 		line_out += played();
 	}
-	ASSERT_GE(line_out.size(), static_cast<size_t>(tail + 348 + 2 * 348 - 29));
-	EXPECT_EQ(line_out.substr(tail, 348), std::string(348, idle()));
-	EXPECT_EQ(line_out.substr(tail + 348), std::string(line_out.size() - tail - 348, '\x77'));
-	EXPECT_EQ(static_cast<int>(line_out.size()) + tx.Buf_Data_Len, tail + 3 * 348);
+	const size_t data = static_cast<size_t>(tail + 348 - before);
+	ASSERT_GE(line_out.size(), data + 2 * 348);
+	EXPECT_EQ(line_out.substr(tail, 348 - before), std::string(348 - before, idle()));
+	EXPECT_EQ(line_out.substr(data, 2 * 348), std::string(2 * 348, '\x77'));
+	// then nothing on its way: filler again, counted late
+	EXPECT_EQ(line_out.substr(data + 2 * 348), std::string(line_out.size() - data - 2 * 348, idle()));
+	EXPECT_EQ(static_cast<int>(line_out.size()) + tx.Buf_Data_Len,
+		  static_cast<int>(data) + 2 * 348 + a->var("E1_Late_Octets"));
 	EXPECT_EQ(a->ps(0).Seq_Prev, 105);
-	EXPECT_EQ(a->var("E1_Late_Octets"), 0);
 
 	// the resend, too late now, is dropped; the stream goes on
 	from_b.fill = 0x5A;
@@ -358,6 +367,43 @@ TEST_F(Rx_Line_Test, MissingPacketWhoseTimeWasPlayedIsGivenUpForTheOnesBehind)
 	EXPECT_EQ(tx.Buf_Data_Len, len);
 	EXPECT_EQ(a->deliver(from_b.frame(106)), 1);
 	EXPECT_EQ(a->ps(0).Seq_Prev, 106);
+}
+
+// Nothing comes at all: the line goes on playing filler, counted late. What
+// comes next tells what the filler stood for.
+TEST_F(Rx_Line_Test, FillerWhileNothingComesStandsForWhatTheNextPacketShowsMissing)
+{
+	KELTO_E1_Channel_t &tx = a->tx(0);
+	run_short();
+	// 103 to 202 are lost: the line plays their time but for a few packets
+	while (a->var("E1_Late_Octets") < 97 * 348) {
+		fill();
+		ASSERT_FALSE(played().empty());
+	}
+	const int late = a->var("E1_Late_Octets");
+	EXPECT_EQ(a->deliver(from_b.frame(203)), 1);
+	EXPECT_EQ(a->ps(0).Retransmit_Err_Count, 0) << "taken for a far end that restarted its numbering";
+	EXPECT_EQ(a->ps(0).Valid, 1);
+	// every packet whose time was played is given up; the rest is asked for
+	EXPECT_EQ(a->ps(0).Seq_Prev, 102 + late / 348);
+	EXPECT_EQ(a->var("E1_Late_Octets"), late % 348);
+	EXPECT_EQ(tx.Init, 1);
+}
+
+TEST_F(Rx_Line_Test, FarEndGoingOnWhereItStoppedLosesNoneOfItsData)
+{
+	KELTO_E1_Channel_t &tx = a->tx(0);
+	run_short();
+	while (a->var("E1_Late_Octets") <= a->var("E1_Channel_Buf_Half")) {
+		fill();
+		ASSERT_FALSE(played().empty());
+	}
+	const int len = tx.Buf_Data_Len;
+	EXPECT_EQ(a->deliver(from_b.frame(103)), 1);
+	EXPECT_EQ(a->var("E1_Late_Octets"), 0);
+	EXPECT_EQ(tx.Buf_Data_Len, len + 348) << "the pause's filler was charged to the data after it";
+	// the ring ran dry for longer than its half fill: it starts again from there
+	EXPECT_EQ(tx.Init, 0);
 }
 
 // A far end back after a quiet of some packets jumps its sequence: the stream

@@ -24,6 +24,15 @@ struct Wire {
 	std::deque<std::pair<uint64_t, std::vector<uint8_t>>> on_the_way;
 	uint64_t data = 0, data_lost = 0, requests = 0, requests_lost = 0;
 	std::map<uint16_t, uint64_t> data_lost_to_port;	// by UDP destination port
+	// Drop_Run: every channel loses its next data frames, this many in a row
+	int run = 0;
+	std::map<uint16_t, int> run_lost;
+
+	void Drop_Run(int n)
+	{
+		run = n;
+		run_lost.clear();
+	}
 
 	static void Carry(void *ctx, const uint8_t *frame, size_t len)
 	{
@@ -31,7 +40,7 @@ struct Wire {
 		kelto_udp_frame u{};
 		bool is_data = kelto_frame_parse(frame, static_cast<int>(len), &u) == 0 &&
 			       u.payload_len > KELTO_RETRANSMIT_REQUEST_MAX;
-		bool lost = (is_data && w->data_cut) ||
+		bool lost = (is_data && w->data_cut) || (is_data && w->run && w->run_lost[u.dst_port]++ < w->run) ||
 			    (w->loss > 0 && std::uniform_real_distribution<double>(0, 1)(w->rng) < w->loss);
 		(is_data ? w->data : w->requests)++;
 		if (lost) {
