@@ -227,7 +227,7 @@ struct reg_arrivals {
 	int enabled;
 	int resting;
 	int blk_max;	/* bits, the fullest arrival of the block */
-	int blk_prev;	/* of the block before */
+	int blk_prev;	/* of the block before, bits before the shift */
 	int blk_n;
 	int level;	/* the settled level, bits after the shift */
 	int have_level;
@@ -326,8 +326,8 @@ void E1_Hold_Arrival(int ch)
 		return;
 	a->blk_n = 0;
 	/* over two blocks: the fullest of 64 lies closer to the least delay */
-	q = max(a->blk_max, a->blk_prev);
-	a->blk_prev = a->blk_max;
+	q = max(a->blk_max, a->blk_prev - a->shift);
+	a->blk_prev = a->blk_max + a->shift;
 	/*
 	 * Half the half fill down; up the whole: arrivals earlier than before
 	 * while the rest keep their time (a path that scatters more around the
