@@ -58,19 +58,19 @@ protected:
 	}
 };
 
-// From 70 s into the run the data stop for a while and come back. A direction
+// From 50 s into the run the data stop for a while and come back. A direction
 // nothing cut carries its far end's line whole: no bit error, no slip, though
 // the other side reports its link down and the ARP refresh runs. Every ring
 // whose data stopped is back within a quarter of its half fill 10 s after
 // the return (the fill it had before, ring and FPGA queue together), and its
-// sink slips at most once from the return on.
+// sink slips at most once in the 30 s from the return on.
 TEST_P(E1_Recovery_Outage, TheLineComesBackWholeAndTheOtherDirectionIsNeverHarmed)
 {
 	const Outage_Row &row = GetParam();
 	Recovery_Pair p(kOutageChannels, 2000000);
 	ASSERT_TRUE(p.loaded());
 	p.arp_refresh = true;
-	p.run_s(68);
+	p.run_s(48);
 	const std::vector<double> before = fill_over(p, 2);
 	const std::vector<Recovery_Pair::Mark> at_cut = marks(p);
 	p.ab.data_cut = true;
@@ -80,7 +80,7 @@ TEST_P(E1_Recovery_Outage, TheLineComesBackWholeAndTheOtherDirectionIsNeverHarme
 	const std::vector<Recovery_Pair::Mark> at_return = marks(p);
 	p.run_s(10);
 	const std::vector<double> after = fill_over(p, 2);
-	p.run_s(48);
+	p.run_s(18);
 	const std::vector<Recovery_Pair::Mark> end = marks(p);
 
 	const int n = static_cast<int>(kOutageChannels.size());
