@@ -580,8 +580,11 @@ TEST_F(Regulator_Test, Payload41MasterStepHoldsTheFillAtItsReference)
 	for (int i = 0; i < 40; i++)
 		period(40000);
 	EXPECT_EQ(l.step() - 508160, 2500);
+	// a dry line (less than a frame in ring and FPGA) says nothing of the far end's clock
+	for (int i = 0; i < 5; i++)
+		EXPECT_EQ(period(8 * 29 - 1), 2500) << "the step followed a dry line";
 	for (int i = 0; i < 80; i++)
-		period(0);
+		period(8 * 29);
 	EXPECT_EQ(l.step() - 508160, -2500);
 
 	// a restart keeps the step and takes a new reference
