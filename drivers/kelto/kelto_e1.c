@@ -639,14 +639,15 @@ static void e1_housekeeping(int ch)
 			ZEM_State.Channels[ch].Remote_Port = 0;
 			Log_Link_Loss_Count[ch]++;
 			E1_To_Altera[ch].Error_NoLink_Count++;
-			memset(Channel_Remote_MAC[ch], 0xFF, 6);
-			Eth_Gen_Channel_Disable(ch);
-			Packet_Queue_Flush(ch);
 			/*
-			 * The stream starts anew: its next packet is a first one,
-			 * which switches the generator on again. Kept in step, the
-			 * far end's next packet would leave it off for good.
+			 * Silence here says nothing of the other direction: the
+			 * far end may well hear us. The learned MAC and the
+			 * generator stay, or a one-way outage chops the healthy
+			 * direction too each time the ARP refresh switches it
+			 * back on.
 			 */
+			Packet_Queue_Flush(ch);
+			/* the stream starts anew: its next packet is a first one */
 			ps->Valid = 0;
 			log->RX_SEQ_Prev_Valid = 0;
 			zem_valid_count[ch] = 0;

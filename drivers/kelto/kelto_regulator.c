@@ -26,6 +26,8 @@
 #define REG_DRY_PASSES		112	/* passes without a frame: 0.1 s */
 
 struct E1_Regulator_t E1_Regulator[ZEM_CHANNELS_MAX];
+/* dry passes of the periods in a row that had any */
+static int Reg_Dry_Run[ZEM_CHANNELS_MAX];
 int SI_Shift_Saved[ZEM_CHANNELS_MAX];
 int E1_V47_2_Buf_Data_Len_Max_Prev[ZEM_CHANNELS_MAX];
 int MIN_Prev[ZEM_CHANNELS_MAX];
@@ -57,6 +59,7 @@ void E1_Regulator_Reset(int ch)
 	SI_Shift_Saved[ch] = 0;
 	E1_V47_2_Buf_Data_Len_Max_Prev[ch] = 0;
 	MIN_Prev[ch] = 0;
+	Reg_Dry_Run[ch] = 0;
 }
 
 /* A channel that drops its link on overflow keeps its correction for the restart. */
@@ -485,6 +488,7 @@ struct reg_hold_41 {
 	int err;
 	int rem;	/* in 1/HOLD41_DEN units */
 	int corr;	/* the step's correction: the loop's output and state */
+	int dry;	/* passes of the period the line ran dry */
 };
 
 static struct reg_hold_41 Reg_Hold_41[ZEM_CHANNELS_MAX];
@@ -504,6 +508,8 @@ static void reg_hold_41_pass(int ch)
 		return;
 	}
 	h->sum += bits > 0 ? (u32)bits : 0;
+	if (E1_Buf_Bits_SW_HW[ch] < 8 * 29)
+		h->dry++;
 	h->passes++;
 }
 
@@ -522,6 +528,16 @@ static int reg_hold_41_period(int ch)
 	h->passes = 0;
 	if (got < 0 && h->phase == 2)
 		return h->corr;
+	/*
+	 * A line without data says nothing of the far end's clock: followed,
+	 * an outage drove the step to its bound, and the line came back that
+	 * far off the far end's rate.
+	 */
+	if (h->dry && h->phase == 2) {
+		h->dry = 0;
+		return h->corr;
+	}
+	h->dry = 0;
 	if (h->phase < 2) {
 		if (h->phase++ == 1)
 			h->ref = mean;
@@ -700,7 +716,8 @@ static void reg_master(int ch, int pt41, int period_end)
 		} else {
 			tx->Init = 33;
 			SI_Shift_Saved[ch] = sd->SI_Shift;
-			SI_Corr_Saved[ch] = sd->SI_Corr;
+			/* not what the emptying ring drove the hold to */
+			SI_Corr_Saved[ch] = reg_hold_corr(ch);
 			sd->SI_Shift = REG_SHIFT;
 		}
 		break;
@@ -829,10 +846,19 @@ void E1_Regulator_Run(int ch)
 		 * mend: restarting for it lost the phase each time. (A payload-41
 		 * ring lies near empty by design.)
 		 */
-		if (!pt41 && r->Dry > REG_DRY_PASSES && tx->Init != 0 &&
+		/*
+		 * A ring fed a little slower than it plays (the far end back
+		 * after an outage, the hold's correction off) runs dry in
+		 * every period but may not reach the dry passes of one: the
+		 * dry passes of periods in a row count together. A dip of a
+		 * few frames is followed by a period without any.
+		 */
+		Reg_Dry_Run[ch] = r->Dry ? Reg_Dry_Run[ch] + r->Dry : 0;
+		if (!pt41 && Reg_Dry_Run[ch] > REG_DRY_PASSES && tx->Init != 0 &&
 		    !tx->Remote_Service_Data.LOS) {
 			E1_Corr_Keep(ch);
 			tx->Init = 0;
+			Reg_Dry_Run[ch] = 0;
 		}
 		r->Dry = 0;
 		tx->Service_Data_Buf_Data_Len_Max = tx->Buf_Data_Len_Max;

@@ -133,8 +133,9 @@ TEST_F(E1_Tasklet_Test, LinkIsLostAtTheSecondHousekeepingWithoutTheChannelsData)
 	EXPECT_EQ(ps.Valid, 0) << "the stream's next packet must be a first one";
 	EXPECT_EQ(st.Remote_IP, 0);
 	EXPECT_EQ(bd.tx(ch).Error_NoLink_Count, 1);
-	EXPECT_EQ(mac[0], 0xFF);
-	EXPECT_EQ(mac[5], 0xFF);
+	// the far end may still hear us: its address stays for our stream
+	EXPECT_EQ(mac[0], 0x22);
+	EXPECT_EQ(mac[5], 0x22);
 	Housekeeping(ch);	// and again at every pass while it lasts
 	EXPECT_EQ(bd.tx(ch).Error_NoLink_Count, 2);
 }

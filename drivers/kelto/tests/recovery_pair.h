@@ -4,6 +4,7 @@
 // share the wire's loss, delay and outages.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,31 @@ public:
 		hk_net_inject(a->b, Arp_Reply(kMacB, kIpB, kMacA, kIpA).data(), 42);
 		hk_net_inject(b->b, Arp_Reply(kMacA, kIpA, kMacB, kIpB).data(), 42);
 	}
+	// The daemon's ARP refresh (arp_refresh on): once a second while a
+	// channel of its board reports its link down, and for 10 s after, a
+	// board asks for its far end; the far end learns the asker from the
+	// request, the asker the far end from the answer.
+	void arp_refresh_second()
+	{
+		Rx_Board *boards[2] = { a.get(), b.get() };
+		for (int i = 0; i < 2; i++) {
+			bool down = false;
+			for (int ch = 0; ch < static_cast<int>(chans.size()); ch++)
+				down |= boards[i]->state().Channels[ch].Link_Status == 0;
+			arp_seconds[i] = down ? 10 : arp_seconds[i] > 0 ? arp_seconds[i] - 1 : 0;
+			if (!down && !arp_seconds[i])
+				continue;
+			const bool is_a = i == 0;
+			Rx_Board &self = is_a ? *a : *b, &far = is_a ? *b : *a;
+			const Mac &self_mac = is_a ? kMacA : kMacB, &far_mac = is_a ? kMacB : kMacA;
+			const uint32_t self_ip = is_a ? kIpA : kIpB, far_ip = is_a ? kIpB : kIpA;
+			std::vector<uint8_t> ask = Arp_Reply(self_mac, self_ip, Mac{}, far_ip);
+			std::fill(ask.begin(), ask.begin() + 6, 0xFF);
+			ask[21] = 1;	// request
+			hk_net_inject(far.b, ask.data(), ask.size());
+			hk_net_inject(self.b, Arp_Reply(far_mac, far_ip, self_mac, self_ip).data(), 42);
+		}
+	}
 	// Runs both boards, a frame on the wire reaching its board at its own
 	// time; level holds each sink's mean slip buffer fill over the run,
 	// sampled every 0.25 ms (a's channels, then b's).
@@ -88,6 +114,8 @@ public:
 				ba.Run_To(end);
 				ab.Run_To(end);
 			}
+			if (arp_refresh && end % 1000000000 == 0)
+				arp_refresh_second();
 			for (int ch = 0; ch < n; ch++) {
 				sum[ch] += a->e1.ch[ch].sink.len;
 				sum[n + ch] += b->e1.ch[ch].sink.len;
@@ -118,6 +146,9 @@ public:
 	// frames reach their board only on this grid, as a receiver that takes
 	// them on a coarse timer does; 0: each at its own time
 	uint64_t grid_ns = 0;
+	// the daemons' ARP refresh runs (arp_refresh_second)
+	bool arp_refresh = false;
+	int arp_seconds[2] = { 0, 0 };
 	std::unique_ptr<Rx_Board> a, b;
 	Wire ab, ba;
 	std::vector<double> level;

@@ -307,6 +307,34 @@ TEST_F(Regulator_Hold_Test, DryRestartKeepsTheCorrectionHeldBeforeTheQuiet)
 	EXPECT_EQ(board->var("SI_Corr_Saved", kCh), held);
 }
 
+// A ring fed a little slower than it plays runs dry in every period, though
+// for fewer passes than a quiet far end's: the dry passes of periods in a row
+// count together, and it plays again from its half fill with the held
+// correction. One dip followed by a period without any is the hold's.
+TEST_F(Regulator_Hold_Test, RingStarvingInPeriodsInARowRestartsButADipDoesNot)
+{
+	// a period whose first `dry` passes find less than a frame
+	const auto period = [&](int dry) {
+		for (int i = 0; i < kPeriod; i++) {
+			board->var("E1_Buf_Bits_SW_HW", kCh) = i < dry ? 0 : kRef;
+			board->regulate(kCh);
+		}
+	};
+	Start(1, 1, kHalf);
+	Period(kRef);
+	Period(kRef + 40);
+	period(60);
+	for (int i = 0; i < 4; i++)
+		period(0);
+	EXPECT_EQ(board->tx(kCh).Init, 1) << "one dip restarted the ring";
+	const int held = board->tx(kCh).Service_Data.SI_Corr;
+	ASSERT_NE(held, -1600);
+	for (int i = 0; i < 4 && board->tx(kCh).Init != 0; i++)
+		period(60);
+	ASSERT_EQ(board->tx(kCh).Init, 0) << "the starving ring did not restart";
+	EXPECT_EQ(board->var("SI_Corr_Saved", kCh), held);
+}
+
 // The hold takes the fill as each newest packet arrives, when all the far end
 // sent is in the ring, the FPGA or on its way: a lost packet is missed only
 // until its successor comes, and a fill sampled in between would count it
@@ -580,8 +608,11 @@ TEST_F(Regulator_Test, Payload41MasterStepHoldsTheFillAtItsReference)
 	for (int i = 0; i < 40; i++)
 		period(40000);
 	EXPECT_EQ(l.step() - 508160, 2500);
+	// a dry line (less than a frame in ring and FPGA) says nothing of the far end's clock
+	for (int i = 0; i < 5; i++)
+		EXPECT_EQ(period(8 * 29 - 1), 2500) << "the step followed a dry line";
 	for (int i = 0; i < 80; i++)
-		period(0);
+		period(8 * 29);
 	EXPECT_EQ(l.step() - 508160, -2500);
 
 	// a restart keeps the step and takes a new reference

@@ -176,7 +176,7 @@ TEST_F(Retr_Test, RequestsNeedTheFarEndsMacAndAreNotQueuedWhenBlocked)
 	a->var("dbl_blockreq_out_on_off_ch") = 0;
 	EXPECT_EQ(a->deliver(from_b.frame(5)), 1);
 	EXPECT_EQ(a->ps(0).Retransmit_Request_Out_Count, 1);
-	std::memset(a->remote_mac(0), 0xFF, 6);	// a link loss forgot it meanwhile
+	std::memset(a->remote_mac(0), 0xFF, 6);	// forgotten meanwhile (a new configuration)
 	a->run();
 	EXPECT_TRUE(a->requests_sent().empty());
 	EXPECT_EQ(a->stat(0).send_packets_total, 0);

@@ -473,15 +473,18 @@ TEST_F(Rx_Test, FarEndRestartAfterResyncIsNotTakenForDuplicates)
 	EXPECT_EQ(a->ps(0).Retransmit_Err_Count, 1);
 }
 
-TEST_F(Rx_Test, LinkLossForgetsTheHeldPackets)
+// The far end may still hear us: the link loss keeps its MAC and our stream.
+TEST_F(Rx_Test, LinkLossForgetsTheHeldPacketsButNotTheFarEnd)
 {
 	ASSERT_EQ(stream(1000, 11), 11);
 	ASSERT_NE(a->queue(0).Item_Ptr[1005], nullptr);
+	ASSERT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_OPERATION) & FPGA_GEN_OP_TXEN, FPGA_GEN_OP_TXEN);
 	// housekeeping periods of 1122 interrupts (about 1 s): the one that saw
 	// packets, a silent one, and the one that finds the silence
 	hk_board_advance(a->b, 4000000000ull);
 	EXPECT_EQ(a->state().Channels[0].Link_Status, 0);
-	EXPECT_EQ(a->remote_mac(0)[0], 0xFF);
+	EXPECT_EQ(0, std::memcmp(a->remote_mac(0), kMacB.data(), 6));
+	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_OPERATION) & FPGA_GEN_OP_TXEN, FPGA_GEN_OP_TXEN);
 	for (int s = 1000; s <= 1010; s++)
 		EXPECT_EQ(a->queue(0).Item_Ptr[s], nullptr) << s;
 }

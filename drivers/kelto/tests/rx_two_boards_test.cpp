@@ -118,36 +118,39 @@ TEST_F(Two_Boards, PrbsCrossesBothWaysWithoutErrors)
 
 // b hears none of a's data for 6 s while a's requests for what it misses of
 // b's still reach b: a request carries no data and keeps no link, so b reports
-// its link down, and a does too once b's generator is off; the daemons' state
-// reads, twice a second, raise neither link once it went down. When a's data
-// pass again (and the ARP refresh of the daemons has its answers) both ways carry.
-TEST_F(Two_Boards, OneWayDataOutageIsALinkDownAndBothWaysComeBack)
+// its link down, and no state read of the daemon raises it. b still hears a
+// (the daemons' ARP refresh asks every second meanwhile) and keeps sending: a's
+// link stays up and its sink gets b's pattern whole. When a's data pass again
+// both ways carry.
+TEST_F(Two_Boards, OneWayDataOutageIsALinkDownOnlyWhereTheDataStop)
 {
 	run_ms(500);
 	ASSERT_EQ(sink(*b).checker.sync, 1);
+	ASSERT_EQ(sink(*a).checker.sync, 1);
 	ab.data_cut = true;
 	ba.loss = 0.01;
-	uint64_t requests = ab.requests;
-	int was_down[2] = {0, 0}, raised[2] = {0, 0};
+	const uint64_t requests = ab.requests, errors = sink(*a).checker.errors, bits = sink(*a).checker.bits;
+	int b_was_down = 0, b_raised = 0, a_down = 0;
 	for (int t = 0; t < 6000; t += 500) {
 		run_ms(500);
-		int i = 0;
-		for (Rx_Board *x : { b.get(), a.get() }) {
-			const int link = link_read(*x);
-			raised[i] += was_down[i] && link;
-			was_down[i] |= !link;
-			i++;
-		}
+		const int link_b = link_read(*b);
+		b_raised += b_was_down && link_b;
+		b_was_down |= !link_b;
+		a_down += !link_read(*a);
+		if (t % 1000 == 500)
+			arp_answers();
 	}
 	ASSERT_GT(ab.requests - requests, 5u) << "a asked for nothing: the case is not made";
-	EXPECT_EQ(raised[0], 0) << "a state read raised b's link";
-	EXPECT_EQ(raised[1], 0) << "a state read raised a's link";
-	for (Rx_Board *x : { b.get(), a.get() }) {
-		SCOPED_TRACE(hk_board_name(x->b));
-		EXPECT_EQ(x->state().Channels[0].Link_Status, 0);
-		EXPECT_EQ(x->state().Channels[0].Remote_IP, 0);
-		EXPECT_GT(x->tx(0).Error_NoLink_Count, 0);
-	}
+	EXPECT_EQ(b_raised, 0) << "a state read raised b's link";
+	EXPECT_EQ(b->state().Channels[0].Link_Status, 0);
+	EXPECT_EQ(b->state().Channels[0].Remote_IP, 0);
+	EXPECT_GT(b->tx(0).Error_NoLink_Count, 0);
+	EXPECT_EQ(a_down, 0) << "a's link went down though b's data kept coming";
+	EXPECT_EQ(a->tx(0).Error_NoLink_Count, 0);
+	EXPECT_EQ(sink(*a).checker.sync, 1);
+	EXPECT_EQ(sink(*a).checker.losses, 0u);
+	EXPECT_EQ(sink(*a).checker.errors, errors) << "b's direction was chopped";
+	EXPECT_GT(sink(*a).checker.bits - bits, 6u * 2000000) << "b's direction was chopped";
 
 	ab.data_cut = false;
 	ba.loss = 0;
@@ -156,16 +159,16 @@ TEST_F(Two_Boards, OneWayDataOutageIsALinkDownAndBothWaysComeBack)
 	expect_both_ways_carry();
 }
 
-// a's generator stops for 4 s (switched off as a link loss or the ethgen
-// commands do) and b loses its link, which switches b's generator off too. a's
-// comes back on the ARP answer that a's refresh gets while its link is down,
-// its sequence going on where it stopped: the first of its packets after b's
-// link loss starts b's generator again.
+// Both generators stop for 4 s (switched off as the ethgen commands do) and b
+// loses its link. a's comes back on the ARP answer that a's refresh gets, its
+// sequence going on where it stopped: the first of its packets after b's link
+// loss starts b's generator again.
 TEST_F(Two_Boards, FirstDataAfterALinkLossStartsTheGeneratorAgain)
 {
 	run_ms(500);
 	ASSERT_EQ(sink(*b).checker.sync, 1);
 	a->call<void(int)>("Eth_Gen_Channel_Disable", 0);
+	b->call<void(int)>("Eth_Gen_Channel_Disable", 0);
 	run_ms(4000);
 	ASSERT_EQ(b->state().Channels[0].Link_Status, 0);
 	uint64_t sent = ba.data;
