@@ -60,6 +60,7 @@ u8 E1_Link_Data[ZEM_CHANNELS_MAX];
 static u16 E1_Send_Seq_Prev[ZEM_CHANNELS_MAX];
 u16 E1_Send_Seq_Last[ZEM_CHANNELS_MAX];
 int E1_Late_Octets[ZEM_CHANNELS_MAX];
+int E1_Dry_Filler[ZEM_CHANNELS_MAX];
 int E1_Late_Played_Count[ZEM_CHANNELS_MAX];
 int E1_Ring_Idle_Len[ZEM_CHANNELS_MAX];
 
@@ -312,8 +313,11 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 	/* what is on its way behind a gap may be played as filler */
 	late = tx->Init != 0 && queued + free < E1_LATE_QUEUE_MIN ? Rx_Held_Octets(ch) : 0;
 	/* and so may the time of what went missing before anything came behind it */
-	if (late <= 0 && tx->Init != 0 && queued + free < E1_LATE_QUEUE_MIN)
+	E1_Dry_Filler[ch] = 0;
+	if (late <= 0 && tx->Init != 0 && queued + free < E1_LATE_QUEUE_MIN) {
 		late = Rx_Dry_Octets(ch);
+		E1_Dry_Filler[ch] = late > 0;
+	}
 	/* a ring that starts again owes nothing for the filler before */
 	if (tx->Init == 0)
 		E1_Late_Octets[ch] = 0;

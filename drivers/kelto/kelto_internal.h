@@ -496,6 +496,8 @@ extern u16 E1_Send_Seq_Last[ZEM_CHANNELS_MAX];		/* sent-packet estimate's last r
 /* Octets the line played in place of data still missing behind a gap: as
  * many of the next octets to arrive come too late and are dropped. */
 extern int E1_Late_Octets[ZEM_CHANNELS_MAX];
+/* 1 while the line may play filler for a far end that sent nothing */
+extern int E1_Dry_Filler[ZEM_CHANNELS_MAX];
 extern int E1_Late_Played_Count[ZEM_CHANNELS_MAX];	/* frames played so, all told */
 /* Octets from the ring's start that still hold the idle fill. */
 extern int E1_Ring_Idle_Len[ZEM_CHANNELS_MAX];

@@ -488,7 +488,8 @@ static void reg_hold_41_pass(int ch)
 		return;
 	}
 	h->sum += bits > 0 ? (u32)bits : 0;
-	if (E1_Buf_Bits_SW_HW[ch] < 8 * 29)
+	/* the filler played while nothing comes is no data either */
+	if (E1_Buf_Bits_SW_HW[ch] < 8 * 29 || E1_Dry_Filler[ch])
 		h->dry++;
 	h->passes++;
 }
