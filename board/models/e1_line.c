@@ -9,6 +9,8 @@
  * the position of the bit that follows it. */
 static uint8_t prbs15_octet_at[PRBS15_PERIOD];
 static uint32_t prbs15_next_pos[1u << 15];
+/* bits set in each octet: the checker counts errors an octet at a time */
+static uint8_t octet_ones[256];
 static int prbs15_tables_ready;
 
 static int prbs15_step(uint16_t *reg)
@@ -38,6 +40,8 @@ static void prbs15_tables(void)
 			v = (uint8_t)((v << 1) | bits[(i + j) % PRBS15_PERIOD]);
 		prbs15_octet_at[i] = v;
 	}
+	for (i = 1; i < 256; i++)
+		octet_ones[i] = (uint8_t)(octet_ones[i >> 1] + (i & 1));
 	prbs15_tables_ready = 1;
 }
 
@@ -58,7 +62,9 @@ uint8_t prbs15_next_octet(struct prbs15 *p)
 	uint8_t v = prbs15_octet_at[p->pos];
 
 	/* first bit on the line is the most significant */
-	p->pos = (p->pos + 8) % PRBS15_PERIOD;
+	p->pos += 8;
+	if (p->pos >= PRBS15_PERIOD)
+		p->pos -= PRBS15_PERIOD;
 	return v;
 }
 
@@ -117,23 +123,37 @@ static void checker_bit(struct prbs15_checker *c, int line_bit)
 	checker_window(c, 1, p != predicted);
 }
 
-void prbs15_checker_octet(struct prbs15_checker *c, uint8_t octet)
+/* The lock on the pattern is sought bit by bit, then kept an octet at a time. */
+static void checker_octets(struct prbs15_checker *c, const uint8_t *octets, unsigned n)
 {
+	unsigned k = 0;
 	int i;
 
-	if (c->octet_mode) {
-		int errors = __builtin_popcount((unsigned)(octet ^ prbs15_octet_at[c->pos]));
+	while (k < n) {
+		if (!c->octet_mode) {
+			for (i = 7; i >= 0; i--)
+				checker_bit(c, (octets[k] >> i) & 1);
+			k++;
+			if (c->sync) {
+				c->octet_mode = 1;
+				c->pos = prbs15_next_pos[c->reg];
+			}
+			continue;
+		}
+		for (; k < n && c->octet_mode; k++) {
+			int errors = octet_ones[octets[k] ^ prbs15_octet_at[c->pos]];
 
-		c->pos = (c->pos + 8) % PRBS15_PERIOD;
-		checker_window(c, 8, errors);
-		return;
+			c->pos += 8;
+			if (c->pos >= PRBS15_PERIOD)
+				c->pos -= PRBS15_PERIOD;
+			checker_window(c, 8, errors);
+		}
 	}
-	for (i = 7; i >= 0; i--)
-		checker_bit(c, (octet >> i) & 1);
-	if (c->sync) {
-		c->octet_mode = 1;
-		c->pos = prbs15_next_pos[c->reg];
-	}
+}
+
+void prbs15_checker_octet(struct prbs15_checker *c, uint8_t octet)
+{
+	checker_octets(c, &octet, 1);
 }
 
 /*
@@ -197,8 +217,19 @@ unsigned e1_source_take(struct e1_source *s, uint64_t t_ns, uint8_t *out, unsign
 
 	if (n > ready)
 		n = (unsigned)ready;
-	for (i = 0; i < n; i++)
-		out[i] = s->kind == E1_SOURCE_PRBS15 ? prbs15_next_octet(&s->prbs) : s->fixed;
+	if (s->kind == E1_SOURCE_PRBS15) {
+		uint32_t pos = s->prbs.pos;
+
+		for (i = 0; i < n; i++) {
+			out[i] = prbs15_octet_at[pos];
+			pos += 8;
+			if (pos >= PRBS15_PERIOD)
+				pos -= PRBS15_PERIOD;
+		}
+		s->prbs.pos = pos;
+	} else {
+		memset(out, s->fixed, n);
+	}
 	s->produced += n;
 	return n;
 }
@@ -211,17 +242,25 @@ void e1_sink_init(struct e1_sink *s, int64_t ppb, int check_prbs)
 	prbs15_checker_init(&s->checker);
 }
 
-static void sink_emit(struct e1_sink *s, uint8_t octet)
+/* The sink reads n octets: a run at a time, so that its last frame moves once a run. */
+static void sink_emit(struct e1_sink *s, const uint8_t *octets, unsigned n)
 {
-	memmove(s->last_frame, s->last_frame + 1, E1_LINE_FRAME_OCTETS - 1);
-	s->last_frame[E1_LINE_FRAME_OCTETS - 1] = octet;
+	const unsigned f = E1_LINE_FRAME_OCTETS;
+
 	if (s->check)
-		prbs15_checker_octet(&s->checker, octet);
+		checker_octets(&s->checker, octets, n);
+	if (n >= f) {
+		memcpy(s->last_frame, octets + n - f, f);
+	} else {
+		memmove(s->last_frame, s->last_frame + n, f - n);
+		memcpy(s->last_frame + f - n, octets, n);
+	}
 }
 
 void e1_sink_advance(struct e1_sink *s, uint64_t t_ns)
 {
-	uint64_t due;
+	uint64_t due, want;
+	unsigned run;
 
 	if (!s->started)
 		return;
@@ -230,19 +269,24 @@ void e1_sink_advance(struct e1_sink *s, uint64_t t_ns)
 		if (s->len == 0) {
 			/* buffer dry: the frame just read goes out again */
 			uint8_t frame[E1_LINE_FRAME_OCTETS];
-			unsigned i;
 
 			memcpy(frame, s->last_frame, sizeof(frame));
 			s->slips_repeat++;
-			for (i = 0; i < E1_LINE_FRAME_OCTETS; i++)
-				sink_emit(s, frame[i]);
+			sink_emit(s, frame, E1_LINE_FRAME_OCTETS);
 			s->consumed += E1_LINE_FRAME_OCTETS;
 			continue;
 		}
-		sink_emit(s, s->buf[s->head]);
-		s->head = (s->head + 1) % E1_SINK_BUF;
-		s->len--;
-		s->consumed++;
+		/* as much as is due, up to the buffer's end or its last octet */
+		want = due - s->consumed;
+		run = E1_SINK_BUF - s->head;
+		if (run > s->len)
+			run = s->len;
+		if (run > want)
+			run = (unsigned)want;
+		sink_emit(s, s->buf + s->head, run);
+		s->head = (s->head + run) % E1_SINK_BUF;
+		s->len -= run;
+		s->consumed += run;
 	}
 }
 
