@@ -60,6 +60,15 @@ function(zem_gtest_register target)
   endif()
 endfunction()
 
+# zem_test_code(<target>): a test binary's own code at -O1 with line tables only. Its cases
+# cost little to run but much to compile at -O2 with full debug information, and a failure
+# still shows its file and line; the code under test keeps the build's flags.
+function(zem_test_code target)
+  if(NOT ZEM_FUZZ)
+    target_compile_options(${target} PRIVATE -O1 -g1)
+  endif()
+endfunction()
+
 # zem_folder_tests(<target> [LINK <libs>...] [LABELS <labels>...] [EXCLUDE <regex>...])
 function(zem_folder_tests target)
   cmake_parse_arguments(ARG "" "" "LINK;LABELS;EXCLUDE" ${ARGN})
@@ -72,6 +81,7 @@ function(zem_folder_tests target)
     return()
   endif()
   add_executable(${target} ${sources})
+  zem_test_code(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE
     ZEM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")

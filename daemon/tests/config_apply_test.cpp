@@ -324,6 +324,8 @@ TEST_F(Apply_Test, NTP_Sets_The_Zone_And_Tells_The_Agent)
 	ASSERT_EQ(agent.Requests().size(), 1u);
 	Fake_Daemon_Bytes_t expected = Fake_Daemon_Int(48);
 	const char text[] = " NTP: Start";
+	// room first: GCC 12 takes the growing insert for an overrun of the 4 bytes
+	expected.reserve(expected.size() + sizeof(text));
 	expected.insert(expected.end(), text, text + sizeof(text));
 	EXPECT_EQ(agent.Requests()[0][0], expected);
 
