@@ -173,6 +173,7 @@ static void reg_master_adjust(int ch, int g)
 #define HOLD_KI			48	/* 4.8 per octet */
 #define HOLD_KI_DEN		80
 #define HOLD_ACQUIRE		10	/* periods */
+#define HOLD_CORR_MEAN		8	/* periods */
 #define HOLD_CORR_MIN		((int)REG_SI_MIN - REG_SI_BASE)	/* plus DF */
 #define HOLD_CORR_MAX		((int)REG_SI_MAX - REG_SI_BASE)
 
@@ -185,7 +186,7 @@ struct reg_hold {
 	int err;	/* last period's error, bits */
 	int rem;	/* integral term's remainder, in 1/HOLD_KI_DEN units */
 	int dry;	/* passes of the period the line ran dry */
-	int corr_good;	/* the correction at the end of the last period with data */
+	int corr_good;	/* the correction of the last periods with data */
 };
 
 static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
@@ -460,7 +461,16 @@ static void reg_hold_pass(int ch)
 	if (corr > HOLD_CORR_MAX - DF)
 		corr = HOLD_CORR_MAX - DF;
 	sd->SI_Corr = corr;
-	h->corr_good = corr;
+	/*
+	 * Once acquired, the mean of the last periods': the packets' fill
+	 * moves the correction around the far end's rate from period to
+	 * period, and a ring that restarts after a long quiet keeps what it
+	 * restarts with for the whole quiet.
+	 */
+	if (h->periods < HOLD_ACQUIRE)
+		h->corr_good = corr;
+	else
+		h->corr_good += (corr - h->corr_good) / HOLD_CORR_MEAN;
 }
 
 /* The correction to restart with after the line ran dry: the one held
