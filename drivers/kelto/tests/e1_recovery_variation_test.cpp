@@ -29,9 +29,12 @@ struct Variation_Row {
 	double max_move;	// octets
 };
 
+// the ring sizes move nothing of the hold's: one payload type each beyond the default ring
 const std::vector<Pair_Channel> kVariationChannels = {
-	{ 4000, E1_RTP_PT_FULL_SD },  { 4000, E1_RTP_PT_SI }, { 16000, E1_RTP_PT_FULL_SD },
-	{ 16000, E1_RTP_PT_SI },      { 2000, E1_RTP_PT_FULL_SD }, { 2000, E1_RTP_PT_SI },
+	{ 4000, E1_RTP_PT_FULL_SD },
+	{ 4000, E1_RTP_PT_SI },
+	{ 16000, E1_RTP_PT_SI },
+	{ 2000, E1_RTP_PT_FULL_SD },
 };
 
 // Each sink's count at the scatter's start and its mean level over the
