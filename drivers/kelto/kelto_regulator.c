@@ -173,6 +173,7 @@ static void reg_master_adjust(int ch, int g)
 #define HOLD_KI			48	/* 4.8 per octet */
 #define HOLD_KI_DEN		80
 #define HOLD_ACQUIRE		10	/* periods */
+#define HOLD_CORR_MEAN		8	/* periods */
 #define HOLD_CORR_MIN		((int)REG_SI_MIN - REG_SI_BASE)	/* plus DF */
 #define HOLD_CORR_MAX		((int)REG_SI_MAX - REG_SI_BASE)
 
@@ -185,7 +186,7 @@ struct reg_hold {
 	int err;	/* last period's error, bits */
 	int rem;	/* integral term's remainder, in 1/HOLD_KI_DEN units */
 	int dry;	/* passes of the period the line ran dry */
-	int corr_good;	/* the correction at the end of the last period with data */
+	int corr_good;	/* the correction of the last periods with data */
 };
 
 static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
@@ -196,33 +197,52 @@ static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
  * arrivals, a lost packet would not count until its successor came, and the
  * line would lag by its share of the losses.
  *
+ * The arrivals are taken in blocks, and a block counts by its fullest
+ * arrival, the least delayed: how late the others come, the path's delay
+ * variation, moves neither the hold nor the step check, so the line keeps
+ * its phase under any scatter the ring holds; the mean of a block would
+ * follow the scatter's own mean, and a packet overtaken by its successor
+ * is never sampled, which biases the mean early.
+ *
  * A step in the path's delay moves every later arrival's fill at once by
  * what the line plays in the step's time; the far end's rate moves it by a
- * few bits a second. The arrivals are taken in blocks: a block further than
- * STEP_LIMIT from the level the blocks before it settled at stays out of
- * the hold, and once STEP_CONFIRM blocks in a row agree on a new level the
- * move is taken out of every later sample, so the line keeps its phase and
- * only the ring's fill moves. Blocks that do not agree, a path whose delay
+ * few bits a second. A block further than STEP_LIMIT from the level the
+ * blocks before it settled at stays out of the hold, and once STEP_CONFIRM
+ * blocks in a row agree on a new level the move is taken out of every later
+ * sample, so the line keeps its phase and only the ring's fill moves. A
+ * scatter that comes on with its mean kept is such a step: its earliest
+ * arrivals come earlier. Blocks that do not agree, a path whose delay
  * wanders that far, are the hold's again. A coarse delivery timer moves the
  * fill in one-tick jumps that always come the same way, and only those tell
  * the far end's rate: a second step the same way soon after the first is
- * taken for that, both are given back and the check rests while the ring
- * runs.
+ * taken for that, and the check rests while the ring runs.
+ *
+ * Until the hold has acquired, it goes by the blocks' mean fill: how far the
+ * fullest arrival lies above the rest depends on how packets and the FPGA's
+ * frames beat against each other, which moves as the line's rate does, and
+ * a reference taken by the fullest arrival while the rate still moves would
+ * leave the line settling long after. The hold then takes the fullest
+ * arrivals less their mean distance above the blocks' means while it
+ * acquired, so that the handover moves nothing.
  */
 #define STEP_BLOCK		32	/* arrivals: 48 ms of packets of 384 octets */
 #define STEP_LIMIT		(8 * 80)	/* bits */
 #define STEP_CONFIRM		8	/* blocks */
 #define STEP_REPEAT		1250	/* blocks: about a minute */
 #define STEP_BASE_SHIFT		3	/* the level follows each block by 1/8 */
+#define TOP_OFF_SHIFT		6	/* the top's distance follows each block by 1/64 */
 
 struct reg_arrivals {
-	u32 sum;	/* bits, of the blocks that count */
-	u32 n;
+	int sum;	/* bits, of the blocks that count */
+	int n;
 	int held;	/* blocks held out since the last take */
 	/* the step check */
 	int enabled;
 	int resting;
-	int blk_sum;	/* bits, unshifted */
+	int blk_max;	/* bits, the fullest arrival of the block */
+	int blk_sum;	/* bits, of all its arrivals */
+	int top_off;	/* the tops' distance above the means, 1/64 bits */
+	int blk_prev;	/* of the block before, bits before the shift */
 	int blk_n;
 	int level;	/* the settled level, bits after the shift */
 	int have_level;
@@ -237,11 +257,25 @@ struct reg_arrivals {
 
 static struct reg_arrivals Reg_Arrivals[ZEM_CHANNELS_MAX];
 
-/* One block's mean fill, bits; limit: the most the steps may move the ring's fill. */
-static void reg_step_block(struct reg_arrivals *a, int mean, int limit)
+/*
+ * One block's fill, bits; up, down: the most the steps may move the fill
+ * of the blocks' fullest arrivals either way.
+ */
+static void reg_step_block(struct reg_arrivals *a, int mean, int up, int down)
 {
 	int checking = a->have_level && a->enabled && !a->resting;
 	int d = mean - a->level;
+	int fill;
+
+	if (!a->enabled) {
+		fill = a->blk_sum / STEP_BLOCK;
+		if (!a->have_level)
+			a->top_off = (mean - fill) << TOP_OFF_SHIFT;
+		else
+			a->top_off += mean - fill - (a->top_off >> TOP_OFF_SHIFT);
+	} else {
+		fill = mean - (a->top_off >> TOP_OFF_SHIFT);
+	}
 
 	if (a->since_step < STEP_REPEAT)
 		a->since_step++;
@@ -250,14 +284,14 @@ static void reg_step_block(struct reg_arrivals *a, int mean, int limit)
 		a->have_level = 1;
 		a->pend_n = 0;
 		a->pend_tries = 0;
-		a->sum += (u32)(mean > 0 ? mean : 0) * STEP_BLOCK;
-		a->n += STEP_BLOCK;
+		a->sum += fill;
+		a->n++;
 		return;
 	}
 	a->held++;
 	if (a->pend_n && ((d > 0) != (a->pend_sum > 0) ||
-			  mean - a->pend_first > STEP_LIMIT / 2 ||
-			  a->pend_first - mean > STEP_LIMIT / 2)) {
+			  mean - a->pend_first > STEP_LIMIT ||
+			  a->pend_first - mean > STEP_LIMIT)) {
 		/* the first may have taken only part of the step; more
 		 * blocks off and no one new level: the path wanders, the
 		 * hold is to see it */
@@ -279,13 +313,16 @@ static void reg_step_block(struct reg_arrivals *a, int mean, int limit)
 	a->pend_n = 0;
 	a->pend_tries = 0;
 	if (a->last_step && (d > 0) == (a->last_step > 0) && a->since_step < STEP_REPEAT) {
-		/* a timer's ticks, not the path: the hold must see them */
-		a->shift -= a->last_step;
-		a->level = mean + a->last_step;
+		/*
+		 * A timer's ticks, not the path: the hold must see them. The
+		 * first stays taken out, a constant offset of the ring's fill;
+		 * given back, the hold would see two ticks at once.
+		 */
+		a->level = mean;
 		a->resting = 1;
 		return;
 	}
-	if (a->shift + d > limit || a->shift + d < -limit) {
+	if (a->shift + d > up || a->shift + d < -down) {
 		/* the ring would lose its margins: the hold brings it back */
 		a->level = mean;
 		return;
@@ -308,14 +345,22 @@ void E1_Hold_Arrival(int ch)
 	q = (r161 >> 8) & 0x3F;
 	bits = 8 * (E1_To_Altera[ch].Buf_Data_Len + 29 * q - q / 2 + Rx_Held_Octets(ch)) -
 	       (r161 & 0xFF);
-	a->blk_sum += bits - a->shift;
+	bits -= a->shift;
+	if (!a->blk_n || bits > a->blk_max)
+		a->blk_max = bits;
+	a->blk_sum = a->blk_n ? a->blk_sum + bits : bits;
 	if (++a->blk_n < STEP_BLOCK)
 		return;
-	q = a->blk_sum / STEP_BLOCK;
-	a->blk_sum = 0;
 	a->blk_n = 0;
-	/* half the half fill either way */
-	reg_step_block(a, q, 4 * E1_Channel_Buf_Half[ch]);
+	/* over two blocks: the fullest of 64 lies closer to the least delay */
+	q = max(a->blk_max, a->blk_prev - a->shift);
+	a->blk_prev = a->blk_max + a->shift;
+	/*
+	 * Half the half fill down; up the whole: arrivals earlier than before
+	 * while the rest keep their time (a path that scatters more around the
+	 * same mean) leave the ring its margins.
+	 */
+	reg_step_block(a, q, 8 * E1_Channel_Buf_Half[ch], 4 * E1_Channel_Buf_Half[ch]);
 }
 
 /*
@@ -328,8 +373,7 @@ static int reg_arrivals_take(int ch, int *mean)
 	struct reg_arrivals *a = &Reg_Arrivals[ch];
 	int got = a->n ? 1 : a->held ? -1 : 0;
 
-	if (a->n)
-		*mean = (int)(a->sum / a->n);
+	*mean = a->n ? a->sum / a->n : 0;
 	a->sum = 0;
 	a->n = 0;
 	a->held = 0;
@@ -417,7 +461,16 @@ static void reg_hold_pass(int ch)
 	if (corr > HOLD_CORR_MAX - DF)
 		corr = HOLD_CORR_MAX - DF;
 	sd->SI_Corr = corr;
-	h->corr_good = corr;
+	/*
+	 * Once acquired, the mean of the last periods': the packets' fill
+	 * moves the correction around the far end's rate from period to
+	 * period, and a ring that restarts after a long quiet keeps what it
+	 * restarts with for the whole quiet.
+	 */
+	if (h->periods < HOLD_ACQUIRE)
+		h->corr_good = corr;
+	else
+		h->corr_good += (corr - h->corr_good) / HOLD_CORR_MEAN;
 }
 
 /* The correction to restart with after the line ran dry: the one held

@@ -2,6 +2,7 @@
 // run a pair of gateways.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -21,6 +22,12 @@ struct Wire {
 	double loss = 0;
 	bool data_cut = false;	// every data frame lost, the requests pass
 	uint64_t delay_ns = 0;
+	// each frame a further 0..scatter_ns late (centred: -scatter_ns/2..+scatter_ns/2
+	// around delay_ns), uniform and its own: frames overtake each other as on
+	// a path that spreads them over several queues or routes
+	uint64_t scatter_ns = 0;
+	bool scatter_centred = false;
+	std::mt19937_64 scatter_rng{ 20261216 };
 	std::deque<std::pair<uint64_t, std::vector<uint8_t>>> on_the_way;
 	uint64_t data = 0, data_lost = 0, requests = 0, requests_lost = 0;
 	std::map<uint16_t, uint64_t> data_lost_to_port;	// by UDP destination port
@@ -49,11 +56,24 @@ struct Wire {
 				w->data_lost_to_port[u.dst_port]++;
 			return;
 		}
-		if (w->delay_ns)
+		if (w->scatter_ns) {
+			const uint64_t at = hk_board_time_ns(w->from->b) + w->Scattered_Delay();
+			auto pos = std::upper_bound(w->on_the_way.begin(), w->on_the_way.end(), at,
+						    [](uint64_t t, const auto &f) { return t < f.first; });
+			w->on_the_way.emplace(pos, at, std::vector<uint8_t>(frame, frame + len));
+		} else if (w->delay_ns)
 			w->on_the_way.emplace_back(hk_board_time_ns(w->from->b) + w->delay_ns,
 						   std::vector<uint8_t>(frame, frame + len));
 		else
 			hk_net_inject(w->to->b, frame, len);
+	}
+	uint64_t Scattered_Delay()
+	{
+		const uint64_t d = std::uniform_int_distribution<uint64_t>(0, scatter_ns)(scatter_rng);
+		if (!scatter_centred)
+			return delay_ns + d;
+		const int64_t c = static_cast<int64_t>(delay_ns + d) - static_cast<int64_t>(scatter_ns / 2);
+		return c > 0 ? static_cast<uint64_t>(c) : 0;
 	}
 	void Flush(uint64_t now)
 	{
