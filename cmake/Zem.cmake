@@ -64,8 +64,13 @@ endfunction()
 # cost little to run but much to compile at -O2 with full debug information, and a failure
 # still shows its file and line; the code under test keeps the build's flags.
 function(zem_test_code target)
-  if(NOT ZEM_FUZZ)
-    target_compile_options(${target} PRIVATE -O1 -g1)
+  if(ZEM_FUZZ)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -O1)
+  # line tables only where the build carries debug information at all
+  if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+    target_compile_options(${target} PRIVATE -g1)
   endif()
 endfunction()
 
