@@ -335,6 +335,30 @@ TEST_F(Regulator_Hold_Test, RingStarvingInPeriodsInARowRestartsButADipDoesNot)
 	EXPECT_EQ(board->var("SI_Corr_Saved", kCh), held);
 }
 
+// A ring that lies near empty while data still come (less than the low fill in
+// its ring, the FPGA's queue holding the rest) starves into state 33: it keeps
+// the correction the hold held over its last periods, not the one the
+// emptying ring has just driven it to.
+TEST_F(Regulator_Hold_Test, StarvingRingKeepsTheHeldCorrectionNotTheEmptyingOne)
+{
+	Start(1, 1, kHalf);
+	for (int i = 0; i < 12; i++)	// the reference, and past the acquisition
+		Period(kRef);
+	const int held = board->tx(kCh).Service_Data.SI_Corr;
+	board->tx(kCh).Buf_Data_Len = 50;	// below the low fill, yet never dry
+	board->var("E1_Buf_Bits_SW_HW", kCh) = kRef - 2000;
+	int at_move = held;
+	for (int i = 0; i < 8 * kPeriod && board->tx(kCh).Init != 33; i++) {
+		at_move = board->tx(kCh).Service_Data.SI_Corr;
+		board->regulate(kCh);
+	}
+	ASSERT_EQ(board->tx(kCh).Init, 33) << "the starving ring did not move to state 33";
+	ASSERT_GT(at_move, held) << "the emptier ring did not lengthen the interval";
+	const int saved = board->var("SI_Corr_Saved", kCh);
+	EXPECT_LT(saved, at_move) << "saved the correction the emptying ring drove the hold to";
+	EXPECT_GE(saved, held);
+}
+
 // The hold takes the fill as each newest packet arrives, when all the far end
 // sent is in the ring, the FPGA or on its way: a lost packet is missed only
 // until its successor comes, and a fill sampled in between would count it
