@@ -173,12 +173,14 @@ INSTANTIATE_TEST_SUITE_P(Loss, E1_Recovery_Loss,
 					std::to_string(info.param.wire_ms) + "ms";
 			 });
 
-// A far end quiet for a while, then back, through the real receive hook: the
-// ring restarts with the correction it held before the quiet, so the sink of
-// the quiet far end's line slips at most once after the return.
+// A far end quiet for a while, then back with its numbering run on, through
+// the real receive hook: the ring restarts with the correction it held before
+// the quiet, so the sink of the quiet far end's line slips at most once after
+// the return. A short pause is tried on every ring and payload type.
 struct Gap_Row {
 	double quiet_s;
 	bool a_quiet;	// else b
+	std::vector<Pair_Channel> chans;
 };
 
 void PrintTo(const Gap_Row &row, std::ostream *os)
@@ -191,7 +193,7 @@ class E1_Recovery_Gap : public ::testing::TestWithParam<Gap_Row> {};
 TEST_P(E1_Recovery_Gap, AFarEndBackFromQuietCostsAtMostOneSlip)
 {
 	const Gap_Row &row = GetParam();
-	const std::vector<Pair_Channel> chans = { { 4000, E1_RTP_PT_FULL_SD }, { 16000, E1_RTP_PT_FULL_SD } };
+	const std::vector<Pair_Channel> &chans = row.chans;
 	Recovery_Pair p(chans);
 	ASSERT_TRUE(p.loaded());
 	p.run_s(60);
@@ -217,9 +219,15 @@ TEST_P(E1_Recovery_Gap, AFarEndBackFromQuietCostsAtMostOneSlip)
 	}
 }
 
+const std::vector<Pair_Channel> kQuietChannels = { { 4000, E1_RTP_PT_FULL_SD }, { 16000, E1_RTP_PT_FULL_SD } };
+const std::vector<Pair_Channel> kEveryRingAndType = { { 2000, E1_RTP_PT_FULL_SD },  { 2000, E1_RTP_PT_SI },
+						      { 4000, E1_RTP_PT_FULL_SD },  { 4000, E1_RTP_PT_SI },
+						      { 16000, E1_RTP_PT_FULL_SD }, { 16000, E1_RTP_PT_SI } };
+
 INSTANTIATE_TEST_SUITE_P(Quiet, E1_Recovery_Gap,
-			 ::testing::Values(Gap_Row{ 0.5, true }, Gap_Row{ 0.5, false }, Gap_Row{ 3, true },
-					   Gap_Row{ 3, false }, Gap_Row{ 30, true }, Gap_Row{ 30, false }),
+			 ::testing::Values(Gap_Row{ 0.5, true, kEveryRingAndType }, Gap_Row{ 0.5, false, kEveryRingAndType },
+					   Gap_Row{ 3, true, kQuietChannels }, Gap_Row{ 3, false, kQuietChannels },
+					   Gap_Row{ 30, true, kQuietChannels }, Gap_Row{ 30, false, kQuietChannels }),
 			 [](const auto &info) {
 				 return std::string(info.param.a_quiet ? "FarEndFast" : "FarEndSlow") +
 					std::to_string(static_cast<int>(info.param.quiet_s * 10)) + "Tenths";
