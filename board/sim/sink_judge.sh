@@ -1,6 +1,7 @@
-# A sink's lock at the end of a window, for the whole-gateway checks (sourced).
+# A sink's figures and its lock at the end of a window, for the whole-gateway checks (sourced).
 
-sink_field() { grep "^ch=$2 " "$1" | tr ' ' '\n' | sed -n "s/^$3=//p"; }
+# figure STATUS CH NAME: the figure NAME of channel CH in a board's status text.
+figure() { grep "^ch=$2 " "$1" | tr ' ' '\n' | sed -n "s/^$3=//p"; }
 
 # sink_locked_again END LATER CH: the sink of channel CH held the pattern at the status END,
 # or it had lost it there and found it again by the status LATER. Where octets that came
@@ -8,8 +9,8 @@ sink_field() { grep "^ch=$2 " "$1" | tr ' ' '\n' | sed -n "s/^$3=//p"; }
 # that never found the pattern again has the same count of locks in LATER as in END.
 sink_locked_again() {
 	local end_syncs later_syncs
-	[ "$(sink_field "$1" "$3" sync)" = 1 ] && return 0
-	end_syncs=$(sink_field "$1" "$3" syncs)
-	later_syncs=$(sink_field "$2" "$3" syncs)
+	[ "$(figure "$1" "$3" sync)" = 1 ] && return 0
+	end_syncs=$(figure "$1" "$3" syncs)
+	later_syncs=$(figure "$2" "$3" syncs)
 	[ -n "$end_syncs" ] && [ -n "$later_syncs" ] && [ "$later_syncs" -gt "$end_syncs" ]
 }
