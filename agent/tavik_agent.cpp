@@ -145,8 +145,10 @@ bool Serve_Request(Tavik_Context_t &context, int connection, const std::string &
 	return true;
 }
 
-// A request is whole with its code, and a text request with the zero that ends its text; one
-// still short when the client stops or its time is up is taken as far as it came.
+// A request is whole with its code, and a text request with the receive that brings its text:
+// the text ends where that receive ended, its zero or not, as a client that sent no zero is
+// not kept waiting for one. One still short when the client stops or its time is up is taken
+// as far as it came.
 Request_Step_t Request_Step(Tavik_Context_t &context, Request_Connection_t &connection, bool ended)
 {
 	const std::string &received = connection.Received;
@@ -154,8 +156,7 @@ Request_Step_t Request_Step(Tavik_Context_t &context, Request_Connection_t &conn
 	if (received.size() >= sizeof(code))
 		std::memcpy(&code, received.data(), sizeof(code));
 	if (!ended && (received.size() < sizeof(code) ||
-		       (code == ZEM_SOCKET_CMD_ENUM_zem_syslog_message &&
-			received.find('\0', sizeof(code)) == std::string::npos)))
+		       (code == ZEM_SOCKET_CMD_ENUM_zem_syslog_message && received.size() == sizeof(code))))
 		return Request_Step_t::WAIT;
 	if (received.empty())
 		return Request_Step_t::CLOSE;

@@ -108,10 +108,10 @@ bool Has_Ended(const std::string &stat)
 int Console_Sessions_Count(const std::string &proc, const std::string &program)
 {
 	int count = 1; // the caller
-	// A process names itself whatever it likes; what it runs, only the kernel says.
-	const std::string own = program.empty() ? Link_Read("/proc/self/exe") : program;
-	if (own.empty())
-		return count;
+	// A process names itself whatever it likes; what it runs, only the kernel says. Where the
+	// kernel does not say (the caller's own link, or another's, cannot be read), the names
+	// decide: a count that cannot read a process never admits more sessions.
+	const std::string own = program.empty() ? Link_Read(proc + "/self/exe") : program;
 	DIR *folder = ::opendir(proc.c_str());
 	if (!folder)
 		return count;
@@ -122,9 +122,8 @@ int Console_Sessions_Count(const std::string &proc, const std::string &program)
 		if (pid <= 0 || *end != '\0' || pid == self)
 			continue;
 		const std::string base = proc + "/" + entry->d_name;
-		errno = 0;
-		const std::string exe = Link_Read(base + "/exe");
-		const bool hidden = exe.empty() && (errno == EACCES || errno == EPERM);
+		const std::string exe = own.empty() ? std::string() : Link_Read(base + "/exe");
+		const bool hidden = exe.empty();
 		if (!hidden && exe != own)
 			continue;
 		const std::string cmdline = Proc_File_Read(base + "/cmdline");

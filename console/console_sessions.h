@@ -5,10 +5,11 @@
 #include <string>
 
 // Processes that run the program (their exe link under proc resolves to program, by default
-// to the calling process's own) with the control switch -ctrl among their arguments, leaving
+// to the calling process's own, proc's self/exe) with the control switch -ctrl among their arguments, leaving
 // out processes that have ended (zombie or dead). What a process calls itself does not count,
-// except where the exe link is hidden (another user's process, and the caller is not root):
-// there the process counts when the kernel's name for it and its first word are the program's.
+// except where an exe link cannot be read (another user's process and the caller is not root,
+// or a process folder that gives no links; the caller's own unread makes every one so): there
+// the process counts when the kernel's name for it and its first word are the program's.
 // The calling process counts once whatever its command line says, so the result is the number
 // of sessions including the caller's. proc: the process folder.
 int Console_Sessions_Count(const std::string &proc = "/proc", const std::string &program = "");

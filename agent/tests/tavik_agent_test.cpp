@@ -223,9 +223,9 @@ TEST_F(Tavik_Agent, AWholeMessageIsServedWhileOthersHangHalfSent)
 		ASSERT_GE(silent.back(), 0);
 		partial.push_back(held.Connect(Dir.Path("zel")));
 		ASSERT_GE(partial.back(), 0);
-		// From one byte of the code to all of the text but its zero.
+		// From one byte of the code to the whole code, its text not begun.
 		requests.push_back(Code(48, "held " + std::to_string(i)));
-		const int part = i < 5 ? i % 4 + 1 : static_cast<int>(requests.back().size()) - 1;
+		const int part = i % 4 + 1;
 		ASSERT_EQ(::send(partial.back(), requests.back().data(), part, MSG_NOSIGNAL), part);
 	}
 	const int whole = held.Connect(Dir.Path("zel"));
@@ -240,7 +240,7 @@ TEST_F(Tavik_Agent, AWholeMessageIsServedWhileOthersHangHalfSent)
 	}
 	std::vector<std::string> written{"whole"};
 	for (int i = 9; i >= 0; i--) {
-		const std::size_t part = i < 5 ? i % 4 + 1 : requests[i].size() - 1;
+		const std::size_t part = i % 4 + 1;
 		const std::size_t rest = requests[i].size() - part;
 		ASSERT_EQ(::send(partial[i], requests[i].data() + part, rest, MSG_NOSIGNAL), static_cast<ssize_t>(rest));
 		ASSERT_EQ(Held_Client_Reply(partial[i]), std::vector<uint8_t>({1, 0, 0, 0})) << "partial " << i;
@@ -249,6 +249,23 @@ TEST_F(Tavik_Agent, AWholeMessageIsServedWhileOthersHangHalfSent)
 	EXPECT_EQ(Texts("zem_messages"), written);
 	for (const int fd : silent)
 		EXPECT_TRUE(Held_Client_Untouched(fd));
+}
+
+// A text that comes without its zero ends where its receive ended: it is acked and written
+// while the client still holds the connection and sends nothing more, never at the receive
+// time-out (an hour here).
+TEST_F(Tavik_Agent, ATextWithoutItsZeroIsTakenAtItsReceive)
+{
+	Setup.Receive_Timeout_Ms = 3600 * 1000;
+	ASSERT_NO_FATAL_FAILURE(Server_Start());
+	Tavik_Startup_End(*Context);
+	Held_Clients_t held;
+	const int client = held.Connect(Dir.Path("zel"));
+	ASSERT_GE(client, 0);
+	const std::string request = Code(48, "no zero", false);
+	ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+	EXPECT_EQ(Held_Client_Reply(client), std::vector<uint8_t>({1, 0, 0, 0}));
+	EXPECT_EQ(Texts("zem_messages"), std::vector<std::string>{"no zero"});
 }
 
 TEST_F(Tavik_Agent, AnUnusableSocketEndsTheServerAtOnce)

@@ -2,7 +2,11 @@
 #include "board/sim/proc_fuse.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fuse.h>
@@ -78,6 +82,56 @@ int Op_Getattr(const char *path, struct stat *st, fuse_file_info *)
 	return fstatat(Self().Below, Below_Name(path).c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -errno;
 }
 
+// The fields of a process's status that decide who may look into it; no Tgid when it has ended.
+struct Process_Rights_t {
+	long Tgid = 0;
+	long Uid[4] = {-1, -1, -1, -1}, Gid[4] = {-1, -1, -1, -1}; // real, effective, saved, file system
+	uint64_t Permitted = 0, Effective = 0;
+};
+
+Process_Rights_t Rights_Of(const std::string &pid)
+{
+	Process_Rights_t rights;
+	const int fd = openat(Self().Below, (pid + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return rights;
+	std::string text;
+	char chunk[4096];
+	for (ssize_t n; (n = read(fd, chunk, sizeof(chunk))) > 0;)
+		text.append(chunk, static_cast<size_t>(n));
+	close(fd);
+	auto field = [&](const char *name) {
+		const size_t at = text.find(std::string("\n") + name + ":");
+		return at == std::string::npos ? "" : text.c_str() + at + std::strlen(name) + 2;
+	};
+	rights.Tgid = std::atol(field("Tgid"));
+	for (auto [name, ids] : {std::pair{"Uid", rights.Uid}, std::pair{"Gid", rights.Gid}})
+		std::sscanf(field(name), "%ld %ld %ld %ld", &ids[0], &ids[1], &ids[2], &ids[3]);
+	rights.Permitted = std::strtoull(field("CapPrm"), nullptr, 16);
+	rights.Effective = std::strtoull(field("CapEff"), nullptr, 16);
+	return rights;
+}
+
+// The links of a process (its program, folders, open files, namespaces) the kernel shows only
+// to a caller that may look into it: the process itself, a caller with CAP_SYS_PTRACE, or one
+// whose file system user and group are the process's every user and group and whose
+// capabilities cover the process's. This server may look into every process, so it answers
+// for its caller as the kernel would.
+bool Caller_May_Look_Into(const std::string &pid)
+{
+	constexpr uint64_t sys_ptrace = uint64_t{1} << 19;
+	const Process_Rights_t caller = Rights_Of(std::to_string(fuse_get_context()->pid));
+	const Process_Rights_t target = Rights_Of(pid);
+	if (caller.Tgid == 0 || target.Tgid == 0)
+		return false;
+	if (caller.Tgid == target.Tgid || (caller.Effective & sys_ptrace) != 0)
+		return true;
+	for (int i = 0; i < 3; ++i)
+		if (target.Uid[i] != caller.Uid[3] || target.Gid[i] != caller.Gid[3])
+			return false;
+	return (target.Permitted & ~caller.Permitted) == 0;
+}
+
 int Op_Readlink(const char *path, char *buffer, size_t size)
 {
 	std::string target;
@@ -87,7 +141,12 @@ int Op_Readlink(const char *path, char *buffer, size_t size)
 	} else if (std::strcmp(path, "/thread-self") == 0) {
 		target = pid + "/task/" + pid;
 	} else {
-		const ssize_t n = readlinkat(Self().Below, Below_Name(path).c_str(), buffer, size - 1);
+		const std::string below = Below_Name(path);
+		const size_t slash = below.find('/');
+		if (slash != std::string::npos && slash > 0 &&
+		    below.find_first_not_of("0123456789") == slash && !Caller_May_Look_Into(below.substr(0, slash)))
+			return -EACCES;
+		const ssize_t n = readlinkat(Self().Below, below.c_str(), buffer, size - 1);
 		if (n < 0)
 			return -errno;
 		buffer[n] = '\0';

@@ -430,6 +430,29 @@ TEST_F(Console_Admission, Where_The_Program_Is_Hidden_The_Kernels_Name_Decides)
 	EXPECT_EQ(WEXITSTATUS(status), 2) << "this one and the named session";
 }
 
+// Where the exe links cannot be read (a process folder that gives none, as a stand-in's may;
+// the caller's own among them, or not), the kernel's name and the first word decide: the count
+// never falls to admit more sessions.
+TEST_F(Console_Admission, Unread_Exe_Links_Fall_Back_To_The_Names)
+{
+	const std::string proc = Dir.Path("proc");
+	auto write = [&](const std::string &pid, std::string_view cmdline, const std::string &stat) {
+		std::filesystem::create_directories(proc + "/" + pid);
+		Dir.Write("proc/" + pid + "/cmdline", std::string(cmdline));
+		Dir.Write("proc/" + pid + "/stat", stat);
+	};
+	using namespace std::string_view_literals;
+	write("101", "/tmp/kelto_test\0-ctrl\0"sv, "101 (kelto_test) S 1");
+	write("102", "kelto_test\0-nosfp\0-ctrl\0"sv, "102 (kelto_test) R 1");
+	write("103", "sh\0-ctrl\0"sv, "103 (sh) S 1");					  // another program
+	write("104", "/tmp/kelto_test\0-ctrl\0"sv, "104 (kelto_test) Z 1");		  // ended
+	write("105", "/tmp/kelto_test\0-daemon\0"sv, "105 (kelto_test) S 1");		  // the daemon
+	write("106", "/tmp/kelto_test\0-ctrl\0"sv, "106 (python3) S 1");		  // says it is
+	write("107", "/usr/bin/python3\0/tmp/kelto_test\0-ctrl\0"sv, "107 (kelto_test) S 1"); // named so
+	for (const std::string program : {"", "/tmp/kelto_test"})
+		EXPECT_EQ(Console_Sessions_Count(proc, program), 3) << "own program \"" << program << "\"";
+}
+
 // A count file that cannot be written is said, and the count from the processes still decides.
 TEST_F(Console_Admission, An_Unwritable_Count_File_Is_Said_And_Admits_By_The_Count)
 {
