@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -41,6 +42,19 @@ std::string Go_Index(const std::string &text)
 }
 
 const std::string Denied = Go_Index("Access Denied");
+const std::string Expired = Go_Index("Login - Failed (the login page expired; try again)");
+
+// The reply without the device token that a login hands out; the token in device.
+std::string Without_Device(const std::string &reply, std::string *device = nullptr)
+{
+	static const std::regex line("<!-- Device_Token=([0-9a-f]{32}) -->\n");
+	std::smatch found;
+	if (!std::regex_search(reply, found, line))
+		return reply;
+	if (device)
+		*device = found[1];
+	return found.prefix().str() + found.suffix().str();
+}
 const std::string Template = "<p>the full page</p>\n";
 
 class Request_Handler : public ::testing::Test {
@@ -85,7 +99,7 @@ protected:
 	std::string Login(const std::string &login, const std::string &password, const std::string &address = "10.0.0.1")
 	{
 		const std::string nonce = Challenge(address);
-		EXPECT_EQ(Post(Login_Body(login, password, nonce), "", address), Template) << login;
+		EXPECT_EQ(Without_Device(Post(Login_Body(login, password, nonce), "", address)), Template) << login;
 		return "Session_Token=" + nonce;
 	}
 
@@ -116,16 +130,9 @@ protected:
 
 TEST_F(Request_Handler, Login_Takes_One_Fresh_Challenge_Of_The_Asking_Address)
 {
-	// Each row: a challenge handed out as the row says, then the login with the row's answer.
-	struct Case_t {
-		const char *Name;
-		std::string Nonce;           // sent as Password_Code
-		std::string Answer_Password; // the password the answer is built from
-		std::string Reply;
-	};
 	const std::string foreign = Challenge("10.0.0.2");
 	const std::string used = Challenge();
-	EXPECT_EQ(Post(Login_Body("admin", "a1", used), ""), Template);
+	EXPECT_EQ(Without_Device(Post(Login_Body("admin", "a1", used), "")), Template);
 	const std::string old = Challenge();
 	Now += ZEM_Web_Nonce_Valid_S;
 	const std::string wrong_first = Challenge();
@@ -135,18 +142,19 @@ TEST_F(Request_Handler, Login_Takes_One_Fresh_Challenge_Of_The_Asking_Address)
 	for (std::size_t at = upper_body.find("Code=", upper_body.find("MD5_Code")) + 5; at < upper_body.size() && upper_body[at] != '&'; at++)
 		upper_body[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper_body[at])));
 	EXPECT_EQ(Post(upper_body, ""), Denied) << "upper-case answer";
-	for (const Case_t &c : std::vector<Case_t>{
-		     {"never issued", "00112233445566778899aabbccddeeff", "a1", Denied},
-		     {"issued to another address", foreign, "a1", Denied},
-		     {"used before", used, "a1", Denied},
-		     {"older than a minute", old, "a1", Denied},
-		     {"spent by a wrong answer", wrong_first, "a1", Denied},
-		     {"spent by an upper-case answer", upper, "a1", Denied},
-		     {"no challenge", "", "a1", Denied},
+	// A challenge that is not held checks no password: the page is told to ask again.
+	for (const auto &[name, nonce] : std::vector<std::pair<const char *, std::string>>{
+		     {"never issued", "00112233445566778899aabbccddeeff"},
+		     {"issued to another address", foreign},
+		     {"used before", used},
+		     {"older than a minute", old},
+		     {"spent by a wrong answer", wrong_first},
+		     {"spent by an upper-case answer", upper},
+		     {"no challenge", ""},
 	     }) {
-		EXPECT_EQ(Post(Login_Body("admin", c.Answer_Password, c.Nonce), ""), c.Reply) << c.Name;
+		EXPECT_EQ(Post(Login_Body("admin", "a1", nonce), ""), Expired) << name;
 	}
-	EXPECT_EQ(Post(Login_Body("admin", "a1", Challenge()), ""), Template);
+	EXPECT_EQ(Without_Device(Post(Login_Body("admin", "a1", Challenge()), "")), Template);
 }
 
 TEST_F(Request_Handler, Failed_Logins_Make_The_Next_Try_Wait)
@@ -645,7 +653,7 @@ TEST_F(Request_Handler, A_Daemon_That_Does_Not_Answer_Is_Said_Busy_After_One_Tim
 	EXPECT_TRUE(device.ends_with(busy.str())) << device;
 	EXPECT_LE(daemon.Connections(), 1u) << "one time-out, not one per record";
 	EXPECT_EQ(Post("Submit_Reboot=1", admin), Message("Reboot - Failed") + busy.str());
-	EXPECT_EQ(Post(Login_Body("bob", "b1", Challenge()), ""), Template + busy.str());
+	EXPECT_EQ(Without_Device(Post(Login_Body("bob", "b1", Challenge()), "")), Template + busy.str());
 	// A daemon that is gone is no busy one.
 	daemon.Release();
 	EXPECT_EQ(Post("Submit_Reboot=1", admin), Message("Reboot - Failed"));
@@ -690,7 +698,7 @@ TEST_F(Request_Handler, Over_Http_The_Token_Comes_From_The_Cookie_Header_And_The
 	const std::string reply = post(origin, "Submit_Login_Challenge=1");
 	ASSERT_EQ(reply.size(), 63u) << reply;
 	const std::string nonce = reply.substr(29, 32);
-	EXPECT_EQ(post(origin, Login_Body("bob", "b1", nonce)), Template);
+	EXPECT_EQ(Without_Device(post(origin, Login_Body("bob", "b1", nonce))), Template);
 	const std::string cookie = "Cookie: theme=1; Session_Token=" + nonce + "\r\n";
 	const std::string users = post(origin + cookie, "Submit_Get_Table_Users=1");
 	EXPECT_NE(users.find(">bob<"), std::string::npos) << users;
