@@ -195,6 +195,137 @@ TEST_F(Request_Handler, Filled_Failure_Tables_Lock_No_Fresh_Address_Out)
 	EXPECT_EQ(Post("", cookie, "10.0.9.9"), Template);
 }
 
+// The owner under attack: both failed-login tables filled as a LAN would (made-up names from one
+// address, one wrong try from each of as many more), then wrong logins from fresh addresses at a
+// rate while the owner logs in with the right password. Board seconds: within each, the
+// attacker's tries come first, so that it takes any pace that opens at it. A browser that logged
+// in before, or the address it did so from, gets in at its first try; a fresh browser from a
+// fresh address within 10 tries of a minute; and the attacker's guesses checked stay few.
+class Login_Attack : public Request_Handler {
+protected:
+	enum class Owner_t { Device_Cookie, Known_Address, Fresh };
+
+	void Tables_Fill()
+	{
+		for (std::size_t i = 0; i < ZEM_Web_Login_Failures_Max; i++)
+			Context->Sessions.Login_Failed("10.9.0.1", "made_up" + std::to_string(i));
+		for (std::size_t i = 0; i <= ZEM_Web_Login_Failures_Max; i++)
+			Context->Sessions.Login_Failed("10.9.1." + std::to_string(i), "admin");
+	}
+
+	// One wrong login from a fresh address; true when its password was checked.
+	bool Guess()
+	{
+		const std::string from = "10.2." + std::to_string(Guesses / 250) + "." + std::to_string(Guesses % 250 + 1);
+		Guesses++;
+		return Post(Login_Body("admin", "guess", Challenge(from)), "", from) == Denied;
+	}
+
+	// The owner's try from the address with the browser's device token, which the browser
+	// replaces with the one a login hands out; the reply without it.
+	std::string Owner_Try(const std::string &from, std::string &device)
+	{
+		const std::string cookie = "theme=1; Device_Token=" + device;
+		const std::string reply = Post("Submit_Login_Challenge=1", cookie, from);
+		const std::string nonce = reply.size() == 63 ? reply.substr(29, 32) : "";
+		return Without_Device(Post(Login_Body("admin", "a1", nonce), cookie, from), &device);
+	}
+
+	int Guesses = 0;
+};
+
+TEST_F(Login_Attack, The_Owner_Gets_In_While_Fresh_Addresses_Guess)
+{
+	struct Case_t {
+		Owner_t Owner;
+		double Rate;  // wrong logins a second
+	};
+	for (const Case_t &c : std::vector<Case_t>{
+		     {Owner_t::Device_Cookie, 0.5}, {Owner_t::Device_Cookie, 10}, {Owner_t::Device_Cookie, 50},
+		     {Owner_t::Known_Address, 0.5}, {Owner_t::Known_Address, 10}, {Owner_t::Known_Address, 50},
+		     {Owner_t::Fresh, 0.5}, {Owner_t::Fresh, 10}, {Owner_t::Fresh, 50}}) {
+		SetUp();
+		Guesses = 0;
+		const std::string owner = c.Owner == Owner_t::Known_Address ? "10.0.5.1" : "10.0.6.1";
+		std::string device;
+		if (c.Owner != Owner_t::Fresh) {
+			// An earlier login, as the browser or the address would have made it; a script
+			// keeps no cookie.
+			Without_Device(Post(Login_Body("admin", "a1", Challenge("10.0.5.1")), "", "10.0.5.1"), &device);
+			if (c.Owner != Owner_t::Device_Cookie)
+				device.clear();
+		}
+		Tables_Fill();
+		Now += 1;
+		int tries = 0, successes = 0, first_success = 0, checked = 0;
+		int64_t next_try = Now;
+		double owed = 0;
+		const int64_t start = Now;
+		for (; Now < start + 60; Now++) {
+			for (owed += c.Rate; owed >= 1; owed--)
+				checked += Guess();
+			if (Now < next_try)
+				continue;
+			// A browser that logged in before tries every 6 s, each time from another address
+			// when it shows its cookie; a fresh one as soon as it was told it may.
+			const std::string from = c.Owner == Owner_t::Device_Cookie ? "10.0.6." + std::to_string(tries + 2) : owner;
+			std::string shown = device;
+			const std::string reply = Owner_Try(from, shown);
+			if (c.Owner == Owner_t::Device_Cookie)
+				device = shown;
+			tries++;
+			if (reply == Template) {
+				successes++;
+				first_success = first_success ? first_success : tries;
+				EXPECT_EQ(Post("Submit_Logout=1", "", from), Go_Index("Logout"));
+				next_try = c.Owner == Owner_t::Fresh ? INT64_MAX : Now + 6;
+				continue;
+			}
+			std::smatch wait;
+			static const std::regex told("try again in ([0-9]+) s");
+			next_try = Now + (std::regex_search(reply, wait, told) ? std::max(1, std::stoi(wait[1])) : 1);
+		}
+		const std::string row = std::string(c.Owner == Owner_t::Device_Cookie   ? "device cookie"
+						    : c.Owner == Owner_t::Known_Address ? "known address"
+											: "fresh browser") +
+					" at " + (std::ostringstream() << c.Rate).str() + "/s: " + std::to_string(successes) + " of " +
+					std::to_string(tries) + ", " + std::to_string(checked) + " guesses checked";
+		if (c.Owner == Owner_t::Fresh) {
+			EXPECT_EQ(successes, 1) << row;
+			EXPECT_LE(first_success, 10) << row;
+		} else {
+			EXPECT_EQ(successes, tries) << row;
+			EXPECT_EQ(tries, 10) << row;
+		}
+		// Two slow paces at most: never a guess a second.
+		EXPECT_LE(checked, 60) << row;
+		RecordProperty(row, "");
+	}
+}
+
+// A flood of login challenges from more addresses than the device holds challenges for, between
+// the owner's challenge and its answer: a browser with its device token logs in at once, any
+// other is told that its login page expired, never that its password was wrong.
+TEST_F(Login_Attack, A_Challenge_Flood_Denies_No_Right_Password)
+{
+	std::string device;
+	Without_Device(Post(Login_Body("admin", "a1", Challenge("10.0.5.1")), "", "10.0.5.1"), &device);
+	ASSERT_EQ(device.size(), 32u);
+	for (int round = 0; round < 8; round++) {
+		Now++;
+		const std::string cookie = "Device_Token=" + device;
+		const std::string kept = Post("Submit_Login_Challenge=1", cookie, "10.0.6.1");
+		const std::string plain = Challenge("10.0.7.1");
+		for (int i = 0; i < 1200; i++)
+			Challenge("10.3." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+		ASSERT_EQ(kept.size(), 63u) << kept;
+		EXPECT_EQ(Without_Device(Post(Login_Body("admin", "a1", kept.substr(29, 32)), cookie, "10.0.6.1"), &device),
+			  Template)
+			<< "round " << round;
+		EXPECT_EQ(Post(Login_Body("admin", "a1", plain), "", "10.0.7.1"), Expired) << "round " << round;
+	}
+}
+
 // A right password whose session file cannot be written is told as such, not as a wrong one.
 TEST_F(Request_Handler, A_Session_That_Cannot_Be_Stored_Is_Said_So)
 {
