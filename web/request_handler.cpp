@@ -17,6 +17,7 @@
 #include "web/html_escape.h"
 #include "web/page_assembly.h"
 #include "web/page_context.h"
+#include "web/web_enums.h"
 #include "web/web_session.h"
 #include "web/web_socket.h"
 #include "web/web_server.h"
@@ -157,26 +158,42 @@ bool Time_Save(Context_t &c, Request_t &r)
 // Follows a save's table: the operator is told when the save did not take whole, and which
 // posted fields the record (read back after the save) does not hold; or, with auto-apply off,
 // that the save waits for Apply Changes. The page script reads it by its id.
+// A posted field as the page shows it: the title of its row, or of its column and the channel.
+std::string Field_Shown(Context_t &c, const ZEM_Form_Item_t &item)
+{
+	const auto &fields = c.Parameter_Table.Parameter_List;
+	std::string title;
+	if (item.Channel >= 0)
+		title = ZEM_Parameter_Title(item.Parameter);
+	else if (item.Parameter >= 0 && item.Parameter < ZEM_Parameter_Slots && fields[item.Parameter])
+		title = fields[item.Parameter]->Title;
+	if (title.empty())
+		return item.Name;
+	return item.Channel >= 0 ? title + " of channel " + std::to_string(item.Channel + 1) : title;
+}
+
 void Save_Report(Context_t &c, const Request_t &r, bool saved)
 {
-	std::string names;
+	std::string names, shown_names;
 	for (const ZEM_Form_Item_t &item : r.Form) {
 		const bool taken = r.Action == ZEM_Submit_Config_Table_Time_Save
 					   ? saved || item.Parameter != ZEM_Parameter_Config_Device_Time
 					   : r.Action == ZEM_Submit_Config_Table_Switch_L2_Save ||
 						     Form_Config_Item_Taken(c, item, *c.Config);
-		if (!taken)
-			names += (names.empty() ? "" : " ") + item.Name;
+		if (taken)
+			continue;
+		names += (names.empty() ? "" : " ") + item.Name;
+		const std::string refusal = Form_Config_Item_Refusal(c, item);
+		shown_names += (shown_names.empty() ? "" : "; ") + Field_Shown(c, item) + (refusal.empty() ? "" : ": " + refusal);
 	}
 	if (saved && names.empty()) {
 		if (!c.Changes_Apply_Auto && r.Action != ZEM_Submit_Config_Table_Time_Save)
 			c.Output << "<p id='" << ZEM_Web_Save_Not_Applied_Id << "'>Saved, not applied</p>\n";
 		return;
 	}
-	const std::string shown = HTML_Escape(names);
-	c.Output << "<p id='" << ZEM_Web_Save_Failed_Id << "' data-fields='" << shown << "'>Save - Failed";
+	c.Output << "<p id='" << ZEM_Web_Save_Failed_Id << "' data-fields='" << HTML_Escape(names) << "'>Save - Failed";
 	if (!names.empty())
-		c.Output << " (not taken: " << shown << ")";
+		c.Output << " (not taken: " << HTML_Escape(shown_names) << ")";
 	c.Output << "</p>\n";
 }
 

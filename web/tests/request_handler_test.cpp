@@ -650,10 +650,14 @@ TEST_F(Request_Handler, A_Save_That_Did_Not_Take_Is_Reported_With_Its_Fields)
 		const auto *bytes = reinterpret_cast<const uint8_t *>(&r);
 		return Fake_Daemon_Bytes_t(bytes, bytes + sizeof(r));
 	};
-	auto report = [](const std::string &fields) {
+	// The page script reads the names; the operator the titles the page shows, with the
+	// console's reason for a value refused.
+	auto report = [](const std::string &fields, const std::string &shown) {
 		return "<p id='Save_Failed' data-fields='" + fields + "'>Save - Failed" +
-		       (fields.empty() ? "" : " (not taken: " + fields + ")") + "</p>\n";
+		       (fields.empty() ? "" : " (not taken: " + shown + ")") + "</p>\n";
 	};
+	const std::string refused = "Remote IP of channel 1: Not Valid; BUF of channel 1: Value out of range "
+				    "(2000..200000); En of channel 5: Not Valid";
 	const std::string form = "Channel1_Enabled=1&Channel1_Remote_Port=5004&Channel1_Remote_IP=10.77.0.300"
 				 "&Channel1_Buffer_Size=999&Channel5_Enabled=1&Submit_Config_Channels_Save=1";
 	auto tail = [](const std::string &page, const std::string &end) {
@@ -668,7 +672,8 @@ TEST_F(Request_Handler, A_Save_That_Did_Not_Take_Is_Reported_With_Its_Fields)
 	daemon.Script({{.Reply = record(held)}});
 	std::string page = Post(form, admin);
 	EXPECT_EQ(page.rfind("<table>\n", 0), 0u) << page;
-	EXPECT_TRUE(tail(page, "</table>\n" + report("Channel1_Remote_Port Channel1_Remote_IP Channel1_Buffer_Size Channel5_Enabled")))
+	EXPECT_TRUE(tail(page, "</table>\n" + report("Channel1_Remote_Port Channel1_Remote_IP Channel1_Buffer_Size Channel5_Enabled",
+									      "RemPort of channel 1; " + refused)))
 		<< page;
 
 	// Taken: the record read back holds the new port; only the values no record can hold are
@@ -684,21 +689,39 @@ TEST_F(Request_Handler, A_Save_That_Did_Not_Take_Is_Reported_With_Its_Fields)
 		page = Post(body, admin);
 		EXPECT_EQ(page.rfind("<table>\n", 0), 0u) << page;
 		if (body == form)
-			EXPECT_TRUE(tail(page, "</table>\n" + report("Channel1_Remote_IP Channel1_Buffer_Size Channel5_Enabled"))) << page;
+			EXPECT_TRUE(tail(page, "</table>\n" + report("Channel1_Remote_IP Channel1_Buffer_Size Channel5_Enabled", refused))) << page;
 		else
 			EXPECT_TRUE(tail(page, "</table>\n")) << page;
 	}
 
+	// Values out of range are refused before the daemon sees them.
+	for (const auto &[body, shown] : std::vector<std::pair<std::string, std::string>>{
+		     {"Channel2_Remote_Port=70000&Submit_Config_Channels_Save=1",
+		      "RemPort of channel 2: Value out of range (0..65535)"},
+		     {"SYSLOG_Remote_Port=-1&Submit_Config_Syslog_Save=1",
+		      "SYSLOG Remote Port: Value out of range (0..65535)"},
+		     {"NTP_Time_Zone=15&Submit_Config_NTP_Save=1", "NTP Time Zone: Value out of range (-12..14)"},
+	     }) {
+		daemon.Script({{.Reply = record(held)}});
+		daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
+		daemon.Script({ack});
+		daemon.Script({ack});
+		daemon.Script({{.Reply = record(held)}});
+		page = Post(body, admin);
+		const std::string name = body.substr(0, body.find('='));
+		EXPECT_NE(page.find(report(name, shown)), std::string::npos) << page;
+	}
+
 	// The daemon does not answer at all: nothing was saved.
 	page = Post("Device_Description=x&Submit_Save_Device=1", admin);
-	EXPECT_TRUE(tail(page, report("Device_Description"))) << page;
+	EXPECT_TRUE(tail(page, report("Device_Description", "Hostname"))) << page;
 
 	// A time that is no time, and one the daemon refuses.
 	page = Post("Config_Device_Time=14.12.2026&Submit_Config_Table_Time_Save=1", admin);
-	EXPECT_TRUE(tail(page, report("Config_Device_Time"))) << page;
+	EXPECT_TRUE(tail(page, report("Config_Device_Time", "Time"))) << page;
 	daemon.Script({ack, {.Expect = 20, .Reply = Fake_Daemon_Int(2)}});
 	page = Post("Config_Device_Time=2026-12-14+10%3A20%3A30&Submit_Config_Table_Time_Save=1", admin);
-	EXPECT_TRUE(tail(page, report("Config_Device_Time"))) << page;
+	EXPECT_TRUE(tail(page, report("Config_Device_Time", "Time"))) << page;
 	daemon.Script({ack, {.Expect = 20, .Reply = Fake_Daemon_Int(1)}});
 	page = Post("Config_Device_Time=2026-12-14+10%3A20%3A30&Submit_Config_Table_Time_Save=1", admin);
 	EXPECT_EQ(page.find("Save_Failed"), std::string::npos) << page;
