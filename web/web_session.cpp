@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "common/md5.h"
 #include "web/lines_file.h"
@@ -112,9 +114,22 @@ int64_t ZEM_Web_Sessions_t::Now()
 	return now;
 }
 
+void ZEM_Web_Sessions_t::Nonce_Erase(std::deque<Nonce_t>::iterator at)
+{
+	if (at->Device.empty()) {
+		const auto held = Nonces_Held.find(at->Address);
+		if (--held->second == 0)
+			Nonces_Held.erase(held);
+		Nonces_Ordinary--;
+	}
+	Nonces.erase(at);
+}
+
 void ZEM_Web_Sessions_t::Nonces_Prune(int64_t now)
 {
-	std::erase_if(Nonces, [now](const Nonce_t &nonce) { return now - nonce.Issued >= ZEM_Web_Nonce_Valid_S; });
+	// Oldest first: the expired ones lead.
+	while (!Nonces.empty() && now - Nonces.front().Issued >= ZEM_Web_Nonce_Valid_S)
+		Nonce_Erase(Nonces.begin());
 }
 
 std::string ZEM_Web_Sessions_t::Random_Token()
@@ -143,31 +158,31 @@ std::string ZEM_Web_Sessions_t::Nonce_Issue(std::string_view address, std::strin
 	if (Web_Token_Valid(device) && Devices.contains(Web_Session_Token_Digest(device)))
 		kept = Web_Session_Token_Digest(device);
 	// A device's challenges give way only to its own: a flood of others never reaches them.
-	const auto of_device = [&kept](const Nonce_t &nonce) { return nonce.Device == kept; };
-	const auto of_address = [address](const Nonce_t &nonce) {
-		return nonce.Device.empty() && nonce.Address == address;
-	};
 	if (!kept.empty()) {
+		const auto of_device = [&kept](const Nonce_t &nonce) { return nonce.Device == kept; };
 		if (static_cast<std::size_t>(std::count_if(Nonces.begin(), Nonces.end(), of_device)) >=
 		    ZEM_Web_Nonces_Per_Device)
-			Nonces.erase(std::find_if(Nonces.begin(), Nonces.end(), of_device));
+			Nonce_Erase(std::find_if(Nonces.begin(), Nonces.end(), of_device));
 		Nonces.push_back({std::string(address), value, now, kept});
 		return value;
 	}
-	if (static_cast<std::size_t>(std::count_if(Nonces.begin(), Nonces.end(), of_address)) >=
-	    ZEM_Web_Nonces_Per_Address)
-		Nonces.erase(std::find_if(Nonces.begin(), Nonces.end(), of_address));
-	if (static_cast<std::size_t>(std::count_if(Nonces.begin(), Nonces.end(), of_device)) >= ZEM_Web_Nonces_Max) {
-		std::map<std::string_view, std::size_t> held;
-		std::string_view most;
-		for (const Nonce_t &nonce : Nonces)
-			if (nonce.Device.empty() && ++held[nonce.Address] > held[most])
-				most = nonce.Address;
-		const std::string heaviest(most);
-		Nonces.erase(std::find_if(Nonces.begin(), Nonces.end(), [&](const Nonce_t &nonce) {
-			return nonce.Device.empty() && nonce.Address == heaviest;
+	if (const auto held = Nonces_Held.find(address);
+	    held != Nonces_Held.end() && held->second >= ZEM_Web_Nonces_Per_Address)
+		Nonce_Erase(std::find_if(Nonces.begin(), Nonces.end(), [address](const Nonce_t &nonce) {
+			return nonce.Device.empty() && nonce.Address == address;
+		}));
+	// The address holding the most gives way, its oldest first (of several such, the one whose
+	// oldest is oldest). Counted as they come and go: a flood costs no pass over them all.
+	if (Nonces_Ordinary >= ZEM_Web_Nonces_Max) {
+		std::size_t most = 0;
+		for (const auto &[from, count] : Nonces_Held)
+			most = std::max(most, count);
+		Nonce_Erase(std::find_if(Nonces.begin(), Nonces.end(), [&](const Nonce_t &nonce) {
+			return nonce.Device.empty() && Nonces_Held.find(nonce.Address)->second == most;
 		}));
 	}
+	Nonces_Held[std::string(address)]++;
+	Nonces_Ordinary++;
 	Nonces.push_back({std::string(address), value, now, {}});
 	return value;
 }
@@ -175,14 +190,17 @@ std::string ZEM_Web_Sessions_t::Nonce_Issue(std::string_view address, std::strin
 bool ZEM_Web_Sessions_t::Nonce_Take(std::string_view address, std::string_view nonce)
 {
 	const std::lock_guard lock(Mutex);
-	Nonces_Prune(Now());
+	// Issued in order, the old ones lead; a clock set back (a test's) could leave one behind.
+	const int64_t now = Now();
+	Nonces_Prune(now);
 	const auto found = std::find_if(Nonces.begin(), Nonces.end(), [&](const Nonce_t &entry) {
 		return entry.Address == address && entry.Value == nonce;
 	});
 	if (found == Nonces.end())
 		return false;
-	Nonces.erase(found);
-	return true;
+	const bool fresh = now - found->Issued < ZEM_Web_Nonce_Valid_S;
+	Nonce_Erase(found);
+	return fresh;
 }
 
 namespace {

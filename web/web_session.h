@@ -138,11 +138,15 @@ private:
 	std::string Random_Token();
 	Failures_t *Trusted_Find(std::string_view address, std::string_view login, std::string_view device);
 	static void Trusted_Add(Trusted_Table_t &table, std::string key, std::string_view login, int64_t now);
+	void Nonce_Erase(std::deque<Nonce_t>::iterator at);
 	void Nonces_Prune(int64_t now);
 	bool Session_Drop(std::string_view address, std::string_view token);
 	bool Expired(const std::string &digest, int64_t now) const;
 
 	std::deque<Nonce_t> Nonces;            // oldest first
+	// The nonces of no device token: how many each address holds, and in all.
+	std::map<std::string, std::size_t, std::less<>> Nonces_Held;
+	std::size_t Nonces_Ordinary = 0;
 	Failures_Table_t Failures;              // (address, login)
 	std::map<std::string, Failures_t> Overflow;  // address: logins that found no place
 	int64_t Uncounted_Last = INT64_MIN / 2;  // the last failure that no count could take

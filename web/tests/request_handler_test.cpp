@@ -680,13 +680,17 @@ TEST_F(Request_Handler, A_Save_That_Did_Not_Take_Is_Reported_With_Its_Fields)
 	// named. A save whose every field took has no report.
 	ZEM_Config_Record_t taken = held;
 	taken.Config.Channels[0].Remote_Port = 5004;
-	for (const std::string &body : {form, std::string("Channel1_Remote_Port=5004&Submit_Config_Channels_Save=1")}) {
+	// A save the daemon takes, whose record read back is the one given.
+	auto save_taken = [&](const std::string &body, const ZEM_Config_Record_t &after) {
 		daemon.Script({{.Reply = record(held)}});
 		daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
 		daemon.Script({ack});
 		daemon.Script({ack});
-		daemon.Script({{.Reply = record(taken)}});
-		page = Post(body, admin);
+		daemon.Script({{.Reply = record(after)}});
+		return Post(body, admin);
+	};
+	for (const std::string &body : {form, std::string("Channel1_Remote_Port=5004&Submit_Config_Channels_Save=1")}) {
+		page = save_taken(body, taken);
 		EXPECT_EQ(page.rfind("<table>\n", 0), 0u) << page;
 		if (body == form)
 			EXPECT_TRUE(tail(page, "</table>\n" + report("Channel1_Remote_IP Channel1_Buffer_Size Channel5_Enabled", refused))) << page;
@@ -702,12 +706,7 @@ TEST_F(Request_Handler, A_Save_That_Did_Not_Take_Is_Reported_With_Its_Fields)
 		      "SYSLOG Remote Port: Value out of range (0..65535)"},
 		     {"NTP_Time_Zone=15&Submit_Config_NTP_Save=1", "NTP Time Zone: Value out of range (-12..14)"},
 	     }) {
-		daemon.Script({{.Reply = record(held)}});
-		daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
-		daemon.Script({ack});
-		daemon.Script({ack});
-		daemon.Script({{.Reply = record(held)}});
-		page = Post(body, admin);
+		page = save_taken(body, held);
 		const std::string name = body.substr(0, body.find('='));
 		EXPECT_NE(page.find(report(name, shown)), std::string::npos) << page;
 	}
