@@ -29,7 +29,8 @@ constexpr int ZEM_Web_Session_Idle_S = 30 * 60;
 // after ZEM_Web_Login_Delay_Max_S without a failure. A login that finds no place counts on its
 // address's shared count (at most ZEM_Web_Login_Failures_Max addresses); when that cannot be
 // had either, logins that have no count are tried one per ZEM_Web_Login_Uncounted_Interval_S
-// over all addresses, and as many again from addresses that were held off before and came back:
+// over all addresses, and as many again from addresses that were held off before and came back
+// (the last ZEM_Web_Login_Held_Max addresses held off within ZEM_Web_Login_Held_S):
 // many addresses then guess no faster than that, while a guesser whose every try comes from a
 // fresh address leaves the second pace to those who retry (full tables are easily made, and
 // holding every login off while they are would hand the device to whoever fills them).
@@ -45,9 +46,10 @@ constexpr int64_t ZEM_Web_Login_Held_S = 60;
 constexpr std::size_t ZEM_Web_Login_Trusted_Max = 256;
 constexpr std::size_t ZEM_Web_Token_Length = 32;
 
-// The cookie a successful login hands the browser: a random token of this device, kept here
-// (as its digest) until ZEM_Web_Login_Trusted_Max newer logins have pushed it out or its user
-// changed; the next login from that browser replaces it.
+// The cookie a successful login hands the browser: a random token of this device, kept in
+// memory (as its digest; a restart forgets it) until ZEM_Web_Login_Trusted_Max newer logins
+// have pushed it out or its user changed; the next login from that browser replaces it. It
+// paces logins only: the password is checked all the same.
 constexpr std::string_view ZEM_Web_Device_Cookie = "Device_Token";
 
 // The value of the first cookie of that name in the text of a Cookie header, when it is a token
