@@ -155,11 +155,8 @@ bool Time_Save(Context_t &c, Request_t &r)
 	       Web_Socket_Time_Send(c, text, sizeof(text));
 }
 
-// Follows a save's table: the operator is told when the save did not take whole, and which
-// posted fields the record (read back after the save) does not hold; or, with auto-apply off,
-// that the save waits for Apply Changes. The page script reads it by its id.
 // A posted field as the page shows it: the title of its row, or of its column and the channel.
-std::string Field_Shown(Context_t &c, const ZEM_Form_Item_t &item)
+std::string Field_Shown(const Context_t &c, const ZEM_Form_Item_t &item)
 {
 	const auto &fields = c.Parameter_Table.Parameter_List;
 	std::string title;
@@ -172,6 +169,11 @@ std::string Field_Shown(Context_t &c, const ZEM_Form_Item_t &item)
 	return item.Channel >= 0 ? title + " of channel " + std::to_string(item.Channel + 1) : title;
 }
 
+// Follows a save's table: the operator is told when the save did not take whole, and which
+// posted fields the record (read back after the save) does not hold, by their titles on the
+// page with the reason for a value refused (the page script marks them by the names in
+// data-fields); or, with auto-apply off, that the save waits for Apply Changes. The page
+// script reads it by its id.
 void Save_Report(Context_t &c, const Request_t &r, bool saved)
 {
 	std::string names, shown_names;
