@@ -3,6 +3,7 @@
 
 #include "web/form_apply.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -54,6 +55,54 @@ bool Number_In(const std::string &value, int32_t min, int32_t max, int32_t &n)
 	return n >= min && n <= max;
 }
 
+// The numbers of the configuration's bounded members. The console's limits: the driver takes
+// 12 bits of a VLAN ID, a port is 16 bits.
+struct Range_t {
+	ZEM_Parameter Id;
+	int32_t Min, Max;
+};
+
+constexpr Range_t Ranges[] = {
+	{ZEM_Parameter_Control_VLAN_ID, 0, VLAN_ID_Max},
+	{ZEM_Parameter_TDM_VLAN_ID, 0, VLAN_ID_Max},
+	{ZEM_Parameter_SYSLOG_Local_Port, 0, Port_Max},
+	{ZEM_Parameter_SYSLOG_Remote_Port, 0, Port_Max},
+	{ZEM_Parameter_DSCP, 0, ZEM_CONFIG_DSCP_MAX},
+	{ZEM_Parameter_SNMP_Version, 1, 3},
+	{ZEM_Parameter_SNMP_Trap_Version, 1, 3},
+	{ZEM_Parameter_SNMP_Trap_Destination_Port, 0, Port_Max},
+	{ZEM_Parameter_SNMP_Trap_Inform_Timeout, 0, INT32_MAX},
+	{ZEM_Parameter_SNMP_Trap_Inform_Retry_Times, 0, INT32_MAX},
+	{ZEM_Parameter_NTP_Force_Update_Time, 0, INT32_MAX},
+	{ZEM_Parameter_Code_Error_Count_Level, 0, INT32_MAX},
+	{ZEM_Parameter_Slip_Error_Count_Level, 0, INT32_MAX},
+	{ZEM_Parameter_NTP_Time_Zone, -12, 14},
+	{ZEM_Parameter_Channel_Local_Port, 0, Port_Max},
+	{ZEM_Parameter_Channel_Remote_Port, 0, Port_Max},
+	{ZEM_Parameter_Channel_Mode, 0, 4},
+	{ZEM_Parameter_Channel_Buffer_Size, 2000, 200000},
+	{ZEM_Parameter_Channel_Loopback, 0, 3},
+};
+
+constexpr const Range_t *Range_Find(int id)
+{
+	for (const Range_t &range : Ranges)
+		if (range.Id == id)
+			return &range;
+	return nullptr;
+}
+
+constexpr bool Ranged(int id)
+{
+	return std::any_of(std::begin(Ranges), std::end(Ranges), [id](const Range_t &range) { return range.Id == id; });
+}
+
+bool Number_In(const std::string &value, ZEM_Parameter id, int32_t &n)
+{
+	const Range_t *range = Range_Find(id);
+	return range && Number_In(value, range->Min, range->Max, n);
+}
+
 // ---- the members of the common block, one small setter per kind ----
 
 using Common_Setter_t = void (*)(Common_t &, const std::string &);
@@ -91,11 +140,12 @@ void MAC(Common_t &c, const std::string &v)
 	MAC_Str_To_Bytes(c.*Member, v.c_str());
 }
 
-template <auto Member, int32_t Min, int32_t Max>
+template <auto Member, ZEM_Parameter Id>
 void Bounded(Common_t &c, const std::string &v)
 {
+	static_assert(Ranged(Id));
 	int32_t n = 0;
-	if (Number_In(v, Min, Max, n))
+	if (Number_In(v, Id, n))
 		c.*Member = n;
 }
 
@@ -113,7 +163,7 @@ void TDM_VLAN_QOS(Common_t &c, const std::string &v)
 void DSCP(Common_t &c, const std::string &v)
 {
 	int32_t n = 0;
-	if (Number_In(v, 0, ZEM_CONFIG_DSCP_MAX, n))
+	if (Number_In(v, ZEM_Parameter_DSCP, n))
 		c.DSCP = static_cast<uint8_t>(n);
 }
 
@@ -161,22 +211,21 @@ constexpr Common_Rule_t Common_Rules[] = {
 	{ZEM_Parameter_Device_MAC, MAC<&Common_t::Device_MAC>},
 	{ZEM_Parameter_Control_VLAN_MAC, MAC<&Common_t::Control_VLAN_MAC>},
 	{ZEM_Parameter_TDM_VLAN_MAC, MAC<&Common_t::TDM_VLAN_MAC>},
-	// The console's limits: the driver takes 12 bits of a VLAN ID, a port is 16 bits.
-	{ZEM_Parameter_Control_VLAN_ID, Bounded<&Common_t::Control_VLAN_ID, 0, VLAN_ID_Max>},
-	{ZEM_Parameter_TDM_VLAN_ID, Bounded<&Common_t::TDM_VLAN_ID, 0, VLAN_ID_Max>},
-	{ZEM_Parameter_SYSLOG_Local_Port, Bounded<&Common_t::SYSLOG_Local_Port, 0, Port_Max>},
-	{ZEM_Parameter_SYSLOG_Remote_Port, Bounded<&Common_t::SYSLOG_Remote_Port, 0, Port_Max>},
+	{ZEM_Parameter_Control_VLAN_ID, Bounded<&Common_t::Control_VLAN_ID, ZEM_Parameter_Control_VLAN_ID>},
+	{ZEM_Parameter_TDM_VLAN_ID, Bounded<&Common_t::TDM_VLAN_ID, ZEM_Parameter_TDM_VLAN_ID>},
+	{ZEM_Parameter_SYSLOG_Local_Port, Bounded<&Common_t::SYSLOG_Local_Port, ZEM_Parameter_SYSLOG_Local_Port>},
+	{ZEM_Parameter_SYSLOG_Remote_Port, Bounded<&Common_t::SYSLOG_Remote_Port, ZEM_Parameter_SYSLOG_Remote_Port>},
 	{ZEM_Parameter_TDM_VLAN_QOS, TDM_VLAN_QOS},
 	{ZEM_Parameter_DSCP, DSCP},
-	{ZEM_Parameter_SNMP_Version, Bounded<&Common_t::SNMP_Version, 1, 3>},
-	{ZEM_Parameter_SNMP_Trap_Version, Bounded<&Common_t::SNMP_Trap_Version, 1, 3>},
-	{ZEM_Parameter_SNMP_Trap_Destination_Port, Bounded<&Common_t::SNMP_Trap_Destination_Port, 0, 65535>},
-	{ZEM_Parameter_SNMP_Trap_Inform_Timeout, Bounded<&Common_t::SNMP_Trap_Inform_Timeout, 0, INT32_MAX>},
-	{ZEM_Parameter_SNMP_Trap_Inform_Retry_Times, Bounded<&Common_t::SNMP_Trap_Inform_Retry_Times, 0, INT32_MAX>},
-	{ZEM_Parameter_NTP_Force_Update_Time, Bounded<&Common_t::NTP_Force_Update_Time, 0, INT32_MAX>},
-	{ZEM_Parameter_Code_Error_Count_Level, Bounded<&Common_t::Code_Error_Count_Level, 0, INT32_MAX>},
-	{ZEM_Parameter_Slip_Error_Count_Level, Bounded<&Common_t::Slip_Error_Count_Level, 0, INT32_MAX>},
-	{ZEM_Parameter_NTP_Time_Zone, Bounded<&Common_t::NTP_Time_Zone, -12, 14>},
+	{ZEM_Parameter_SNMP_Version, Bounded<&Common_t::SNMP_Version, ZEM_Parameter_SNMP_Version>},
+	{ZEM_Parameter_SNMP_Trap_Version, Bounded<&Common_t::SNMP_Trap_Version, ZEM_Parameter_SNMP_Trap_Version>},
+	{ZEM_Parameter_SNMP_Trap_Destination_Port, Bounded<&Common_t::SNMP_Trap_Destination_Port, ZEM_Parameter_SNMP_Trap_Destination_Port>},
+	{ZEM_Parameter_SNMP_Trap_Inform_Timeout, Bounded<&Common_t::SNMP_Trap_Inform_Timeout, ZEM_Parameter_SNMP_Trap_Inform_Timeout>},
+	{ZEM_Parameter_SNMP_Trap_Inform_Retry_Times, Bounded<&Common_t::SNMP_Trap_Inform_Retry_Times, ZEM_Parameter_SNMP_Trap_Inform_Retry_Times>},
+	{ZEM_Parameter_NTP_Force_Update_Time, Bounded<&Common_t::NTP_Force_Update_Time, ZEM_Parameter_NTP_Force_Update_Time>},
+	{ZEM_Parameter_Code_Error_Count_Level, Bounded<&Common_t::Code_Error_Count_Level, ZEM_Parameter_Code_Error_Count_Level>},
+	{ZEM_Parameter_Slip_Error_Count_Level, Bounded<&Common_t::Slip_Error_Count_Level, ZEM_Parameter_Slip_Error_Count_Level>},
+	{ZEM_Parameter_NTP_Time_Zone, Bounded<&Common_t::NTP_Time_Zone, ZEM_Parameter_NTP_Time_Zone>},
 	{ZEM_Parameter_SW_Eth_Event_Link_Up_Enable, Front_Ports<&Common_t::SW_Eth_Event_Link_Up_Enable>},
 	{ZEM_Parameter_SW_Eth_Event_Link_Down_Enable, Front_Ports<&Common_t::SW_Eth_Event_Link_Down_Enable>},
 };
@@ -243,18 +292,18 @@ void Channel_Item_Apply(ZEM_Config_Record_t &config, int channel, int parameter,
 		ch.Enable = Flag(v) ? 1 : 0;
 		break;
 	case ZEM_Parameter_Channel_Local_Port:
-		if (Number_In(v, 0, Port_Max, n))
+		if (Number_In(v, ZEM_Parameter_Channel_Local_Port, n))
 			ch.Local_Port = n;
 		break;
 	case ZEM_Parameter_Channel_Remote_IP:
 		IP_Str_To_Value(v.c_str(), ch.Remote_IP);
 		break;
 	case ZEM_Parameter_Channel_Remote_Port:
-		if (Number_In(v, 0, Port_Max, n))
+		if (Number_In(v, ZEM_Parameter_Channel_Remote_Port, n))
 			ch.Remote_Port = n;
 		break;
 	case ZEM_Parameter_Channel_Mode:
-		if (Number_In(v, 0, 4, n)) {
+		if (Number_In(v, ZEM_Parameter_Channel_Mode, n)) {
 			ch.Mode_E0 = Channel_Modes[n][0];
 			ch.Mode_AMI = Channel_Modes[n][1];
 			ch.Mode_OMC = Channel_Modes[n][2];
@@ -264,11 +313,11 @@ void Channel_Item_Apply(ZEM_Config_Record_t &config, int channel, int parameter,
 		ch.Reset_Mode = Number(v);
 		break;
 	case ZEM_Parameter_Channel_Buffer_Size:
-		if (Number_In(v, 2000, 200000, n))
+		if (Number_In(v, ZEM_Parameter_Channel_Buffer_Size, n))
 			ch.E1_Buf_Size = n;
 		break;
 	case ZEM_Parameter_Channel_Loopback:
-		if (Number_In(v, 0, 3, n))
+		if (Number_In(v, ZEM_Parameter_Channel_Loopback, n))
 			ch.Loopback = static_cast<uint8_t>(n << 4); // 0x10 local, 0x20 remote
 		break;
 	default:
@@ -375,14 +424,13 @@ bool Record_Equal(const ZEM_Config_Record_t &a, const ZEM_Config_Record_t &b)
 
 } // namespace
 
-bool Form_Config_Item_Taken(ZEM_Web_Page_Context_t &context, const ZEM_Form_Item_t &item,
-			    const ZEM_Config_Record_t &config)
+namespace {
+
+// A refused value leaves every member as it was, whatever the record held: it changes neither
+// an all-zero nor an all-ones record. A taken one changes at least one of them.
+bool Item_Refused(ZEM_Web_Page_Context_t &context, const ZEM_Form_Item_t &item)
 {
-	if (!Config_Member_Of(item.Parameter))
-		return true;
 	const ZEM_Form_t one{item};
-	// A refused value leaves every member as it was, whatever the record held: it changes
-	// neither an all-zero nor an all-ones record. A taken one changes at least one of them.
 	ZEM_Config_Record_t zeros, ones, zeros_after, ones_after;
 	std::memset(&zeros, 0, sizeof(zeros));
 	std::memset(&ones, 0xFF, sizeof(ones));
@@ -390,12 +438,34 @@ bool Form_Config_Item_Taken(ZEM_Web_Page_Context_t &context, const ZEM_Form_Item
 	ones_after = ones;
 	Form_Config_Apply(context, one, zeros_after);
 	Form_Config_Apply(context, one, ones_after);
-	if (Record_Equal(zeros, zeros_after) && Record_Equal(ones, ones_after))
+	return Record_Equal(zeros, zeros_after) && Record_Equal(ones, ones_after);
+}
+
+} // namespace
+
+bool Form_Config_Item_Taken(ZEM_Web_Page_Context_t &context, const ZEM_Form_Item_t &item,
+			    const ZEM_Config_Record_t &config)
+{
+	if (!Config_Member_Of(item.Parameter))
+		return true;
+	if (Item_Refused(context, item))
 		return false;
 	// The record holds the value when applying it once more changes nothing.
+	const ZEM_Form_t one{item};
 	ZEM_Config_Record_t again = config;
 	Form_Config_Apply(context, one, again);
 	return Record_Equal(again, config);
+}
+
+std::string Form_Config_Item_Refusal(ZEM_Web_Page_Context_t &context, const ZEM_Form_Item_t &item)
+{
+	if (!Config_Member_Of(item.Parameter) || !Item_Refused(context, item))
+		return {};
+	const Range_t *range = Range_Find(item.Parameter);
+	int32_t n = 0;
+	if (range && (item.Channel < 0 || item.Channel < context.Channels) && !Number_In(item.Value, range->Min, range->Max, n))
+		return "Value out of range (" + std::to_string(range->Min) + ".." + std::to_string(range->Max) + ")";
+	return "Not Valid";
 }
 
 bool Form_Time_Get(ZEM_Web_Page_Context_t &, const ZEM_Form_t &items, char (&text)[ZEM_Form_Time_Size])

@@ -2,6 +2,8 @@
 // A decoded form applied to the web program's working copies, and the working copies handed to
 // the daemon.
 
+#include <string>
+
 #include "web/form_parse.h"
 
 class ZEM_Web_Page_Context_t;
@@ -20,6 +22,11 @@ bool Form_Config_Apply(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &items,
 // its channel is not served), or the record holds another value. True for every other item.
 bool Form_Config_Item_Taken(ZEM_Web_Page_Context_t &context, const ZEM_Form_Item_t &item,
 			    const ZEM_Config_Record_t &config);
+
+// Why the item's value is refused, as the console says it: "Value out of range (m..n)" for a
+// number outside its member's range, "Not Valid" for any other refused value (or a channel not
+// served); empty when a record can take it, and for items that name no configuration member.
+std::string Form_Config_Item_Refusal(ZEM_Web_Page_Context_t &context, const ZEM_Form_Item_t &item);
 
 // Copies the value of the last Config_Device_Time item into the text when it reads
 // "YYYY-MM-DD HH:MM:SS"; false, text unchanged, when there is no such item or it does not.

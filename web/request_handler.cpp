@@ -17,6 +17,7 @@
 #include "web/html_escape.h"
 #include "web/page_assembly.h"
 #include "web/page_context.h"
+#include "web/web_enums.h"
 #include "web/web_session.h"
 #include "web/web_socket.h"
 #include "web/web_server.h"
@@ -154,29 +155,47 @@ bool Time_Save(Context_t &c, Request_t &r)
 	       Web_Socket_Time_Send(c, text, sizeof(text));
 }
 
+// A posted field as the page shows it: the title of its row, or of its column and the channel.
+std::string Field_Shown(const Context_t &c, const ZEM_Form_Item_t &item)
+{
+	const auto &fields = c.Parameter_Table.Parameter_List;
+	std::string title;
+	if (item.Channel >= 0)
+		title = ZEM_Parameter_Title(item.Parameter);
+	else if (item.Parameter >= 0 && item.Parameter < ZEM_Parameter_Slots && fields[item.Parameter])
+		title = fields[item.Parameter]->Title;
+	if (title.empty())
+		return item.Name;
+	return item.Channel >= 0 ? title + " of channel " + std::to_string(item.Channel + 1) : title;
+}
+
 // Follows a save's table: the operator is told when the save did not take whole, and which
-// posted fields the record (read back after the save) does not hold; or, with auto-apply off,
-// that the save waits for Apply Changes. The page script reads it by its id.
+// posted fields the record (read back after the save) does not hold, by their titles on the
+// page with the reason for a value refused (the page script marks them by the names in
+// data-fields); or, with auto-apply off, that the save waits for Apply Changes. The page
+// script reads it by its id.
 void Save_Report(Context_t &c, const Request_t &r, bool saved)
 {
-	std::string names;
+	std::string names, shown_names;
 	for (const ZEM_Form_Item_t &item : r.Form) {
 		const bool taken = r.Action == ZEM_Submit_Config_Table_Time_Save
 					   ? saved || item.Parameter != ZEM_Parameter_Config_Device_Time
 					   : r.Action == ZEM_Submit_Config_Table_Switch_L2_Save ||
 						     Form_Config_Item_Taken(c, item, *c.Config);
-		if (!taken)
-			names += (names.empty() ? "" : " ") + item.Name;
+		if (taken)
+			continue;
+		names += (names.empty() ? "" : " ") + item.Name;
+		const std::string refusal = Form_Config_Item_Refusal(c, item);
+		shown_names += (shown_names.empty() ? "" : "; ") + Field_Shown(c, item) + (refusal.empty() ? "" : ": " + refusal);
 	}
 	if (saved && names.empty()) {
 		if (!c.Changes_Apply_Auto && r.Action != ZEM_Submit_Config_Table_Time_Save)
 			c.Output << "<p id='" << ZEM_Web_Save_Not_Applied_Id << "'>Saved, not applied</p>\n";
 		return;
 	}
-	const std::string shown = HTML_Escape(names);
-	c.Output << "<p id='" << ZEM_Web_Save_Failed_Id << "' data-fields='" << shown << "'>Save - Failed";
+	c.Output << "<p id='" << ZEM_Web_Save_Failed_Id << "' data-fields='" << HTML_Escape(names) << "'>Save - Failed";
 	if (!names.empty())
-		c.Output << " (not taken: " << shown << ")";
+		c.Output << " (not taken: " << HTML_Escape(shown_names) << ")";
 	c.Output << "</p>\n";
 }
 
@@ -485,13 +504,50 @@ void Web_Page_Not_Supported(std::ostream &out, std::string_view posted_name, int
 namespace {
 
 // A login challenge asks nothing of the daemon: the server answers it on its own thread.
-void Login_Challenge(ZEM_Web_Sessions_t &sessions, std::string_view address, std::ostream &out)
+void Login_Challenge(ZEM_Web_Sessions_t &sessions, std::string_view address, std::string_view cookie,
+		     std::ostream &out)
 {
-	const std::string nonce = sessions.Nonce_Issue(address);
+	const std::string nonce = sessions.Nonce_Issue(address, Web_Cookie_Token(cookie, ZEM_Web_Device_Cookie));
 	if (nonce.empty())
 		Web_Page_Message(out, "Login Challenge - Failed");
 	else
 		out << "{ \"Submit_Login_Challenge\": \"" << nonce << "\"}";
+}
+
+// The login of the request; false when its reply is written. On success the request's token
+// is the new session's, and the device token for the browser is in device.
+bool Login(ZEM_Web_Page_Context_t &c, Request_t &r, const std::string &address, std::string &device)
+{
+	const Web_Login_Fields_t login = Web_Login_Fields(r.Form);
+	// The challenge is spent by any try, right or wrong. One that is gone (too old, or pushed
+	// out by a flood of others) checks no password: the page is told to ask for a new one.
+	if (!c.Sessions.Nonce_Take(address, login.Challenge)) {
+		Web_Page_Go_Index(c.Output, "Login - Failed (the login page expired; try again)");
+		return false;
+	}
+	const std::string shown = Web_Cookie_Token(c.Cookie.get(), ZEM_Web_Device_Cookie);
+	// While a user's failures wait out their delay, no password is checked: a guess then tells
+	// nothing. The wait is said, so that a user who typed right knows when to try again.
+	if (const int64_t wait = c.Sessions.Login_Wait(address, login.Login, shown); wait > 0) {
+		c.Sessions.Login_Held(address);
+		Web_Page_Go_Index(c.Output, "Access Denied (try again in " + std::to_string(wait) + " s)");
+		return false;
+	}
+	bool admin = false;
+	if (!Web_Login_Check(c.Paths.Users_File, login, admin)) {
+		c.Sessions.Login_Failed(address, login.Login, shown);
+		Access_Denied(c);
+		return false;
+	}
+	c.Sessions.Login_Succeeded(address, login.Login);
+	// A right password whose session cannot be kept is no wrong one.
+	if (!c.Sessions.Session_Add(login.Login, address, admin, login.Challenge)) {
+		Web_Page_Go_Index(c.Output, "Login - Failed (the session could not be stored)");
+		return false;
+	}
+	r.Token = login.Challenge;
+	device = c.Sessions.Device_Issue(login.Login, shown);
+	return true;
 }
 
 // The request in the context's fields, answered into Output.
@@ -506,36 +562,12 @@ void Request_Run(ZEM_Web_Page_Context_t &c)
 	r.Token = Web_Cookie_Session_Token(c.Cookie.get());
 
 	if (r.Action == ZEM_Submit_UNDEFINED && r.Name == ZEM_Submit_Login_Challenge_Name) {
-		Login_Challenge(c.Sessions, address, c.Output);
+		Login_Challenge(c.Sessions, address, c.Cookie.get(), c.Output);
 		return;
 	}
-	if (r.Action == ZEM_Submit_Login) {
-		// The challenge is spent by any try, right or wrong.
-		const Web_Login_Fields_t login = Web_Login_Fields(r.Form);
-		bool admin = false;
-		const bool taken = c.Sessions.Nonce_Take(address, login.Challenge);
-		// While a user's failures from this address wait out their delay, no password is
-		// checked: a guess then tells nothing. The wait is said, so that a user who typed
-		// right knows when to try again.
-		const int64_t wait = taken ? c.Sessions.Login_Wait(address, login.Login) : 0;
-		if (wait > 0) {
-			Web_Page_Go_Index(c.Output, "Access Denied (try again in " + std::to_string(wait) + " s)");
-			return;
-		}
-		if (!taken || !Web_Login_Check(c.Paths.Users_File, login, admin)) {
-			if (taken)
-				c.Sessions.Login_Failed(address, login.Login);
-			Access_Denied(c);
-			return;
-		}
-		c.Sessions.Login_Succeeded(address, login.Login);
-		// A right password whose session cannot be kept is no wrong one.
-		if (!c.Sessions.Session_Add(login.Login, address, admin, login.Challenge)) {
-			Web_Page_Go_Index(c.Output, "Login - Failed (the session could not be stored)");
-			return;
-		}
-		r.Token = login.Challenge;
-	}
+	std::string device;
+	if (r.Action == ZEM_Submit_Login && !Login(c, r, address, device))
+		return;
 	if (r.Action == ZEM_Submit_Logout) {
 		c.Sessions.Session_Remove(address, r.Token);
 		Web_Page_Go_Index(c.Output, "Logout");
@@ -555,6 +587,9 @@ void Request_Run(ZEM_Web_Page_Context_t &c)
 		Web_Socket_Syslog_Clear(c);
 	r.User_Name = Form_Value_Get(r.Form, "User_Name");
 	Action_Run(c, r);
+	// The login page keeps it as the cookie that lets this browser past others' failures.
+	if (!device.empty())
+		c.Output << "<!-- " << ZEM_Web_Device_Cookie << "=" << device << " -->\n";
 }
 
 } // namespace
@@ -583,7 +618,7 @@ bool Web_Request_Quick(ZEM_Web_Page_Context_t &context, const ZEM_Web_Request_t 
 	if (!Web_Request_Same_Origin(request, context.Own_Hosts()))
 		Web_Page_Go_Index(out, "Access Denied");
 	else if (Submit_Action_Find(body, name) == ZEM_Submit_UNDEFINED && name == ZEM_Submit_Login_Challenge_Name)
-		Login_Challenge(context.Sessions, client_address, out);
+		Login_Challenge(context.Sessions, client_address, request.Cookie, out);
 	else
 		return false;
 	reply = out.str();

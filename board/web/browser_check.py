@@ -5,9 +5,10 @@
 
 Logs in as the administrator, sets channel 1's remote port to PORT on the Channels page and
 saves it, saves a remote address and a buffer size that cannot be taken and sees the save
-reported as failed with those fields named, clears and sets channel 1's timeslots with the
-Intervals page's Disable and Enable buttons and saves each, saves to flash; opens the start
-page again, logs in, finds PORT shown; logs out, logs in as the user and presses Reboot, which
+reported as failed with those fields' titles and reasons, clears and sets channel 1's timeslots
+with the Intervals page's Disable and Enable buttons and saves each, saves to flash; opens the
+start page again, logs in, finds PORT shown; logs out (the device token cookie stays), logs in
+as the user and presses Reboot, which
 must answer "Access Denied" and leave the user on the page. Prints one line per step ("ok: ..."
 or "FAIL: ...") and keeps a screenshot in WORK; the status is the number of failures. Every wait
 is a condition with a generous limit: the machine may be loaded.
@@ -223,9 +224,10 @@ try:
         size.send_keys("999")
         said = save()
         marked = [f.get_attribute("name") for f in driver.find_elements(By.CSS_SELECTOR, "#tables .not_taken")]
-        step(said.startswith("Save - Failed") and "Channel1_Remote_IP" in said and "Channel1_Buffer_Size" in said
-             and "Channel1_Remote_Port" not in said and sorted(marked) == ["Channel1_Buffer_Size", "Channel1_Remote_IP"],
-             f"a save that cannot be taken is reported with its fields ({said!r}, marked {marked})")
+        step(said.startswith("Save - Failed") and "Remote IP of channel 1: Not Valid" in said
+             and "BUF of channel 1: Value out of range (2000..200000)" in said and "RemPort" not in said
+             and sorted(marked) == ["Channel1_Buffer_Size", "Channel1_Remote_IP"],
+             f"a save that cannot be taken is reported with its fields' titles and reasons ({said!r}, marked {marked})")
         step(named("Channel1_Remote_IP").get_attribute("value") != "10.77.0.300",
              "the page shows the address the device kept")
         for which in ("Disable", "Enable"):
@@ -246,6 +248,9 @@ try:
         except Exception:
             pass
         step(bool(driver.find_elements(By.ID, "Login_Button")), "logout returns to the start page")
+        device = driver.get_cookie("Device_Token")
+        step(device is not None and len(device["value"]) == 32 and device.get("sameSite") == "Strict"
+             and device.get("expiry") is not None, f"the device token outlives the session ({device})")
 
     if step(login(user), "the user logs in"):
         driver.find_element(By.ID, "Reboot").click()

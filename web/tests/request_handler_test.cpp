@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -41,6 +42,19 @@ std::string Go_Index(const std::string &text)
 }
 
 const std::string Denied = Go_Index("Access Denied");
+const std::string Expired = Go_Index("Login - Failed (the login page expired; try again)");
+
+// The reply without the device token that a login hands out; the token in device.
+std::string Without_Device(const std::string &reply, std::string *device = nullptr)
+{
+	static const std::regex line("<!-- Device_Token=([0-9a-f]{32}) -->\n");
+	std::smatch found;
+	if (!std::regex_search(reply, found, line))
+		return reply;
+	if (device)
+		*device = found[1];
+	return found.prefix().str() + found.suffix().str();
+}
 const std::string Template = "<p>the full page</p>\n";
 
 class Request_Handler : public ::testing::Test {
@@ -85,7 +99,7 @@ protected:
 	std::string Login(const std::string &login, const std::string &password, const std::string &address = "10.0.0.1")
 	{
 		const std::string nonce = Challenge(address);
-		EXPECT_EQ(Post(Login_Body(login, password, nonce), "", address), Template) << login;
+		EXPECT_EQ(Without_Device(Post(Login_Body(login, password, nonce), "", address)), Template) << login;
 		return "Session_Token=" + nonce;
 	}
 
@@ -116,16 +130,9 @@ protected:
 
 TEST_F(Request_Handler, Login_Takes_One_Fresh_Challenge_Of_The_Asking_Address)
 {
-	// Each row: a challenge handed out as the row says, then the login with the row's answer.
-	struct Case_t {
-		const char *Name;
-		std::string Nonce;           // sent as Password_Code
-		std::string Answer_Password; // the password the answer is built from
-		std::string Reply;
-	};
 	const std::string foreign = Challenge("10.0.0.2");
 	const std::string used = Challenge();
-	EXPECT_EQ(Post(Login_Body("admin", "a1", used), ""), Template);
+	EXPECT_EQ(Without_Device(Post(Login_Body("admin", "a1", used), "")), Template);
 	const std::string old = Challenge();
 	Now += ZEM_Web_Nonce_Valid_S;
 	const std::string wrong_first = Challenge();
@@ -135,18 +142,19 @@ TEST_F(Request_Handler, Login_Takes_One_Fresh_Challenge_Of_The_Asking_Address)
 	for (std::size_t at = upper_body.find("Code=", upper_body.find("MD5_Code")) + 5; at < upper_body.size() && upper_body[at] != '&'; at++)
 		upper_body[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper_body[at])));
 	EXPECT_EQ(Post(upper_body, ""), Denied) << "upper-case answer";
-	for (const Case_t &c : std::vector<Case_t>{
-		     {"never issued", "00112233445566778899aabbccddeeff", "a1", Denied},
-		     {"issued to another address", foreign, "a1", Denied},
-		     {"used before", used, "a1", Denied},
-		     {"older than a minute", old, "a1", Denied},
-		     {"spent by a wrong answer", wrong_first, "a1", Denied},
-		     {"spent by an upper-case answer", upper, "a1", Denied},
-		     {"no challenge", "", "a1", Denied},
+	// A challenge that is not held checks no password: the page is told to ask again.
+	for (const auto &[name, nonce] : std::vector<std::pair<const char *, std::string>>{
+		     {"never issued", "00112233445566778899aabbccddeeff"},
+		     {"issued to another address", foreign},
+		     {"used before", used},
+		     {"older than a minute", old},
+		     {"spent by a wrong answer", wrong_first},
+		     {"spent by an upper-case answer", upper},
+		     {"no challenge", ""},
 	     }) {
-		EXPECT_EQ(Post(Login_Body("admin", c.Answer_Password, c.Nonce), ""), c.Reply) << c.Name;
+		EXPECT_EQ(Post(Login_Body("admin", "a1", nonce), ""), Expired) << name;
 	}
-	EXPECT_EQ(Post(Login_Body("admin", "a1", Challenge()), ""), Template);
+	EXPECT_EQ(Without_Device(Post(Login_Body("admin", "a1", Challenge()), "")), Template);
 }
 
 TEST_F(Request_Handler, Failed_Logins_Make_The_Next_Try_Wait)
@@ -185,6 +193,137 @@ TEST_F(Request_Handler, Filled_Failure_Tables_Lock_No_Fresh_Address_Out)
 	Now += ZEM_Web_Login_Uncounted_Interval_S;
 	const std::string cookie = Login("admin", "a1", "10.0.9.9");
 	EXPECT_EQ(Post("", cookie, "10.0.9.9"), Template);
+}
+
+// The owner under attack: both failed-login tables filled as a LAN would (made-up names from one
+// address, one wrong try from each of as many more), then wrong logins from fresh addresses at a
+// rate while the owner logs in with the right password. Board seconds: within each, the
+// attacker's tries come first, so that it takes any pace that opens at it. A browser that logged
+// in before, or the address it did so from, gets in at its first try; a fresh browser from a
+// fresh address within 10 tries of a minute; and the attacker's guesses checked stay few.
+class Login_Attack : public Request_Handler {
+protected:
+	enum class Owner_t { Device_Cookie, Known_Address, Fresh };
+
+	void Tables_Fill()
+	{
+		for (std::size_t i = 0; i < ZEM_Web_Login_Failures_Max; i++)
+			Context->Sessions.Login_Failed("10.9.0.1", "made_up" + std::to_string(i));
+		for (std::size_t i = 0; i <= ZEM_Web_Login_Failures_Max; i++)
+			Context->Sessions.Login_Failed("10.9.1." + std::to_string(i), "admin");
+	}
+
+	// One wrong login from a fresh address; true when its password was checked.
+	bool Guess()
+	{
+		const std::string from = "10.2." + std::to_string(Guesses / 250) + "." + std::to_string(Guesses % 250 + 1);
+		Guesses++;
+		return Post(Login_Body("admin", "guess", Challenge(from)), "", from) == Denied;
+	}
+
+	// The owner's try from the address with the browser's device token, which the browser
+	// replaces with the one a login hands out; the reply without it.
+	std::string Owner_Try(const std::string &from, std::string &device)
+	{
+		const std::string cookie = "theme=1; Device_Token=" + device;
+		const std::string reply = Post("Submit_Login_Challenge=1", cookie, from);
+		const std::string nonce = reply.size() == 63 ? reply.substr(29, 32) : "";
+		return Without_Device(Post(Login_Body("admin", "a1", nonce), cookie, from), &device);
+	}
+
+	int Guesses = 0;
+};
+
+TEST_F(Login_Attack, The_Owner_Gets_In_While_Fresh_Addresses_Guess)
+{
+	struct Case_t {
+		Owner_t Owner;
+		double Rate;  // wrong logins a second
+	};
+	for (const Case_t &c : std::vector<Case_t>{
+		     {Owner_t::Device_Cookie, 0.5}, {Owner_t::Device_Cookie, 10}, {Owner_t::Device_Cookie, 50},
+		     {Owner_t::Known_Address, 0.5}, {Owner_t::Known_Address, 10}, {Owner_t::Known_Address, 50},
+		     {Owner_t::Fresh, 0.5}, {Owner_t::Fresh, 10}, {Owner_t::Fresh, 50}}) {
+		SetUp();
+		Guesses = 0;
+		const std::string owner = c.Owner == Owner_t::Known_Address ? "10.0.5.1" : "10.0.6.1";
+		std::string device;
+		if (c.Owner != Owner_t::Fresh) {
+			// An earlier login, as the browser or the address would have made it; a script
+			// keeps no cookie.
+			Without_Device(Post(Login_Body("admin", "a1", Challenge("10.0.5.1")), "", "10.0.5.1"), &device);
+			if (c.Owner != Owner_t::Device_Cookie)
+				device.clear();
+		}
+		Tables_Fill();
+		Now += 1;
+		int tries = 0, successes = 0, first_success = 0, checked = 0;
+		int64_t next_try = Now;
+		double owed = 0;
+		const int64_t start = Now;
+		for (; Now < start + 60; Now++) {
+			for (owed += c.Rate; owed >= 1; owed--)
+				checked += Guess();
+			if (Now < next_try)
+				continue;
+			// A browser that logged in before tries every 6 s, each time from another address
+			// when it shows its cookie; a fresh one as soon as it was told it may.
+			const std::string from = c.Owner == Owner_t::Device_Cookie ? "10.0.6." + std::to_string(tries + 2) : owner;
+			std::string shown = device;
+			const std::string reply = Owner_Try(from, shown);
+			if (c.Owner == Owner_t::Device_Cookie)
+				device = shown;
+			tries++;
+			if (reply == Template) {
+				successes++;
+				first_success = first_success ? first_success : tries;
+				EXPECT_EQ(Post("Submit_Logout=1", "", from), Go_Index("Logout"));
+				next_try = c.Owner == Owner_t::Fresh ? INT64_MAX : Now + 6;
+				continue;
+			}
+			std::smatch wait;
+			static const std::regex told("try again in ([0-9]+) s");
+			next_try = Now + (std::regex_search(reply, wait, told) ? std::max(1, std::stoi(wait[1])) : 1);
+		}
+		const std::string row = std::string(c.Owner == Owner_t::Device_Cookie   ? "device cookie"
+						    : c.Owner == Owner_t::Known_Address ? "known address"
+											: "fresh browser") +
+					" at " + (std::ostringstream() << c.Rate).str() + "/s: " + std::to_string(successes) + " of " +
+					std::to_string(tries) + ", " + std::to_string(checked) + " guesses checked";
+		if (c.Owner == Owner_t::Fresh) {
+			EXPECT_EQ(successes, 1) << row;
+			EXPECT_LE(first_success, 10) << row;
+		} else {
+			EXPECT_EQ(successes, tries) << row;
+			EXPECT_EQ(tries, 10) << row;
+		}
+		// Two slow paces at most: never a guess a second.
+		EXPECT_LE(checked, 60) << row;
+		RecordProperty(row, "");
+	}
+}
+
+// A flood of login challenges from more addresses than the device holds challenges for, between
+// the owner's challenge and its answer: a browser with its device token logs in at once, any
+// other is told that its login page expired, never that its password was wrong.
+TEST_F(Login_Attack, A_Challenge_Flood_Denies_No_Right_Password)
+{
+	std::string device;
+	Without_Device(Post(Login_Body("admin", "a1", Challenge("10.0.5.1")), "", "10.0.5.1"), &device);
+	ASSERT_EQ(device.size(), 32u);
+	for (int round = 0; round < 8; round++) {
+		Now++;
+		const std::string cookie = "Device_Token=" + device;
+		const std::string kept = Post("Submit_Login_Challenge=1", cookie, "10.0.6.1");
+		const std::string plain = Challenge("10.0.7.1");
+		for (int i = 0; i < 1200; i++)
+			Challenge("10.3." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+		ASSERT_EQ(kept.size(), 63u) << kept;
+		EXPECT_EQ(Without_Device(Post(Login_Body("admin", "a1", kept.substr(29, 32)), cookie, "10.0.6.1"), &device),
+			  Template)
+			<< "round " << round;
+		EXPECT_EQ(Post(Login_Body("admin", "a1", plain), "", "10.0.7.1"), Expired) << "round " << round;
+	}
 }
 
 // A right password whose session file cannot be written is told as such, not as a wrong one.
@@ -511,10 +650,14 @@ TEST_F(Request_Handler, A_Save_That_Did_Not_Take_Is_Reported_With_Its_Fields)
 		const auto *bytes = reinterpret_cast<const uint8_t *>(&r);
 		return Fake_Daemon_Bytes_t(bytes, bytes + sizeof(r));
 	};
-	auto report = [](const std::string &fields) {
+	// The page script reads the names; the operator the titles the page shows, with the
+	// console's reason for a value refused.
+	auto report = [](const std::string &fields, const std::string &shown) {
 		return "<p id='Save_Failed' data-fields='" + fields + "'>Save - Failed" +
-		       (fields.empty() ? "" : " (not taken: " + fields + ")") + "</p>\n";
+		       (fields.empty() ? "" : " (not taken: " + shown + ")") + "</p>\n";
 	};
+	const std::string refused = "Remote IP of channel 1: Not Valid; BUF of channel 1: Value out of range "
+				    "(2000..200000); En of channel 5: Not Valid";
 	const std::string form = "Channel1_Enabled=1&Channel1_Remote_Port=5004&Channel1_Remote_IP=10.77.0.300"
 				 "&Channel1_Buffer_Size=999&Channel5_Enabled=1&Submit_Config_Channels_Save=1";
 	auto tail = [](const std::string &page, const std::string &end) {
@@ -529,37 +672,55 @@ TEST_F(Request_Handler, A_Save_That_Did_Not_Take_Is_Reported_With_Its_Fields)
 	daemon.Script({{.Reply = record(held)}});
 	std::string page = Post(form, admin);
 	EXPECT_EQ(page.rfind("<table>\n", 0), 0u) << page;
-	EXPECT_TRUE(tail(page, "</table>\n" + report("Channel1_Remote_Port Channel1_Remote_IP Channel1_Buffer_Size Channel5_Enabled")))
+	EXPECT_TRUE(tail(page, "</table>\n" + report("Channel1_Remote_Port Channel1_Remote_IP Channel1_Buffer_Size Channel5_Enabled",
+									      "RemPort of channel 1; " + refused)))
 		<< page;
 
 	// Taken: the record read back holds the new port; only the values no record can hold are
 	// named. A save whose every field took has no report.
 	ZEM_Config_Record_t taken = held;
 	taken.Config.Channels[0].Remote_Port = 5004;
-	for (const std::string &body : {form, std::string("Channel1_Remote_Port=5004&Submit_Config_Channels_Save=1")}) {
+	// A save the daemon takes, whose record read back is the one given.
+	auto save_taken = [&](const std::string &body, const ZEM_Config_Record_t &after) {
 		daemon.Script({{.Reply = record(held)}});
 		daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
 		daemon.Script({ack});
 		daemon.Script({ack});
-		daemon.Script({{.Reply = record(taken)}});
-		page = Post(body, admin);
+		daemon.Script({{.Reply = record(after)}});
+		return Post(body, admin);
+	};
+	for (const std::string &body : {form, std::string("Channel1_Remote_Port=5004&Submit_Config_Channels_Save=1")}) {
+		page = save_taken(body, taken);
 		EXPECT_EQ(page.rfind("<table>\n", 0), 0u) << page;
 		if (body == form)
-			EXPECT_TRUE(tail(page, "</table>\n" + report("Channel1_Remote_IP Channel1_Buffer_Size Channel5_Enabled"))) << page;
+			EXPECT_TRUE(tail(page, "</table>\n" + report("Channel1_Remote_IP Channel1_Buffer_Size Channel5_Enabled", refused))) << page;
 		else
 			EXPECT_TRUE(tail(page, "</table>\n")) << page;
 	}
 
+	// Values out of range are refused before the daemon sees them.
+	for (const auto &[body, shown] : std::vector<std::pair<std::string, std::string>>{
+		     {"Channel2_Remote_Port=70000&Submit_Config_Channels_Save=1",
+		      "RemPort of channel 2: Value out of range (0..65535)"},
+		     {"SYSLOG_Remote_Port=-1&Submit_Config_Syslog_Save=1",
+		      "SYSLOG Remote Port: Value out of range (0..65535)"},
+		     {"NTP_Time_Zone=15&Submit_Config_NTP_Save=1", "NTP Time Zone: Value out of range (-12..14)"},
+	     }) {
+		page = save_taken(body, held);
+		const std::string name = body.substr(0, body.find('='));
+		EXPECT_NE(page.find(report(name, shown)), std::string::npos) << page;
+	}
+
 	// The daemon does not answer at all: nothing was saved.
 	page = Post("Device_Description=x&Submit_Save_Device=1", admin);
-	EXPECT_TRUE(tail(page, report("Device_Description"))) << page;
+	EXPECT_TRUE(tail(page, report("Device_Description", "Hostname"))) << page;
 
 	// A time that is no time, and one the daemon refuses.
 	page = Post("Config_Device_Time=14.12.2026&Submit_Config_Table_Time_Save=1", admin);
-	EXPECT_TRUE(tail(page, report("Config_Device_Time"))) << page;
+	EXPECT_TRUE(tail(page, report("Config_Device_Time", "Time"))) << page;
 	daemon.Script({ack, {.Expect = 20, .Reply = Fake_Daemon_Int(2)}});
 	page = Post("Config_Device_Time=2026-12-14+10%3A20%3A30&Submit_Config_Table_Time_Save=1", admin);
-	EXPECT_TRUE(tail(page, report("Config_Device_Time"))) << page;
+	EXPECT_TRUE(tail(page, report("Config_Device_Time", "Time"))) << page;
 	daemon.Script({ack, {.Expect = 20, .Reply = Fake_Daemon_Int(1)}});
 	page = Post("Config_Device_Time=2026-12-14+10%3A20%3A30&Submit_Config_Table_Time_Save=1", admin);
 	EXPECT_EQ(page.find("Save_Failed"), std::string::npos) << page;
@@ -645,7 +806,7 @@ TEST_F(Request_Handler, A_Daemon_That_Does_Not_Answer_Is_Said_Busy_After_One_Tim
 	EXPECT_TRUE(device.ends_with(busy.str())) << device;
 	EXPECT_LE(daemon.Connections(), 1u) << "one time-out, not one per record";
 	EXPECT_EQ(Post("Submit_Reboot=1", admin), Message("Reboot - Failed") + busy.str());
-	EXPECT_EQ(Post(Login_Body("bob", "b1", Challenge()), ""), Template + busy.str());
+	EXPECT_EQ(Without_Device(Post(Login_Body("bob", "b1", Challenge()), "")), Template + busy.str());
 	// A daemon that is gone is no busy one.
 	daemon.Release();
 	EXPECT_EQ(Post("Submit_Reboot=1", admin), Message("Reboot - Failed"));
@@ -690,7 +851,7 @@ TEST_F(Request_Handler, Over_Http_The_Token_Comes_From_The_Cookie_Header_And_The
 	const std::string reply = post(origin, "Submit_Login_Challenge=1");
 	ASSERT_EQ(reply.size(), 63u) << reply;
 	const std::string nonce = reply.substr(29, 32);
-	EXPECT_EQ(post(origin, Login_Body("bob", "b1", nonce)), Template);
+	EXPECT_EQ(Without_Device(post(origin, Login_Body("bob", "b1", nonce))), Template);
 	const std::string cookie = "Cookie: theme=1; Session_Token=" + nonce + "\r\n";
 	const std::string users = post(origin + cookie, "Submit_Get_Table_Users=1");
 	EXPECT_NE(users.find(">bob<"), std::string::npos) << users;

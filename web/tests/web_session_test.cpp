@@ -209,6 +209,114 @@ TEST_F(Web_Sessions, A_Full_Table_Tries_Untried_Logins_At_A_Slow_Shared_Pace)
 		<< "the wait of a fresh address never grows";
 }
 
+class Web_Sessions_Full : public Web_Sessions {
+protected:
+	// Both failure tables full, and the shared pace just taken by a fresh address.
+	void SetUp() override
+	{
+		Web_Sessions::SetUp();
+		for (std::size_t i = 0; i < ZEM_Web_Login_Failures_Max; i++)
+			Sessions.Login_Failed("10.0.0.1", "name" + std::to_string(i));
+		for (std::size_t i = 0; i <= ZEM_Web_Login_Failures_Max; i++)
+			Sessions.Login_Failed("10.1.0." + std::to_string(i), "admin");
+		ASSERT_EQ(Sessions.Login_Wait("10.9.9.9", "admin"), ZEM_Web_Login_Uncounted_Interval_S);
+	}
+	static constexpr int64_t Shared = ZEM_Web_Login_Uncounted_Interval_S;
+};
+
+// Only a successful login makes such a place, so whoever fills the tables cannot; a guess made
+// from it counts on it.
+TEST_F(Web_Sessions_Full, A_Device_Token_Or_Known_Address_Counts_On_Its_Own)
+{
+	const std::string device = Sessions.Device_Issue("admin", "");
+	ASSERT_TRUE(Web_Token_Valid(device));
+	EXPECT_EQ(Sessions.Login_Wait("10.5.0.1", "admin", device), 0) << "from any address";
+	EXPECT_EQ(Sessions.Login_Wait("10.5.0.1", "admin"), Shared) << "without it";
+	EXPECT_EQ(Sessions.Login_Wait("10.5.0.1", "bob", device), Shared) << "another user's login";
+	EXPECT_EQ(Sessions.Login_Wait("10.5.0.1", "admin", Token_A), Shared) << "a token this device never issued";
+	for (int i = 0; i <= ZEM_Web_Login_Free_Failures; i++)
+		Sessions.Login_Failed("10.5.0.1", "admin", device);
+	EXPECT_EQ(Sessions.Login_Wait("10.5.0.2", "admin", device), 1) << "its guesses wait as any count's";
+	EXPECT_EQ(Sessions.Login_Wait("10.5.0.1", "admin"), Shared) << "and spent nothing of the shared pace";
+
+	// The next login replaces the token: the old one no longer counts.
+	const std::string next = Sessions.Device_Issue("admin", device);
+	EXPECT_EQ(Sessions.Login_Wait("10.5.0.1", "admin", device), Shared);
+	EXPECT_EQ(Sessions.Login_Wait("10.5.0.1", "admin", next), 0) << "a new token starts with no failure";
+
+	Sessions.Login_Succeeded("10.6.0.1", "admin");
+	EXPECT_EQ(Sessions.Login_Wait("10.6.0.1", "admin"), 0) << "the address the user logged in from";
+	EXPECT_EQ(Sessions.Login_Wait("10.6.0.1", "bob"), Shared);
+
+	// Only the newest logins keep their places.
+	for (std::size_t i = 0; i < ZEM_Web_Login_Trusted_Max; i++) {
+		Now++;
+		Sessions.Login_Succeeded("10.7.0." + std::to_string(i), "bob");
+		Sessions.Device_Issue("bob", "");
+	}
+	EXPECT_EQ(Sessions.Login_Wait("10.6.0.1", "admin"), 0) << "the shared pace is open again";
+	Sessions.Login_Failed("10.8.0.1", "admin");
+	EXPECT_EQ(Sessions.Login_Wait("10.6.0.1", "admin"), Shared) << "pushed out by newer ones";
+	EXPECT_EQ(Sessions.Login_Wait("10.5.0.1", "admin", next), Shared);
+
+	// A changed user's tokens and addresses end with his sessions.
+	const std::string bob = Sessions.Device_Issue("bob", "");
+	Sessions.Login_Succeeded("10.6.0.2", "bob");
+	Sessions.Sessions_End("bob");
+	EXPECT_EQ(Sessions.Login_Wait("10.6.0.2", "bob"), Shared);
+	EXPECT_EQ(Sessions.Login_Wait("10.6.0.3", "bob", bob), Shared);
+}
+
+// A login held off by the shared pace that comes back is tried on a second pace, which one-shot
+// addresses never reach; a guesser coming back from every address of its own gets the two paces
+// and no more.
+TEST_F(Web_Sessions_Full, A_Held_Address_That_Comes_Back_Has_A_Second_Pace)
+{
+	EXPECT_EQ(Sessions.Login_Wait("10.8.0.1", "admin"), Shared);
+	Sessions.Login_Held("10.8.0.1");
+	Now++;
+	EXPECT_EQ(Sessions.Login_Wait("10.8.0.1", "admin"), 0);
+	EXPECT_EQ(Sessions.Login_Wait("10.8.0.2", "admin"), Shared - 1) << "never held";
+	Sessions.Login_Failed("10.8.0.1", "admin");
+	EXPECT_EQ(Sessions.Login_Wait("10.8.0.1", "admin"), Shared - 1) << "its return is spent";
+	Sessions.Login_Held("10.8.0.3");
+	Now += ZEM_Web_Login_Held_S;
+	Sessions.Login_Failed("10.8.0.4", "admin");
+	EXPECT_EQ(Sessions.Login_Wait("10.8.0.3", "admin"), Shared) << "held too long ago";
+
+	int checked = 0;
+	for (int second = 1; second <= 600; second++, Now++)
+		for (int i = 0; i < 10; i++) {
+			// five new addresses, and the five of the second before
+			const int n = second * 5 + i / 2 - (i % 2 ? 5 : 0);
+			const std::string from = "10.2." + std::to_string(n / 250) + "." + std::to_string(n % 250);
+			if (Sessions.Login_Wait(from, "admin") > 0) {
+				Sessions.Login_Held(from);
+			} else {
+				Sessions.Login_Failed(from, "admin");
+				checked++;
+			}
+		}
+	EXPECT_LE(checked, 2 * 600 / Shared + 2);
+	EXPECT_GE(checked, 2 * 600 / Shared - 2) << "both paces taken";
+}
+
+TEST_F(Web_Sessions, A_Device_Tokens_Challenges_Outlast_A_Flood)
+{
+	const std::string device = Sessions.Device_Issue("admin", "");
+	std::vector<std::string> kept;
+	for (std::size_t i = 0; i <= ZEM_Web_Nonces_Per_Device; i++)
+		kept.push_back(Sessions.Nonce_Issue("10.0.0.1", device));
+	const std::string forged = Sessions.Nonce_Issue("10.0.0.2", Token_A);
+	for (std::size_t i = 0; i <= ZEM_Web_Nonces_Max; i++)
+		Nonce("10.3." + std::to_string(i / 250) + "." + std::to_string(i % 250));
+	EXPECT_FALSE(Sessions.Nonce_Take("10.0.0.2", forged)) << "a token this device never issued";
+	EXPECT_FALSE(Sessions.Nonce_Take("10.0.0.1", kept[0])) << "a device holds few";
+	for (std::size_t i = 1; i < kept.size(); i++)
+		EXPECT_TRUE(Sessions.Nonce_Take("10.0.0.1", kept[i])) << i;
+	EXPECT_TRUE(Sessions.Nonce_Take("10.3.4.24", Nonce("10.3.4.24"))) << "the others still take new ones";
+}
+
 TEST_F(Web_Sessions, No_Random_Source_Gives_No_Nonce)
 {
 	Sessions.Random = [](uint8_t *, std::size_t) { return false; };
