@@ -39,24 +39,14 @@ void AT91_IRQ_Test_Processor_Cli_t::Changes_Apply()
 	// The daemon's record as it is now takes this session's own changes only: what another door
 	// changed since this session read its copy stays, and is said apart. A record that could
 	// not be read is not answered with a copy: nothing goes.
-	ZEM_Config_Record_t daemon{};
 	const bool config_copies = Config_Edit && Config_Running;
-	const bool config_read = config_copies && ZEM_Client_Settings_Get(&daemon);
 	if (config_copies) {
 		ZEM_Config_Channels_Disable_From(*Config_Edit, channels);
 		ZEM_Config_Channels_Disable_From(*Config_Running, channels);
 	}
-	if (config_read) {
-		ZEM_Config_Channels_Disable_From(daemon, channels);
-		Config_Edits_Rebase(*Config_Edit, *Config_Running, daemon);
-		ZEM_Config_Apply(*this, *Config_Edit, daemon, 0, 1, 0);
-		if (std::memcmp(&daemon, Config_Running.get(), sizeof(daemon)) != 0) {
-			std::fprintf(Log_Out, "Config: changed elsewhere since read (kept):\n");
-			ZEM_Config_Apply(*this, daemon, *Config_Running, 0, 1, 0);
-		}
-	} else if (config_copies) {
+	const bool config_read = config_copies && Config_Edits_Onto_Daemon(*this, *Config_Edit, *Config_Running, channels);
+	if (config_copies)
 		ZEM_Config_Apply(*this, *Config_Edit, *Config_Running, 0, 1, 0);
-	}
 	// A switch copy that was never read holds nothing the user chose: it stays here. The
 	// daemon gets the exchange file only when it was written whole, and only when it differs;
 	// equal copies are reported as the switch apply reports them, without the round trip.

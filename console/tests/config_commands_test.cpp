@@ -334,7 +334,7 @@ TEST_F(Config_Commands, Check_Mode_Realizes_Every_Command_And_Changes_Nothing)
 // the session then changes channel 1's description and a port's VLAN. The apply sends the
 // daemon's records with only the session's own changes on them, so channel 4 keeps its ring
 // (the daemon restarts a ring only for a size that changed), and the screen tells the other
-// door's changes apart from the session's.
+// door's changes apart from the session's (before them).
 TEST_F(Config_Commands, An_Apply_Keeps_What_Another_Door_Changed_Since_The_Read_And_Says_So)
 {
 	Fake_Daemon_t daemon(Dir.Path("zem"));
@@ -375,9 +375,10 @@ TEST_F(Config_Commands, An_Apply_Keeps_What_Another_Door_Changed_Since_The_Read_
 	const std::size_t ring_line = screen.find("Channel[4]: E1 Buffer Size " + std::to_string(ring) + "->12000\n");
 	EXPECT_NE(own, std::string::npos) << screen;
 	EXPECT_NE(elsewhere, std::string::npos) << screen;
-	EXPECT_LT(own, elsewhere) << screen;
 	EXPECT_NE(ring_line, std::string::npos) << screen;
-	EXPECT_GT(ring_line, elsewhere) << screen;
+	EXPECT_LT(elsewhere, ring_line) << screen;
+	EXPECT_LT(ring_line, own) << screen;
+	EXPECT_EQ(screen.find("Channel[4]", own), std::string::npos) << "channel 4 is no change of this session's: " << screen;
 	EXPECT_NE(screen.find("Switch: changed elsewhere since read (kept)\n"), std::string::npos) << screen;
 	EXPECT_EQ(screen.find("Warning"), std::string::npos) << screen;
 }
