@@ -357,7 +357,7 @@ TEST_F(Config_Commands, An_Apply_Keeps_What_Another_Door_Changed_Since_The_Read_
 	Program->Apply_Auto = 1;
 	const std::string screen = Line("config set channel 1 description lab1");
 
-	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 5, 60, 61, 58, 15, 8}));
+	ASSERT_EQ(Codes(daemon), (std::vector<int32_t>{60, 5, 60, 61, 58, 15, 8}));
 	const auto requests = daemon.Requests();
 	ZEM_Config_Record_t expected = daemon_record;
 	Fixed_Text_Set(expected.Config.Channels[0].Channel_Description, "lab1");
