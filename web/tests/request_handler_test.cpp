@@ -119,6 +119,17 @@ protected:
 		return {{.Reply = Fake_Daemon_Bytes_t(bytes, bytes + sizeof(record))}};
 	}
 
+	// An apply the daemon takes whole: its record read (code 5), the record sent (15) and
+	// applied (8), its switch record read (60), the switch file loaded (58).
+	static void Apply_Taken(Fake_Daemon_t &daemon, const ZEM_Config_Record_t &record)
+	{
+		const Fake_Daemon_Exchange_t ack{.Reply = Fake_Daemon_Int(1)};
+		daemon.Script(Record_Reply(record));
+		daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
+		for (int i = 0; i < 3; i++)
+			daemon.Script({ack});
+	}
+
 	Fake_Daemon_Dir_t Sockets;
 	Temp_Dir_t Dir;
 	int64_t Now = 5000;
@@ -484,11 +495,7 @@ TEST_F(Request_Handler, Saves_Edit_The_Copy_And_Hand_It_Over_When_Asked)
 
 	// Changes_Apply_Force hands the edits over on the record read again: the record, apply, the
 	// switch read, the switch file's load.
-	daemon.Script(Record_Reply(held));
-	daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
-	daemon.Script({ack});
-	daemon.Script({ack});
-	daemon.Script({ack});
+	Apply_Taken(daemon, held);
 	first = daemon.Requests().size();
 	EXPECT_EQ(Post("Submit_Changes_Apply_Force=1", admin), Message("Changes Apply Force - Ok"));
 	EXPECT_EQ(codes_since(first), (std::vector<int32_t>{5, 15, 8, 60, 58}));
@@ -621,11 +628,7 @@ TEST_F(Request_Handler, A_Save_With_Auto_Apply_Off_Says_Not_Applied_And_Stays_Ma
 	// An apply the daemon does not take keeps the mark; one it takes ends it.
 	EXPECT_EQ(Post("Submit_Changes_Apply_Force=1", admin), Message("Changes Apply Force - Failed"));
 	EXPECT_TRUE(tail(Post("Submit_Config_Channels_Get=1", admin), mark));
-	daemon.Script(Record_Reply(held));
-	daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
-	daemon.Script({ack});
-	daemon.Script({ack});
-	daemon.Script({ack});
+	Apply_Taken(daemon, held);
 	EXPECT_EQ(Post("Submit_Changes_Apply_Force=1", admin), Message("Changes Apply Force - Ok"));
 	page = Post("Submit_Config_Channels_Get=1", boss, "10.0.0.2");
 	EXPECT_TRUE(tail(page, "</table>\n")) << page;
@@ -643,7 +646,6 @@ TEST_F(Request_Handler, An_Apply_Sends_The_Daemons_Record_Of_The_Moment_With_Onl
 {
 	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
 	const std::string admin = Login("admin", "a1");
-	const Fake_Daemon_Exchange_t ack{.Reply = Fake_Daemon_Int(1)};
 	Context = ZEM_Web_Page_Context_Make(4, Context->Paths);
 	Context->Sessions.Clock = [this] { return Now; };
 
@@ -662,11 +664,7 @@ TEST_F(Request_Handler, An_Apply_Sends_The_Daemons_Record_Of_The_Moment_With_Onl
 	// Another door changes channel 4 meanwhile.
 	held.Config.Channels[3].E1_Buf_Size = 12000;
 	Fixed_Text_Set(held.Config.Channels[3].Channel_Description, "ring4");
-	daemon.Script(Record_Reply(held));
-	daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
-	daemon.Script({ack});
-	daemon.Script({ack});
-	daemon.Script({ack});
+	Apply_Taken(daemon, held);
 	EXPECT_EQ(Post("Submit_Changes_Apply_Force=1", admin), Message("Changes Apply Force - Ok"));
 
 	ZEM_Config_Record_t expected = held;
