@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "common/socket_cmd.h"
 #include "common/zem_client.h"
+#include "console/edit_rebase.h"
 #include "console/processor_cli.h"
 #include "daemon/config_apply.h"
 #include "daemon/config_file.h"
@@ -34,11 +36,17 @@ bool AT91_IRQ_Test_Processor_Cli_t::Changes_Pending()
 void AT91_IRQ_Test_Processor_Cli_t::Changes_Apply()
 {
 	const int channels = Channels_Count();
-	if (Config_Edit && Config_Running) {
+	// The daemon's record as it is now takes this session's own changes only: what another door
+	// changed since this session read its copy stays, and is said apart. A record that could
+	// not be read is not answered with a copy: nothing goes.
+	const bool config_copies = Config_Edit && Config_Running;
+	if (config_copies) {
 		ZEM_Config_Channels_Disable_From(*Config_Edit, channels);
 		ZEM_Config_Channels_Disable_From(*Config_Running, channels);
-		ZEM_Config_Apply(*this, *Config_Edit, *Config_Running, 0, 1, 0);
 	}
+	const bool config_read = config_copies && Config_Edits_Onto_Daemon(*this, *Config_Edit, *Config_Running, channels);
+	if (config_copies)
+		ZEM_Config_Apply(*this, *Config_Edit, *Config_Running, 0, 1, 0);
 	// A switch copy that was never read holds nothing the user chose: it stays here. The
 	// daemon gets the exchange file only when it was written whole, and only when it differs;
 	// equal copies are reported as the switch apply reports them, without the round trip.
@@ -46,27 +54,41 @@ void AT91_IRQ_Test_Processor_Cli_t::Changes_Apply()
 	if (switch_copies && std::memcmp(Switch_Edit, Switch_Running, sizeof(SW_Config_Struct_t)) == 0) {
 		std::fprintf(Out, "Switch: [no_changes]\n");
 	} else if (switch_copies && Switch_Loaded) {
-		ZEM_Client_Switch_Config_Remove_Tmp_File();
-		const bool sent = Switch_Config_Text_Save(*Switch_Edit, Paths.Switch_Exchange.c_str()) &&
-				  ZEM_Client_Switch_Config_Set();
+		// The session's own switch changes go onto the daemon's switch record read now.
+		auto daemon_switch = std::make_unique<SW_Config_Struct_t>();
+		const bool switch_read = ZEM_Client_Switch_Config_Get() &&
+					 Switch_Config_Text_Parse(Paths.Switch_Exchange.c_str(), *daemon_switch);
+		if (switch_read) {
+			Switch_Edits_Rebase(*Switch_Edit, *Switch_Running, *daemon_switch);
+			if (std::memcmp(daemon_switch.get(), Switch_Running, sizeof(SW_Config_Struct_t)) != 0)
+				std::fprintf(Out, "Switch: changed elsewhere since read (kept)\n");
+		}
+		bool sent = false;
+		if (switch_read) {
+			ZEM_Client_Switch_Config_Remove_Tmp_File();
+			sent = Switch_Config_Text_Save(*Switch_Edit, Paths.Switch_Exchange.c_str()) &&
+			       ZEM_Client_Switch_Config_Set();
+		}
 		std::fflush(Out);
 		if (sent) {
-			Switch_Config_Apply(*Switch_Control, *Switch_Edit, *Switch_Running, true, false);
+			Switch_Config_Apply(*Switch_Control, *Switch_Edit, *daemon_switch, true, false);
 			std::fflush(stdout);
 		} else {
 			std::fprintf(Out, "Switch: Apply Changes - Failed\n");
-			std::memcpy(Switch_Running, Switch_Edit, sizeof(SW_Config_Struct_t));
 		}
+		std::memcpy(Switch_Running, Switch_Edit, sizeof(SW_Config_Struct_t));
 	} else if (switch_copies) {
 		// The daemon's copy never came (its exchange file could not be written): the change
 		// stays here, and the user is told it did not go.
 		std::fprintf(Out, "Switch: Apply Changes - Failed\n");
 	}
-	if (Config_Edit && Config_Running) {
+	if (config_copies) {
 		ZEM_Config_Channels_Disable_From(*Config_Edit, channels);
 		ZEM_Config_Channels_Disable_From(*Config_Running, channels);
-		ZEM_Client_Settings_From_Socket(*Config_Edit);
-		const ZEM_Client_Save_Answer_t answer = ZEM_Client_Settings_Apply_Answer();
+		if (config_read)
+			ZEM_Client_Settings_From_Socket(*Config_Edit);
+		const ZEM_Client_Save_Answer_t answer =
+			config_read ? ZEM_Client_Settings_Apply_Answer() : ZEM_Client_Save_No_Answer;
 		if (answer == ZEM_Client_Save_Refused)
 			std::fprintf(Out, "<Warning: Settings Apply - Failed (a VLAN interface could not be made)>\n");
 		else if (answer == ZEM_Client_Save_No_Answer)

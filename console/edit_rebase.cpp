@@ -4,6 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#include "common/zem_client.h"
+#include "daemon/config_apply.h"
+#include "daemon/processor.h"
+
 namespace {
 
 struct Unit_t {
@@ -134,4 +138,20 @@ void Switch_Edits_Rebase(SW_Config_Struct_t &edit, const SW_Config_Struct_t &run
 		Run_Take(out, e, r, offsetof(SW_Config_Struct_t, VLAN_Port_List), sizeof(SW_Config_Struct_t::VLAN_Port_List),
 			 SW_VLAN_LIST_SIZE);
 	});
+}
+
+bool Config_Edits_Onto_Daemon(AT91_IRQ_Test_Processor_t &processor, ZEM_Config_Record_t &edit,
+			      ZEM_Config_Record_t &running, int channels)
+{
+	auto daemon = std::make_unique<ZEM_Config_Record_t>();
+	if (!ZEM_Client_Settings_Get(daemon.get()))
+		return false;
+	ZEM_Config_Channels_Disable_From(*daemon, channels);
+	Config_Edits_Rebase(edit, running, *daemon);
+	if (std::memcmp(daemon.get(), &running, sizeof(running)) != 0) {
+		std::fprintf(processor.Log_Out, "Config: changed elsewhere since read (kept):\n");
+		ZEM_Config_Apply(processor, *daemon, running, 0, 1, 0);
+	}
+	running = *daemon;
+	return true;
 }

@@ -11,3 +11,13 @@ void Config_Edits_Rebase(ZEM_Config_Record_t &edit, const ZEM_Config_Record_t &r
 			 const ZEM_Config_Record_t &base);
 void Switch_Edits_Rebase(SW_Config_Struct_t &edit, const SW_Config_Struct_t &running,
 			 const SW_Config_Struct_t &base);
+
+class AT91_IRQ_Test_Processor_t;
+
+// Reads the daemon's record; when it came, edit becomes that record with edit's own changes
+// (where it differs from running) laid on it, the change log says what another door changed
+// since running was read (under "Config: changed elsewhere since read (kept):"), and running
+// becomes the daemon's record, so that the caller's log of edit against running shows only its
+// own. False, nothing changed or said, when no record came: the caller sends nothing then.
+bool Config_Edits_Onto_Daemon(AT91_IRQ_Test_Processor_t &processor, ZEM_Config_Record_t &edit,
+			      ZEM_Config_Record_t &running, int channels);

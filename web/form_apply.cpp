@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/config_record.h"
 #include "common/fixed_text.h"
@@ -510,17 +511,97 @@ bool Form_Switch_Apply(ZEM_Web_Page_Context_t &, const ZEM_Form_t &items, Switch
 	return true;
 }
 
+namespace {
+
+void Config_Edit_Lay(ZEM_Web_Page_Context_t &context, const ZEM_Web_Config_Edit_t &edit)
+{
+	Form_Config_Apply(context, edit.Form, *context.Config);
+	if (edit.Events_All) {
+		Channel_t &channel = context.Config->Config.Channels[0];
+		std::memset(&channel.Event_Link_UP_Enable, 1,
+			    offsetof(Channel_t, Event_Slip_Error_Count_Level_Enable) -
+				    offsetof(Channel_t, Event_Link_UP_Enable) + 1);
+	}
+}
+
+// The daemon's record as it is now, with the edits not applied yet laid on it.
+bool Config_Read_With_Edits(ZEM_Web_Page_Context_t &context)
+{
+	if (!Web_Socket_Config_Get(context))
+		return false;
+	for (const ZEM_Web_Config_Edit_t &edit : context.Config_Edits)
+		Config_Edit_Lay(context, edit);
+	return true;
+}
+
+// The daemon writes its running switch record to the exchange file on code 60; only a good file
+// it acknowledged is taken.
+bool Switch_Read_With_Edits(ZEM_Web_Page_Context_t &context)
+{
+	if (!Web_Socket_Command(context, context.Paths.Daemon_Socket, ZEM_SOCKET_CMD_ENUM_zem_switch_config_get) ||
+	    !Switch_Config_Exchange_Load(context.Switch, context.Paths.Switch_Text.c_str()))
+		return false;
+	for (const ZEM_Form_t &edit : context.Switch_Edits)
+		Form_Switch_Apply(context, edit, context.Switch);
+	return true;
+}
+
+bool Switch_Send(ZEM_Web_Page_Context_t &context)
+{
+	// Without a new file the daemon would apply a stale one.
+	const bool ok = Switch_Read_With_Edits(context) &&
+			Switch_Config_Text_Save(*context.Switch.Switch_Running_Config_Get(),
+						context.Paths.Switch_Text.c_str()) == 1 &&
+			Web_Socket_Command(context, context.Paths.Daemon_Socket, ZEM_SOCKET_CMD_ENUM_zem_switch_config_set);
+	if (ok)
+		context.Switch_Edits.clear();
+	return ok;
+}
+
+void Not_Applied_Mark(ZEM_Web_Page_Context_t &context)
+{
+	context.Changes_Not_Applied = !context.Config_Edits.empty() || !context.Switch_Edits.empty();
+}
+
+} // namespace
+
 bool Changes_Apply(ZEM_Web_Page_Context_t &context)
 {
 	const std::string &daemon = context.Paths.Daemon_Socket;
-	bool ok = Web_Socket_Config_Send(context) &&
-		  Web_Socket_Command(context, daemon, ZEM_SOCKET_CMD_ENUM_zem_settings_apply);
+	const bool config = Config_Read_With_Edits(context) && Web_Socket_Config_Send(context) &&
+			    Web_Socket_Command(context, daemon, ZEM_SOCKET_CMD_ENUM_zem_settings_apply);
+	if (config)
+		context.Config_Edits.clear();
 	// The switch follows whatever became of the configuration.
-	const bool written =
-		Switch_Config_Text_Save(*context.Switch.Switch_Running_Config_Get(), context.Paths.Switch_Text.c_str()) == 1;
-	// Without a new file the daemon would apply a stale one.
-	ok = written && Web_Socket_Command(context, daemon, ZEM_SOCKET_CMD_ENUM_zem_switch_config_set) && ok;
-	if (ok)
-		context.Changes_Not_Applied = false;
+	const bool switch_sent = Switch_Send(context);
+	Not_Applied_Mark(context);
+	return config && switch_sent;
+}
+
+bool Config_Edit_Save(ZEM_Web_Page_Context_t &context, ZEM_Web_Config_Edit_t edit)
+{
+	context.Config_Edits.push_back(std::move(edit));
+	const bool ok = context.Changes_Apply_Auto ? Changes_Apply(context) : Config_Read_With_Edits(context);
+	// A save that did not take is no edit waiting (an apply that took has none left).
+	if (!ok && !context.Config_Edits.empty())
+		context.Config_Edits.pop_back();
+	Not_Applied_Mark(context);
 	return ok;
+}
+
+bool Switch_Edit_Save(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &form)
+{
+	context.Switch_Edits.push_back(form);
+	const bool ok = context.Changes_Apply_Auto ? Switch_Send(context) : Switch_Read_With_Edits(context);
+	if (!ok)
+		context.Switch_Edits.pop_back();
+	Not_Applied_Mark(context);
+	return ok;
+}
+
+void Changes_Drop(ZEM_Web_Page_Context_t &context)
+{
+	context.Config_Edits.clear();
+	context.Switch_Edits.clear();
+	context.Changes_Not_Applied = false;
 }

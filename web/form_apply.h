@@ -7,6 +7,7 @@
 #include "web/form_parse.h"
 
 class ZEM_Web_Page_Context_t;
+struct ZEM_Web_Config_Edit_t;
 struct ZEM_Config_Record_t;
 class Switch_Control_t;
 
@@ -38,7 +39,19 @@ bool Form_Time_Get(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &items,
 bool Form_Switch_Apply(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &items,
 		       Switch_Control_t &control);
 
-// Sends Config (code 15, then 8 when taken), writes the running switch configuration to the
-// switch text file and has the daemon load it (code 58, only when the file was written). True
-// only when every step succeeded.
+// Hands the waiting edits over: the daemon's record read now (code 6) with the configuration
+// edits laid on it goes back (code 15, then 8 when taken); then its running switch record read
+// now (code 60) with the switch edits laid on it is written to the switch text file and loaded
+// (code 58). A part whose read failed sends nothing; a part that went through drops its edits.
+// True only when every step succeeded.
 bool Changes_Apply(ZEM_Web_Page_Context_t &context);
+
+// A saved form becomes an edit laid on the daemon's record read now: handed over at once with
+// auto-apply on (with the other waiting edits), kept waiting with it off. False, and the edit
+// dropped, when the record could not be read or (auto-apply on) the daemon did not take it.
+bool Config_Edit_Save(ZEM_Web_Page_Context_t &context, ZEM_Web_Config_Edit_t edit);
+// The same for a switch form: with auto-apply on only the switch part goes.
+bool Switch_Edit_Save(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &form);
+
+// The waiting edits are given up: the copies are the daemon's again.
+void Changes_Drop(ZEM_Web_Page_Context_t &context);

@@ -7,6 +7,7 @@
 #include "common/file_read.h"
 #include "common/messages_filter.h"
 #include "switch/switch_text.h"
+#include "web/form_apply.h"
 #include "web/html_escape.h"
 #include "web/parameter_builders.h"
 #include "web/page_tables.h"
@@ -179,7 +180,7 @@ void Web_Page_Full(Context_t &c, bool full_refresh)
 			*c.Switch.Switch_Applied_Config_Get() = *c.Switch.Switch_Running_Config_Get();
 		// The copies are the daemon's again: what waited in them is gone.
 		if (config && switch_read)
-			c.Changes_Not_Applied = false;
+			Changes_Drop(c);
 	} else {
 		Config_Auto(c);
 	}

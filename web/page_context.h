@@ -17,6 +17,7 @@
 #include "drivers/kelto/Drv_Packet_Statistics.h"
 #include "drivers/kelto/kelto.h"
 #include "switch/switch_config.h"
+#include "web/form_parse.h"
 #include "web/http_request.h"
 #include "web/parameters.h"
 #include "web/web_enums.h"
@@ -84,6 +85,12 @@ static_assert(ZEM_Parameter_Slots == 270);
 constexpr int ZEM_Web_Read_Wait_Ms = 5000;
 constexpr int ZEM_Web_Busy_Probe_Ms = 500;
 
+// A configuration form saved and not applied yet; Events_All also turns every event of channel 1 on.
+struct ZEM_Web_Config_Edit_t {
+	ZEM_Form_t Form;
+	bool Events_All = false;
+};
+
 class ZEM_Web_Page_Context_t {
 public:
 	// The channel count is taken when it lies in 1 to 32; otherwise 32.
@@ -112,9 +119,13 @@ public:
 	ZEM_Parameter_Table_t Parameter_Table;
 	int Auto_Reload_Counter_Init_Value = 0;
 	bool Changes_Apply_Auto = true;
-	// Saves made while auto-apply was off sit in the working copies until an apply hands them
-	// over (or a full refresh reads the copies again): the pages mark them meanwhile.
+	// Saves made while auto-apply was off wait, as the forms that made them, until an apply
+	// hands them over (or a full refresh drops them): the pages mark them meanwhile. Each save
+	// and each apply lays them afresh on the daemon's record read at that moment, so that what
+	// another door changed meanwhile stays, and a copy never read is never sent.
 	bool Changes_Not_Applied = false;
+	std::vector<ZEM_Web_Config_Edit_t> Config_Edits;
+	std::vector<ZEM_Form_t> Switch_Edits;
 	// A daemon exchange of this request timed out: the rest fail at once, the reply says so.
 	bool Daemon_Busy = false;
 	// The last daemon exchange timed out: the next ones are given ZEM_Web_Busy_Probe_Ms.

@@ -114,38 +114,13 @@ struct Request_t {
 // when the daemon did not take the record.
 bool Form_Save(Context_t &c, Request_t &r)
 {
-	if (!r.Form_Parsed || !Form_Names_Decode(r.Form))
-		return false;
-	if (c.Changes_Apply_Auto && !Web_Socket_Config_Get(c))
-		return false;
-	if (!Form_Config_Apply(c, r.Form, *c.Config))
-		return false;
-	if (r.Action == ZEM_Submit_Events_All_Enable) {
-		ZEM_Config_Channel_Struct_t &channel = c.Config->Config.Channels[0];
-		std::memset(&channel.Event_Link_UP_Enable, 1,
-			    offsetof(ZEM_Config_Channel_Struct_t, Event_Slip_Error_Count_Level_Enable) -
-				    offsetof(ZEM_Config_Channel_Struct_t, Event_Link_UP_Enable) + 1);
-	}
-	if (c.Changes_Apply_Auto)
-		return Changes_Apply(c);
-	c.Changes_Not_Applied = true;
-	return true;
+	return r.Form_Parsed && Form_Names_Decode(r.Form) &&
+	       Config_Edit_Save(c, {r.Form, r.Action == ZEM_Submit_Events_All_Enable});
 }
 
 bool Switch_Save(Context_t &c, Request_t &r)
 {
-	if (!r.Form_Parsed || !Form_Names_Decode(r.Form))
-		return false;
-	const char *path = c.Paths.Switch_Text.c_str();
-	if (c.Changes_Apply_Auto &&
-	    !(Command(c, ZEM_SOCKET_CMD_ENUM_zem_switch_config_get) && Switch_Config_Exchange_Load(c.Switch, path)))
-		return false;
-	if (!Form_Switch_Apply(c, r.Form, c.Switch))
-		return false;
-	if (!c.Changes_Apply_Auto)
-		c.Changes_Not_Applied = true;
-	return !c.Changes_Apply_Auto || (Switch_Config_Text_Save(*c.Switch.Switch_Running_Config_Get(), path) &&
-					 Command(c, ZEM_SOCKET_CMD_ENUM_zem_switch_config_set));
+	return r.Form_Parsed && Form_Names_Decode(r.Form) && Switch_Edit_Save(c, r.Form);
 }
 
 bool Time_Save(Context_t &c, Request_t &r)

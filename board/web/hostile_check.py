@@ -18,6 +18,8 @@
       each page must be whole and answered while a trickler that came before it still waits for
       its answer (a server that takes clients one at a time answers it only after them all); the
       slow reader's page must be whole. Prints the pages' seconds; the status is the failures.
+  hostile_check.py HOST - post TOKEN BODY
+      posts one form with the session TOKEN and prints the reply
   hostile_check.py - - hold SOCKET COUNT SECONDS
       (inside a gateway, as an unprivileged user) holds COUNT silent connections to the local
       request server SOCKET for SECONDS, opening a new one for each that the server closes;
@@ -227,6 +229,10 @@ def crowd(tricklers):
     row(f"the slow reader's page ({len(slow.get('reply', ''))} bytes) is whole", slow.get("reply") == whole,
         slow.get("reply", ""))
 
+
+if mode == "post":
+    print(exchange(post(sys.argv[5], sys.argv[4])))
+    sys.exit(0)
 
 if mode == "login":
     token = login()

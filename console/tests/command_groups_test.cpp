@@ -139,13 +139,15 @@ TEST_F(Command_Groups, Auto_Apply_Off_Collects_Edits_Until_A_Forced_Apply)
 	EXPECT_EQ(Codes(daemon), std::vector<int32_t>{60});
 	EXPECT_TRUE(Program->Changes_Pending());
 
+	daemon.Script(Record_Reply(*Program->Config_Running));
+	Daemon_Switch(Fetched_Switch(), daemon);
 	daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 61
 	daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 58
 	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}});
 	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});
 	const std::string applied = Line("changes apply force");
 	EXPECT_NE(applied.find("31002"), std::string::npos) << applied;
-	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 61, 58, 15, 8}));
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 5, 60, 61, 58, 15, 8}));
 	EXPECT_FALSE(Program->Changes_Pending());
 	EXPECT_EQ(Program->Apply_Force, 0);
 	// Nothing left: the next forced apply says so.

@@ -330,20 +330,74 @@ TEST_F(Config_Commands, Check_Mode_Realizes_Every_Command_And_Changes_Nothing)
 	EXPECT_TRUE(Runner.Texts().empty());
 }
 
+// The web changed channel 4 and the switch's DSCP classes after this session read its copies;
+// the session then changes channel 1's description and a port's VLAN. The apply sends the
+// daemon's records with only the session's own changes on them, so channel 4 keeps its ring
+// (the daemon restarts a ring only for a size that changed), and the screen tells the other
+// door's changes apart from the session's (before them).
+TEST_F(Config_Commands, An_Apply_Keeps_What_Another_Door_Changed_Since_The_Read_And_Says_So)
+{
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	Switch_Fetch(true, &daemon);
+	ZEM_Config_Record_t daemon_record = *Program->Config_Running;
+	ZEM_Config_Channel_Struct_t &four = daemon_record.Config.Channels[3];
+	const int ring = four.E1_Buf_Size;
+	four.E1_Buf_Size = 12000;
+	Fixed_Text_Set(four.Channel_Description, "ring4");
+	SW_Config_Struct_t daemon_switch = Fetched_Switch();
+	daemon_switch.COS_DSCP[46] = 3;
+
+	Program->Switch_Edit->Port[1].VID = 77;
+	daemon.Script(Record_Reply(daemon_record));
+	Daemon_Switch(daemon_switch, daemon);
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 61
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 58
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});
+	Program->Apply_Auto = 1;
+	const std::string screen = Line("config set channel 1 description lab1");
+
+	ASSERT_EQ(Codes(daemon), (std::vector<int32_t>{60, 5, 60, 61, 58, 15, 8}));
+	const auto requests = daemon.Requests();
+	ZEM_Config_Record_t expected = daemon_record;
+	Fixed_Text_Set(expected.Config.Channels[0].Channel_Description, "lab1");
+	ASSERT_EQ(requests[5][1].size(), sizeof(expected));
+	EXPECT_EQ(std::memcmp(requests[5][1].data(), &expected, sizeof(expected)), 0);
+	EXPECT_EQ(std::memcmp(Program->Config_Running.get(), &expected, sizeof(expected)), 0);
+	SW_Config_Struct_t exchanged;
+	ASSERT_TRUE(Switch_Config_Text_Parse(Program->Paths.Switch_Exchange.c_str(), exchanged));
+	EXPECT_EQ(exchanged.Port[1].VID, 77);
+	EXPECT_EQ(exchanged.COS_DSCP[46], 3);
+	EXPECT_EQ(Program->Switch_Running->COS_DSCP[46], 3);
+
+	const std::size_t own = screen.find("Channel[1]: Description \"\"->\"lab1\"\n");
+	const std::size_t elsewhere = screen.find("Config: changed elsewhere since read (kept):\n");
+	const std::size_t ring_line = screen.find("Channel[4]: E1 Buffer Size " + std::to_string(ring) + "->12000\n");
+	EXPECT_NE(own, std::string::npos) << screen;
+	EXPECT_NE(elsewhere, std::string::npos) << screen;
+	EXPECT_NE(ring_line, std::string::npos) << screen;
+	EXPECT_LT(elsewhere, ring_line) << screen;
+	EXPECT_LT(ring_line, own) << screen;
+	EXPECT_EQ(screen.find("Channel[4]", own), std::string::npos) << "channel 4 is no change of this session's: " << screen;
+	EXPECT_NE(screen.find("Switch: changed elsewhere since read (kept)\n"), std::string::npos) << screen;
+	EXPECT_EQ(screen.find("Warning"), std::string::npos) << screen;
+}
+
 TEST_F(Config_Commands, A_Setter_With_Auto_Apply_Sends_The_Record_And_Applies_It)
 {
 	Fake_Daemon_t daemon(Dir.Path("zem"));
+	daemon.Script(Record_Reply(*Program->Config_Running));
 	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
 	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});
 	Program->Apply_Auto = 1;
 	const std::string screen = Line("config set channel 2 local_port 30000");
 	EXPECT_NE(screen.find("Channel[2]"), std::string::npos) << screen;
-	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{15, 8}));
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{5, 15, 8}));
 	const auto requests = daemon.Requests();
-	ASSERT_EQ(requests[0].size(), 2u);
-	ASSERT_EQ(requests[0][1].size(), sizeof(ZEM_Config_Record_t));
+	ASSERT_EQ(requests[1].size(), 2u);
+	ASSERT_EQ(requests[1][1].size(), sizeof(ZEM_Config_Record_t));
 	ZEM_Config_Record_t sent;
-	std::memcpy(&sent, requests[0][1].data(), sizeof sent);
+	std::memcpy(&sent, requests[1][1].data(), sizeof sent);
 	EXPECT_EQ(sent.Config.Channels[1].Local_Port, 30000);
 	EXPECT_EQ(First_Difference(sent, *Program->Config_Running), -1);
 	EXPECT_FALSE(Program->Changes_Pending());

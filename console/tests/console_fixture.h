@@ -111,14 +111,33 @@ protected:
 	void Switch_Fetch(bool good, Fake_Daemon_t *daemon)
 	{
 		if (good) {
-			SW_Config_Struct_t record;
-			Switch_Config_Defaults_Set(record);
-			record.Max_Frame_Size = 1;
+			const SW_Config_Struct_t record = Fetched_Switch();
 			ASSERT_EQ(Switch_Config_Text_Save(record, Program->Paths.Switch_Exchange.c_str()), 1);
 			daemon->Script({{.Reply = Fake_Daemon_Int(1)}});
 		}
 		EXPECT_EQ(Program->Switch_Config_Fetch(), good);
 		std::remove(Program->Paths.Switch_Exchange.c_str());
+	}
+
+	// The daemon's answer to an apply's read of its record (code 5).
+	static Fake_Daemon_Script_t Record_Reply(const ZEM_Config_Record_t &record)
+	{
+		const auto *bytes = reinterpret_cast<const uint8_t *>(&record);
+		return {{.Reply = Fake_Daemon_Bytes_t(bytes, bytes + sizeof(record))}};
+	}
+	// The switch record a good Switch_Fetch leaves in the copies.
+	static SW_Config_Struct_t Fetched_Switch()
+	{
+		SW_Config_Struct_t record;
+		Switch_Config_Defaults_Set(record);
+		record.Max_Frame_Size = 1;
+		return record;
+	}
+	// The daemon's answer to an apply's read of its switch record (code 60): the exchange file.
+	void Daemon_Switch(const SW_Config_Struct_t &record, Fake_Daemon_t &daemon)
+	{
+		ASSERT_EQ(Switch_Config_Text_Save(record, Program->Paths.Switch_Exchange.c_str()), 1);
+		daemon.Script({{.Reply = Fake_Daemon_Int(1)}});
 	}
 
 	// The first request int of each connection.

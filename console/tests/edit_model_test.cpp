@@ -12,7 +12,8 @@ namespace {
 
 using Edit_Model = Console_Session_Test;
 
-// The scripts of one apply that the daemon acknowledges whole.
+// The scripts of one apply that the daemon acknowledges whole: its record read, with the
+// switch its switch record read, the file and its load, then the record sent and applied.
 void Script_Apply(Fake_Daemon_t &daemon, bool with_switch)
 {
 	if (with_switch) {
@@ -29,21 +30,24 @@ TEST_F(Edit_Model, Apply_Hands_Switch_File_And_Record_To_The_Daemon)
 	Switch_Fetch(true, &daemon);
 	EXPECT_EQ(Program->Switch_Edit->Max_Frame_Size, 1);
 	EXPECT_FALSE(Program->Changes_Pending());
+	const ZEM_Config_Record_t daemon_record = *Program->Config_Running;
 
 	Program->Config_Edit->Config.Channels[0].Local_Port = 30000;
 	Program->Switch_Edit->Port[1].VID = 77;
 	// A channel beyond the count is off in both copies before they are compared.
 	Program->Config_Running->Config.Channels[9].Enable = 1;
 	ASSERT_TRUE(Program->Changes_Pending());
+	daemon.Script(Record_Reply(daemon_record));
+	Daemon_Switch(Fetched_Switch(), daemon);
 	Script_Apply(daemon, true);
 	Program->Changes_Apply();
 	EXPECT_FALSE(Program->Changes_Pending());
 
-	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 61, 58, 15, 8}));
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 5, 60, 61, 58, 15, 8}));
 	const auto requests = daemon.Requests();
 	ZEM_Config_Record_t sent;
-	ASSERT_EQ(requests[3][1].size(), sizeof(sent));
-	std::memcpy(&sent, requests[3][1].data(), sizeof(sent));
+	ASSERT_EQ(requests[5][1].size(), sizeof(sent));
+	std::memcpy(&sent, requests[5][1].data(), sizeof(sent));
 	EXPECT_EQ(sent.Config.Channels[0].Local_Port, 30000);
 	// The exchange file holds the edited switch configuration.
 	SW_Config_Struct_t exchanged;
@@ -53,16 +57,18 @@ TEST_F(Edit_Model, Apply_Hands_Switch_File_And_Record_To_The_Daemon)
 	const std::string screen = Out.Text();
 	EXPECT_NE(screen.find("30000"), std::string::npos) << screen;
 	EXPECT_EQ(screen.find("Warning"), std::string::npos) << screen;
+	EXPECT_EQ(screen.find("elsewhere"), std::string::npos) << screen;
 }
 
 TEST_F(Edit_Model, A_Switch_Copy_Without_Changes_Is_Not_Sent)
 {
 	Fake_Daemon_t daemon(Dir.Path("zem"));
 	Switch_Fetch(true, &daemon);
+	daemon.Script(Record_Reply(*Program->Config_Running));
 	Program->Config_Edit->Config.Channels[1].Remote_Port = 4444;
 	Script_Apply(daemon, false);
 	Program->Changes_Apply();
-	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 15, 8}));
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 5, 15, 8}));
 	const std::string screen = Out.Text();
 	EXPECT_NE(screen.find("4444\nSwitch: [no_changes]\n"), std::string::npos) << screen;
 }
@@ -73,17 +79,19 @@ TEST_F(Edit_Model, An_Apply_The_Daemon_Refuses_Is_Said)
 {
 	Fake_Daemon_t daemon(Dir.Path("zem"));
 	Switch_Fetch(true, &daemon);
+	daemon.Script(Record_Reply(*Program->Config_Running));
 	Program->Config_Edit->Config.Common.VLAN_Enable = 1;
 	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}}); // 15
 	daemon.Script({{.Reply = Fake_Daemon_Int(2)}});                                                 // 8
 	Program->Changes_Apply();
-	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 15, 8}));
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 5, 15, 8}));
 	const std::string screen = Out.Text();
 	EXPECT_NE(screen.find("Switch: [no_changes]\n<Warning: Settings Apply - Failed (a VLAN interface could not be made)>\n"),
 		  std::string::npos)
 		<< screen;
 }
 
+// The daemon's records could not be read at the apply (it went away): no copy is sent.
 TEST_F(Edit_Model, Daemon_Down_Logs_Warns_And_Leaves_Nothing_Pending)
 {
 	// The exchange file was read at the start, then the daemon went away.
@@ -98,6 +106,7 @@ TEST_F(Edit_Model, Daemon_Down_Logs_Warns_And_Leaves_Nothing_Pending)
 	EXPECT_NE(screen.find("30002"), std::string::npos) << screen;
 	EXPECT_NE(screen.find("Switch: Apply Changes - Failed\n"), std::string::npos) << screen;
 	EXPECT_NE(screen.find("<Warning: Settings Apply - Failed (main program is not running?)>\n"), std::string::npos);
+	EXPECT_FALSE(File_Exists(Program->Paths.Switch_Exchange.c_str()));
 	EXPECT_FALSE(Program->Changes_Pending());
 }
 
@@ -105,10 +114,11 @@ TEST_F(Edit_Model, A_Switch_Copy_Never_Read_Is_Neither_Sent_Nor_Saved)
 {
 	Fake_Daemon_t daemon(Dir.Path("zem"));
 	Switch_Fetch(false, &daemon);
+	daemon.Script(Record_Reply(*Program->Config_Running));
 	Program->Switch_Edit->Port[1].VID = 77;
 	Script_Apply(daemon, false);
 	Program->Changes_Apply();
-	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 15, 8}));
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 5, 15, 8}));
 	EXPECT_FALSE(File_Exists(Program->Paths.Switch_Exchange.c_str()));
 	EXPECT_NE(Out.Text().find("Switch: Apply Changes - Failed\n"), std::string::npos) << Out.Text();
 
@@ -118,16 +128,19 @@ TEST_F(Edit_Model, A_Switch_Copy_Never_Read_Is_Neither_Sent_Nor_Saved)
 	EXPECT_NE(Out.Text().find("ZEM Switch Config: Save  - Failed\n"), std::string::npos);
 }
 
-TEST_F(Edit_Model, An_Exchange_File_That_Cannot_Be_Written_Skips_Code_58)
+// The daemon's switch record cannot be read back through the exchange file: nothing of the
+// switch goes (no code 61 or 58), the record does.
+TEST_F(Edit_Model, An_Exchange_File_That_Cannot_Be_Read_Sends_No_Switch)
 {
 	Fake_Daemon_t daemon(Dir.Path("zem"));
 	Switch_Fetch(true, &daemon);
 	Program->Paths.Switch_Exchange = Dir.Path("missing-folder/sw.cfg");
 	Program->Switch_Edit->Port[1].VID = 77;
-	daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 61
+	daemon.Script(Record_Reply(*Program->Config_Running));
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 60
 	Script_Apply(daemon, false);
 	Program->Changes_Apply();
-	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 61, 15, 8}));
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 5, 60, 15, 8}));
 	EXPECT_NE(Out.Text().find("Switch: Apply Changes - Failed\n"), std::string::npos);
 }
 
@@ -136,10 +149,13 @@ TEST_F(Edit_Model, A_Nack_Of_Code_58_Is_Reported)
 	Fake_Daemon_t daemon(Dir.Path("zem"));
 	Switch_Fetch(true, &daemon);
 	Program->Switch_Edit->Port[1].VID = 77;
+	daemon.Script(Record_Reply(*Program->Config_Running));
+	Daemon_Switch(Fetched_Switch(), daemon);
 	daemon.Script({{.Reply = Fake_Daemon_Int(1)}}); // 61
 	daemon.Script({{.Reply = Fake_Daemon_Int(2)}}); // 58
 	Script_Apply(daemon, false);
 	Program->Changes_Apply();
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 5, 60, 61, 58, 15, 8}));
 	EXPECT_NE(Out.Text().find("Switch: Apply Changes - Failed\n"), std::string::npos);
 	EXPECT_FALSE(Program->Changes_Pending());
 }

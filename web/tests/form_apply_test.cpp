@@ -338,8 +338,30 @@ const Fake_Daemon_Script_t Config_Taken = {{.Reply = Fake_Daemon_Int(1)},
 const Fake_Daemon_Script_t Config_Refused = {{.Reply = Fake_Daemon_Int(1)},
 					     {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(2)}};
 
-TEST_F(Changes_Apply_Test, Every_Step_Must_Succeed)
+Fake_Daemon_Script_t Record_Reply(const ZEM_Config_Record_t &record)
 {
+	const auto *bytes = reinterpret_cast<const uint8_t *>(&record);
+	return {{.Reply = Fake_Daemon_Bytes_t(bytes, bytes + sizeof(record))}};
+}
+
+// The daemon's records as another door left them: channel 4 on a ring of 12000 octets with a
+// description, and DSCP 46 in the switch's class 3.
+struct Daemon_Records_t {
+	ZEM_Config_Record_t Config{};
+	SW_Config_Struct_t Switch{};
+	Daemon_Records_t()
+	{
+		Config.Config.Channels[3].E1_Buf_Size = 12000;
+		Fixed_Text_Set(Config.Config.Channels[3].Channel_Description, "ring4");
+		Switch_Config_Defaults_Set(Switch);
+		Switch.COS_DSCP[46] = 3;
+	}
+};
+
+TEST_F(Changes_Apply_Test, Every_Step_Must_Succeed_And_An_Unread_Part_Sends_Nothing)
+{
+	const Daemon_Records_t daemon_records;
+	const Fake_Daemon_Script_t record = Record_Reply(daemon_records.Config);
 	const struct {
 		const char *Name;
 		std::vector<Fake_Daemon_Script_t> Scripts;
@@ -347,20 +369,23 @@ TEST_F(Changes_Apply_Test, Every_Step_Must_Succeed)
 		bool Result;
 		std::vector<int32_t> Codes;
 	} cases[] = {
-		{"all taken", {Config_Taken, Ack, Ack}, false, true, {15, 8, 58}},
-		{"config refused at once", {Nack, Ack}, false, false, {15, 58}},
-		{"config record refused", {Config_Refused, Ack}, false, false, {15, 58}},
-		{"apply refused", {Config_Taken, Nack, Ack}, false, false, {15, 8, 58}},
-		{"switch load refused", {Config_Taken, Ack, Nack}, false, false, {15, 8, 58}},
-		{"switch load unanswered", {Config_Taken, Ack, {}}, false, false, {15, 8, 58}},
-		{"switch text not written", {Config_Taken, Ack}, true, false, {15, 8}},
+		{"all taken", {record, Config_Taken, Ack, Ack, Ack}, false, true, {5, 15, 8, 60, 58}},
+		{"config unread", {{}, Ack, Ack}, false, false, {5, 60, 58}},
+		{"config refused at once", {record, Nack, Ack, Ack}, false, false, {5, 15, 60, 58}},
+		{"config record refused", {record, Config_Refused, Ack, Ack}, false, false, {5, 15, 60, 58}},
+		{"apply refused", {record, Config_Taken, Nack, Ack, Ack}, false, false, {5, 15, 8, 60, 58}},
+		{"switch unread", {record, Config_Taken, Ack, Nack}, false, false, {5, 15, 8, 60}},
+		{"switch load refused", {record, Config_Taken, Ack, Ack, Nack}, false, false, {5, 15, 8, 60, 58}},
+		{"switch load unanswered", {record, Config_Taken, Ack, Ack, {}}, false, false, {5, 15, 8, 60, 58}},
+		{"switch text unreadable", {record, Config_Taken, Ack, Ack}, true, false, {5, 15, 8, 60}},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.Name);
 		std::filesystem::remove_all(Context->Paths.Switch_Text);
-		if (c.File_Blocked) {
+		if (c.File_Blocked)
 			ASSERT_EQ(::mkdir(Context->Paths.Switch_Text.c_str(), 0700), 0);
-		}
+		else
+			ASSERT_TRUE(Switch_Config_Text_Save(daemon_records.Switch, Context->Paths.Switch_Text.c_str()));
 		Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
 		for (const Fake_Daemon_Script_t &script : c.Scripts)
 			daemon.Script(script);
@@ -370,26 +395,46 @@ TEST_F(Changes_Apply_Test, Every_Step_Must_Succeed)
 	}
 }
 
-TEST_F(Changes_Apply_Test, Sends_The_Working_Copies)
+// The edits saved with auto-apply off go onto the records the daemon holds at the apply, not
+// onto the copies the web program held: what another door changed meanwhile stays, and nothing
+// of a copy that was never read goes back.
+TEST_F(Changes_Apply_Test, Lays_The_Edits_On_The_Daemons_Records_Read_At_The_Apply)
 {
-	Context->Config->Config.Channels[0].Remote_Port = 31000;
-	Form_Switch_Apply(*Context, Form("Ethernet_VLAN_Allowed=7&Ethernet_Port4_Type=1&Ethernet_Port4_VID=7"),
-			  Context->Switch);
+	Context->Changes_Apply_Auto = false;
+	const Daemon_Records_t daemon_records;
+	ASSERT_TRUE(Switch_Config_Text_Save(daemon_records.Switch, Context->Paths.Switch_Text.c_str()));
 	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
-	for (const Fake_Daemon_Script_t &script : {Config_Taken, Ack, Ack})
+	daemon.Script(Record_Reply(daemon_records.Config));
+	ASSERT_TRUE(Config_Edit_Save(*Context, {Form("Channel1_Remote_Port=31000&Channel1_Description=lab1"), false}));
+	daemon.Script(Ack);
+	ASSERT_TRUE(Switch_Edit_Save(*Context, Form("Ethernet_VLAN_Allowed=7&Ethernet_Port4_Type=1&Ethernet_Port4_VID=7")));
+	EXPECT_TRUE(Context->Changes_Not_Applied);
+	EXPECT_EQ(daemon.Codes(), (std::vector<int32_t>{5, 60}));
+	// Meanwhile the web program's copies went stale (as after a restart).
+	std::memset(Context->Config.get(), 0, sizeof(ZEM_Config_Record_t));
+	Switch_Config_Defaults_Set(*Context->Switch.Switch_Running_Config_Get());
+
+	for (const Fake_Daemon_Script_t &script : {Record_Reply(daemon_records.Config), Config_Taken, Ack, Ack, Ack})
 		daemon.Script(script);
 	ASSERT_TRUE(Changes_Apply(*Context));
+	EXPECT_FALSE(Context->Changes_Not_Applied);
+	EXPECT_TRUE(Context->Config_Edits.empty() && Context->Switch_Edits.empty());
 	const auto requests = daemon.Requests();
-	const auto *config = reinterpret_cast<const uint8_t *>(Context->Config.get());
-	EXPECT_EQ(requests.at(0).at(1), Fake_Daemon_Bytes_t(config, config + sizeof(ZEM_Config_Record_t)));
-	// The file loads back into the ports and VLANs the form made.
+	ZEM_Config_Record_t expected = daemon_records.Config;
+	expected.Config.Channels[0].Remote_Port = 31000;
+	Fixed_Text_Set(expected.Config.Channels[0].Channel_Description, "lab1");
+	const auto *bytes = reinterpret_cast<const uint8_t *>(&expected);
+	EXPECT_EQ(requests.at(3).at(1), Fake_Daemon_Bytes_t(bytes, bytes + sizeof(expected)));
+	// The file loads back into the daemon's switch record with the ports and VLANs the form made.
 	SW_Config_Struct_t loaded;
 	ASSERT_TRUE(Switch_Config_Text_Load(Context->Paths.Switch_Text.c_str(), loaded));
 	const SW_Config_Struct_t &running = *Context->Switch.Switch_Running_Config_Get();
+	EXPECT_EQ(loaded.COS_DSCP[46], 3);
 	EXPECT_EQ(Switch_VTU_Valid_Count(loaded), 1);
 	EXPECT_EQ(loaded.VTU[7].Valid, 1);
 	EXPECT_EQ(std::memcmp(loaded.VTU[7].Member_Tag, running.VTU[7].Member_Tag, SW_SWITCH_PORTS), 0);
 	EXPECT_EQ(loaded.VLAN_Port_Type[4], SW_VLAN_Port_Type_ACCESS);
+	EXPECT_EQ(loaded.Port[4].VID, 7);
 	EXPECT_EQ(std::memcmp(loaded.Port, running.Port, sizeof(loaded.Port)), 0);
 	EXPECT_EQ(std::memcmp(loaded.VLAN_Port_List, running.VLAN_Port_List, sizeof(loaded.VLAN_Port_List)), 0);
 	struct stat st {};
@@ -402,10 +447,16 @@ TEST_F(Changes_Apply_Test, Sends_The_Working_Copies)
 	EXPECT_EQ(files, 1);
 }
 
-TEST_F(Changes_Apply_Test, Without_A_Daemon_The_Switch_Text_Is_Still_Written)
+// A save that could not read the daemon's record keeps no edit: a later apply cannot send it.
+TEST_F(Changes_Apply_Test, Without_A_Daemon_Nothing_Is_Kept_Written_Or_Sent)
 {
+	Context->Changes_Apply_Auto = false;
+	EXPECT_FALSE(Config_Edit_Save(*Context, {Form("Device_IP=10.1.2.3"), false}));
+	EXPECT_FALSE(Switch_Edit_Save(*Context, Form("Ethernet_Port1_VID=5")));
+	EXPECT_FALSE(Context->Changes_Not_Applied);
+	EXPECT_TRUE(Context->Config_Edits.empty() && Context->Switch_Edits.empty());
 	EXPECT_FALSE(Changes_Apply(*Context));
-	EXPECT_TRUE(std::filesystem::is_regular_file(Context->Paths.Switch_Text));
+	EXPECT_FALSE(std::filesystem::exists(Context->Paths.Switch_Text));
 }
 
 } // namespace

@@ -18,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fixed_text.h"
 #include "common/md5.h"
 #include "common/testing/fake_daemon.h"
 #include "common/testing/temp_dir.h"
 #include "common/web_users_file.h"
+#include "switch/switch_text.h"
 #include "web/page_context.h"
 #include "web/request_handler.h"
 #include "web/web_server.h"
@@ -67,6 +69,10 @@ protected:
 						Web_Users_Line("bob", MD5_Hex("b1"), "user"));
 		Context = ZEM_Web_Page_Context_Make(4, Web_Test_Paths(Sockets, Dir));
 		Context->Sessions.Clock = [this] { return Now; };
+		// The exchange file the daemon writes on code 60.
+		SW_Config_Struct_t daemon_switch;
+		Switch_Config_Defaults_Set(daemon_switch);
+		ASSERT_TRUE(Switch_Config_Text_Save(daemon_switch, Context->Paths.Switch_Text.c_str()));
 	}
 
 	// One POST from the address with the cookie text; the reply.
@@ -119,6 +125,23 @@ protected:
 			codes.emplace_back(code, value);
 		}
 		return codes;
+	}
+
+	static Fake_Daemon_Script_t Record_Reply(const ZEM_Config_Record_t &record)
+	{
+		const auto *bytes = reinterpret_cast<const uint8_t *>(&record);
+		return {{.Reply = Fake_Daemon_Bytes_t(bytes, bytes + sizeof(record))}};
+	}
+
+	// An apply the daemon takes whole: its record read (code 5), the record sent (15) and
+	// applied (8), its switch record read (60), the switch file loaded (58).
+	static void Apply_Taken(Fake_Daemon_t &daemon, const ZEM_Config_Record_t &record)
+	{
+		const Fake_Daemon_Exchange_t ack{.Reply = Fake_Daemon_Int(1)};
+		daemon.Script(Record_Reply(record));
+		daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
+		for (int i = 0; i < 3; i++)
+			daemon.Script({ack});
 	}
 
 	Fake_Daemon_Dir_t Sockets;
@@ -487,7 +510,7 @@ TEST_F(Request_Handler, Actions_Send_Their_Codes_And_Answer_As_Acknowledged)
 		     {admin, "Submit_Changes_Apply_Auto_Set=0", {}, Message("Changes Apply Auto Set - Ok"), {}},
 		     {bob, "Submit_Changes_Apply_Auto_Get=1", {}, "{ \"Submit_Changes_Apply_Auto_Get\": \"0\"}", {}},
 		     {admin, "Submit_Changes_Apply_Auto_Set=1", {}, Message("Changes Apply Auto Set - Ok"), {}},
-		     {admin, "Submit_Changes_Apply_Force=1", {}, Message("Changes Apply Force - Failed"), {{15, None}, {58, None}}},
+		     {admin, "Submit_Changes_Apply_Force=1", {}, Message("Changes Apply Force - Failed"), {{5, None}, {60, None}}},
 	     }) {
 		const std::size_t first = daemon.Requests().size();
 		for (const Fake_Daemon_Script_t &script : c.Scripts)
@@ -590,33 +613,35 @@ TEST_F(Request_Handler, Saves_Edit_The_Copy_And_Hand_It_Over_When_Asked)
 	};
 	const std::vector<int32_t> status_reads{6, 62, 55, 47, 57, 29};
 
-	// With auto-apply off a save only edits the copy: the events of channel 1 all on, the rest
-	// of the form as posted.
+	// With auto-apply off a save lays the form on the daemon's record and keeps it: the events
+	// of channel 1 all on, the rest of the form as posted.
 	EXPECT_EQ(Post("Submit_Changes_Apply_Auto_Set=0", admin), Message("Changes Apply Auto Set - Ok"));
-	ZEM_Config_Channel_Struct_t &second = Context->Config->Config.Channels[1];
-	std::memset(&second.Event_Link_UP_Enable, 0, 18);
+	ZEM_Config_Record_t held{};
+	held.Config.Channels[0].Enable = 1;
+	daemon.Script(Record_Reply(held));
 	std::size_t first = daemon.Requests().size();
 	EXPECT_EQ(Post("Submit_Events_All_Enable=1&Channel1_Enabled=0&Channel2_Event_LOS_UP_Enable=1", bob), Denied);
 	EXPECT_EQ(Post("Submit_Events_All_Enable=1&Channel1_Enabled=0&Channel2_Event_LOS_UP_Enable=1", admin), Template);
-	EXPECT_EQ(codes_since(first), status_reads);
-	const ZEM_Config_Channel_Struct_t &one = Context->Config->Config.Channels[0];
-	EXPECT_EQ(one.Enable, 0);
-	EXPECT_EQ(std::vector<uint8_t>(&one.Event_Link_UP_Enable, &one.Event_Link_UP_Enable + 18), std::vector<uint8_t>(18, 1));
-	std::vector<uint8_t> two(18, 0);
-	two[2] = 1;
-	EXPECT_EQ(std::vector<uint8_t>(&second.Event_Link_UP_Enable, &second.Event_Link_UP_Enable + 18), two);
+	std::vector<int32_t> reads{5};
+	reads.insert(reads.end(), status_reads.begin(), status_reads.end());
+	EXPECT_EQ(codes_since(first), reads);
+	ZEM_Config_Record_t edited = held;
+	ZEM_Config_Channel_Struct_t &one = edited.Config.Channels[0];
+	one.Enable = 0;
+	std::memset(&one.Event_Link_UP_Enable, 1, 18);
+	edited.Config.Channels[1].Event_LOS_UP_Enable = 1;
+	EXPECT_EQ(std::memcmp(Context->Config.get(), &edited, sizeof(edited)), 0);
 
-	// Changes_Apply_Force hands the copy over: the record, apply, the switch file, its load.
-	daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
-	daemon.Script({ack});
-	daemon.Script({ack});
+	// Changes_Apply_Force hands the edits over on the record read again: the record, apply, the
+	// switch read, the switch file's load.
+	Apply_Taken(daemon, held);
 	first = daemon.Requests().size();
 	EXPECT_EQ(Post("Submit_Changes_Apply_Force=1", admin), Message("Changes Apply Force - Ok"));
-	EXPECT_EQ(codes_since(first), (std::vector<int32_t>{15, 8, 58}));
-	const auto sent = daemon.Requests()[first];
+	EXPECT_EQ(codes_since(first), (std::vector<int32_t>{5, 15, 8, 60, 58}));
+	const auto sent = daemon.Requests()[first + 1];
 	ASSERT_EQ(sent.size(), 2u);
 	ASSERT_EQ(sent[1].size(), sizeof(ZEM_Config_Record_t));
-	EXPECT_EQ(std::memcmp(sent[1].data(), Context->Config.get(), sizeof(ZEM_Config_Record_t)), 0);
+	EXPECT_EQ(std::memcmp(sent[1].data(), &edited, sizeof(ZEM_Config_Record_t)), 0);
 
 	// The device time goes to the daemon only in its one form.
 	first = daemon.Requests().size();
@@ -669,6 +694,7 @@ TEST_F(Request_Handler, A_Save_That_Did_Not_Take_Is_Reported_With_Its_Fields)
 	daemon.Script({{.Reply = record(held)}});
 	daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(2)}});
 	daemon.Script({ack});
+	daemon.Script({ack});
 	daemon.Script({{.Reply = record(held)}});
 	std::string page = Post(form, admin);
 	EXPECT_EQ(page.rfind("<table>\n", 0), 0u) << page;
@@ -684,6 +710,7 @@ TEST_F(Request_Handler, A_Save_That_Did_Not_Take_Is_Reported_With_Its_Fields)
 	auto save_taken = [&](const std::string &body, const ZEM_Config_Record_t &after) {
 		daemon.Script({{.Reply = record(held)}});
 		daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
+		daemon.Script({ack});
 		daemon.Script({ack});
 		daemon.Script({ack});
 		daemon.Script({{.Reply = record(after)}});
@@ -742,15 +769,18 @@ TEST_F(Request_Handler, A_Save_With_Auto_Apply_Off_Says_Not_Applied_And_Stays_Ma
 	};
 
 	EXPECT_EQ(Post("Submit_Changes_Apply_Auto_Set=0", admin), Message("Changes Apply Auto Set - Ok"));
+	const ZEM_Config_Record_t held{};
+	daemon.Script(Record_Reply(held));
 	std::size_t first = daemon.Requests().size();
 	std::string page = Post("Channel1_Remote_Port=5004&Submit_Config_Channels_Save=1", admin);
 	EXPECT_TRUE(tail(page, "</table>\n" + mark + not_applied)) << page;
-	EXPECT_EQ(daemon.Requests().size(), first) << "nothing goes to the daemon";
+	EXPECT_EQ(Codes(daemon).size(), first + 1) << "only the record is read";
 	EXPECT_EQ(Context->Config->Config.Channels[0].Remote_Port, 5004);
+	daemon.Script({ack});
 	page = Post("Ethernet_Port1_VID=100&Submit_Config_Table_Switch_L2_Save=1", admin);
 	EXPECT_TRUE(tail(page, mark + not_applied)) << page;
-	EXPECT_EQ(daemon.Requests().size(), first);
-	// The other administrator shares the copies: his pages show the mark, status pages too.
+	EXPECT_EQ(Codes(daemon).size(), first + 2) << "only the switch record is read";
+	// The other administrator shares the edits: his pages show the mark, status pages too.
 	for (const char *table : {"Submit_Config_VLAN_Get=1", "Submit_Get_Table_Device=1"}) {
 		page = Post(table, boss, "10.0.0.2");
 		EXPECT_TRUE(tail(page, mark)) << table << page;
@@ -759,9 +789,7 @@ TEST_F(Request_Handler, A_Save_With_Auto_Apply_Off_Says_Not_Applied_And_Stays_Ma
 	// An apply the daemon does not take keeps the mark; one it takes ends it.
 	EXPECT_EQ(Post("Submit_Changes_Apply_Force=1", admin), Message("Changes Apply Force - Failed"));
 	EXPECT_TRUE(tail(Post("Submit_Config_Channels_Get=1", admin), mark));
-	daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
-	daemon.Script({ack});
-	daemon.Script({ack});
+	Apply_Taken(daemon, held);
 	EXPECT_EQ(Post("Submit_Changes_Apply_Force=1", admin), Message("Changes Apply Force - Ok"));
 	page = Post("Submit_Config_Channels_Get=1", boss, "10.0.0.2");
 	EXPECT_TRUE(tail(page, "</table>\n")) << page;
@@ -770,6 +798,50 @@ TEST_F(Request_Handler, A_Save_With_Auto_Apply_Off_Says_Not_Applied_And_Stays_Ma
 	daemon.Script({ack, {.Expect = 20, .Reply = Fake_Daemon_Int(1)}});
 	page = Post("Config_Device_Time=2026-12-14+10%3A20%3A30&Submit_Config_Table_Time_Save=1", admin);
 	EXPECT_TRUE(tail(page, "</table>\n")) << page;
+}
+
+// The web server restarts under a live session (its copies are the factory's again), and the
+// daemon's record changes at another door between a save and the apply: the apply sends the
+// daemon's record of that moment with the one field the form changed, nothing of the defaults.
+TEST_F(Request_Handler, An_Apply_Sends_The_Daemons_Record_Of_The_Moment_With_Only_The_Saved_Fields)
+{
+	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
+	const std::string admin = Login("admin", "a1");
+	Context = ZEM_Web_Page_Context_Make(4, Context->Paths);
+	Context->Sessions.Clock = [this] { return Now; };
+
+	ZEM_Config_Record_t held{};
+	held.Config.Common.Device_IP = ZEM_IPv4_Make(10, 77, 0, 1);
+	held.Config.Common.DSCP = 46;
+	Fixed_Text_Set(held.Config.Common.Device_Description, "lab gateway");
+	for (ZEM_Config_Channel_Struct_t &channel : held.Config.Channels) {
+		channel.Enable = 1;
+		channel.E1_Buf_Size = 4000;
+		channel.Remote_IP = ZEM_IPv4_Make(10, 77, 0, 2);
+	}
+	EXPECT_EQ(Post("Submit_Changes_Apply_Auto_Set=0", admin), Message("Changes Apply Auto Set - Ok"));
+	daemon.Script(Record_Reply(held));
+	Post("Channel1_Remote_Port=5004&Submit_Config_Channels_Save=1", admin);
+	// Another door changes channel 4 meanwhile.
+	held.Config.Channels[3].E1_Buf_Size = 12000;
+	Fixed_Text_Set(held.Config.Channels[3].Channel_Description, "ring4");
+	Apply_Taken(daemon, held);
+	EXPECT_EQ(Post("Submit_Changes_Apply_Force=1", admin), Message("Changes Apply Force - Ok"));
+
+	ZEM_Config_Record_t expected = held;
+	expected.Config.Channels[0].Remote_Port = 5004;
+	std::vector<Fake_Daemon_Bytes_t> sent;
+	for (const auto &connection : daemon.Requests())
+		if (connection.size() == 2 && connection[0] == Fake_Daemon_Int(15))
+			sent.push_back(connection[1]);
+	ASSERT_EQ(sent.size(), 1u);
+	ASSERT_EQ(sent[0].size(), sizeof(expected));
+	ZEM_Config_Record_t got;
+	std::memcpy(&got, sent[0].data(), sizeof(got));
+	EXPECT_EQ(got.Config.Common.Device_IP, expected.Config.Common.Device_IP);
+	EXPECT_EQ(got.Config.Common.DSCP, 46);
+	EXPECT_EQ(got.Config.Channels[3].E1_Buf_Size, 12000);
+	EXPECT_EQ(std::memcmp(&got, &expected, sizeof(got)), 0) << "the daemon's record and the one field";
 }
 
 // One request to the server on loopback, sent whole; the reply.
