@@ -443,8 +443,7 @@ bool Form_Switch_Apply(ZEM_Web_Page_Context_t &, const ZEM_Form_t &items, Switch
 bool Changes_Apply(ZEM_Web_Page_Context_t &context)
 {
 	const std::string &daemon = context.Paths.Daemon_Socket;
-	bool ok = Web_Socket_Config_Send(context) &&
-		  Web_Socket_Command(context, daemon, ZEM_SOCKET_CMD_ENUM_zem_settings_apply);
+	bool ok = Web_Socket_Config_Send(context) && Web_Socket_Apply(context);
 	// The switch follows whatever became of the configuration.
 	const bool written =
 		Switch_Config_Text_Save(*context.Switch.Switch_Running_Config_Get(), context.Paths.Switch_Text.c_str()) == 1;

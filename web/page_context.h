@@ -115,6 +115,8 @@ public:
 	// Saves made while auto-apply was off sit in the working copies until an apply hands them
 	// over (or a full refresh reads the copies again): the pages mark them meanwhile.
 	bool Changes_Not_Applied = false;
+	// Why the daemon refused this request's apply (its reason after the nack); empty otherwise.
+	std::string Apply_Refusal;
 	// A daemon exchange of this request timed out: the rest fail at once, the reply says so.
 	bool Daemon_Busy = false;
 	// The last daemon exchange timed out: the next ones are given ZEM_Web_Busy_Probe_Ms.

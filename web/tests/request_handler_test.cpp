@@ -565,6 +565,39 @@ TEST_F(Request_Handler, A_Save_That_Did_Not_Take_Is_Reported_With_Its_Fields)
 	EXPECT_EQ(page.find("Save_Failed"), std::string::npos) << page;
 }
 
+// An apply the daemon refuses (a VLAN without its interface) is said with the daemon's reason,
+// at a save and at Apply Changes.
+TEST_F(Request_Handler, A_Refused_Apply_Is_Said_With_Its_Reason)
+{
+	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
+	const std::string admin = Login("admin", "a1");
+	const Fake_Daemon_Exchange_t ack{.Reply = Fake_Daemon_Int(1)};
+	const char reason[] = "VLAN interface eth0.100 could not be made";
+	Fake_Daemon_Bytes_t refusal = Fake_Daemon_Int(2);
+	// room first: GCC 12 takes the growing insert for an overrun of the 4 bytes
+	refusal.reserve(refusal.size() + sizeof(reason));
+	refusal.insert(refusal.end(), reason, reason + sizeof(reason));
+	const ZEM_Config_Record_t held = *Context->Config;
+	const auto *bytes = reinterpret_cast<const uint8_t *>(&held);
+	const Fake_Daemon_Bytes_t record(bytes, bytes + sizeof(held));
+
+	daemon.Script({{.Reply = record}});
+	daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
+	daemon.Script({{.Reply = refusal}});
+	daemon.Script({ack});
+	daemon.Script({{.Reply = record}});
+	const std::string page = Post("Channel1_Remote_Port=5004&Submit_Config_Channels_Save=1", admin);
+	EXPECT_NE(page.find(">Save - Failed (VLAN interface eth0.100 could not be made) (not taken: Channel1_Remote_Port)</p>\n"),
+		  std::string::npos)
+		<< page;
+
+	daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
+	daemon.Script({{.Reply = refusal}});
+	daemon.Script({ack});
+	EXPECT_EQ(Post("Submit_Changes_Apply_Force=1", admin),
+		  Message("Changes Apply Force - Failed (VLAN interface eth0.100 could not be made)"));
+}
+
 // With auto-apply off a save edits only the working copies: its reply says that it was not
 // applied, and every table page, for every administrator, carries the mark until an apply that
 // the daemon took hands the copies over.
