@@ -155,6 +155,10 @@ int ZEM_Config_Apply(AT91_IRQ_Test_Processor_t &processor, const ZEM_Config_Reco
 	processor.Apply_Refusal.clear();
 	if (apply && !Fallible_Steps_Run(processor, record, old)) {
 		std::fprintf(out, "Config Apply - Failed (%s)\n", processor.Apply_Refusal.c_str());
+		// A console hands its edit to the driver before it asks for the apply: the driver is
+		// given back the record in force (channel 1's source address among it).
+		if (processor.KELTO_Handle_Open())
+			processor.ZEM_Config_To_Driver(old);
 		return 0;
 	}
 
@@ -407,8 +411,10 @@ int ZEM_Config_Apply(AT91_IRQ_Test_Processor_t &processor, const ZEM_Config_Reco
 		}
 	}
 
-	// 21. The whole record to the driver, whatever Apply says.
-	if (processor.KELTO_Handle_Open())
+	// 21. The whole record to the driver. Not from a console's preview (Apply off): the daemon
+	// hands it over once it has carried the change out, and a change it refuses must not
+	// reach the data path first.
+	if (apply && processor.KELTO_Handle_Open())
 		processor.ZEM_Config_To_Driver(record);
 	return 1;
 }

@@ -35,6 +35,8 @@ struct ZEM_Web_Paths_t {
 	std::string Template = "/mnt/www/pages/cgi-bin/Templates/index_template.html";
 	std::string Users_File = Web_Users_File_Path;
 	std::string Switch_Startup = "/mnt/sw.cfg";
+	// The daemon's configuration file: the note beside it (common/config_note.h) is shown.
+	std::string Config_File = "/mnt/zem.cfg";
 };
 
 // The record sizes the daemon's replies and the fields' bindings rely on.

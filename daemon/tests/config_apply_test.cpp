@@ -250,14 +250,15 @@ INSTANTIATE_TEST_SUITE_P(
 					     KELTO_IOCTL_CHANNEL_E1_BUF_SIZE_SET, KELTO_IOCTL_CHANNEL_INTERVALS_ENABLE_SET}),
 			     {},
 			     {}},
-		// The console: the log, no request or command, but the record still goes to the driver.
+		// The console's preview: the log, no request or command, and no hand-over (the daemon
+		// hands the record over once it carried the change out).
 		Apply_Case_t{"Console_Channel_Disabled", nullptr,
 			     [](ZEM_Config_Record_t &r) {
 				     r.Config.Channels[5].Enable = 0;
 				     r.Config.Channels[5].Remote_IP = IP("10.0.0.77");
 			     },
 			     0, 1, 1,
-			     "Channel[6]: enable->disable\nChannel[6]: Remote IP 127.0.0.1->10.0.0.77\n", Hand_Over, {}, {}}),
+			     "Channel[6]: enable->disable\nChannel[6]: Remote IP 127.0.0.1->10.0.0.77\n", {}, {}, {}}),
 	[](const ::testing::TestParamInfo<Apply_Case_t> &info) { return std::string(info.param.Name); });
 
 TEST_F(Apply_Test, Enabled_Channel_Is_Unmasked_And_Routes_Rebuilt)
@@ -404,7 +405,11 @@ TEST_P(Apply_Refused_Test, Nothing_Changes_And_The_Reason_Is_Kept)
 	EXPECT_EQ(ZEM_Config_Apply(Processor, record, old, 1, 0, 1), 0);
 	EXPECT_EQ(Processor.Apply_Refusal, c.Reason);
 	EXPECT_NE(Log.Text().find("Config Apply - Failed (" + c.Reason + ")\n"), std::string::npos);
-	EXPECT_TRUE(Driver_Codes().empty()) << "no ring restarted, no loopback set, no record handed over";
+	EXPECT_EQ(Driver_Codes(), Hand_Over) << "no ring restarted, no loopback set; the record in force handed over";
+	ASSERT_FALSE(Fake.Requests.empty());
+	const std::vector<uint8_t> &given = Fake.Requests[0].Argument;
+	ASSERT_LE(given.size(), sizeof(old));
+	EXPECT_EQ(std::memcmp(given.data(), &old, given.size()), 0);
 	EXPECT_EQ(Runner.Texts(), c.Commands);
 	EXPECT_EQ(Net.Requests, c.Interface);
 	EXPECT_EQ(Net.Interfaces["eth0"].Address, old.Config.Common.Device_IP);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "common/testing/fake_daemon.h"
 #include "common/testing/temp_dir.h"
 #include "common/web_users_file.h"
+#include "web/html_escape.h"
 #include "web/page_context.h"
 #include "web/request_handler.h"
 #include "web/web_server.h"
@@ -596,6 +598,20 @@ TEST_F(Request_Handler, A_Refused_Apply_Is_Said_With_Its_Reason)
 	daemon.Script({ack});
 	EXPECT_EQ(Post("Submit_Changes_Apply_Force=1", admin),
 		  Message("Changes Apply Force - Failed (VLAN interface eth0.100 could not be made)"));
+}
+
+// The daemon could not read its configuration file: the status pages say that the settings are
+// the factory's, naming the line, while the daemon's note is there.
+TEST_F(Request_Handler, Status_Pages_Say_When_The_Settings_Are_The_Factorys)
+{
+	const std::string admin = Login("admin", "a1");
+	const std::string note = "Factory settings in force: \"/mnt/zem.cfg\" could not be read (line 57), kept as "
+				 "\"/mnt/zem.cfg.bad\"";
+	Dir.Write("zem.cfg.bad.txt", note + "\n");
+	const std::string page = Post("Submit_Get_Table_Device=1", admin);
+	EXPECT_NE(page.find("<p id='Config_Factory'>" + HTML_Escape(note) + "</p>\n"), std::string::npos) << page;
+	std::filesystem::remove(Dir.Path("zem.cfg.bad.txt"));
+	EXPECT_EQ(Post("Submit_Get_Table_Device=1", admin).find("Config_Factory"), std::string::npos);
 }
 
 // With auto-apply off a save edits only the working copies: its reply says that it was not
