@@ -257,6 +257,7 @@ TEST_F(Tavik_Agent, WhatItAcksIsWrittenBeforeTheAck)
 		}
 		ASSERT_TRUE(Listen_Wait(Dir.Path("zel")));
 		EXPECT_EQ(Request(c.Request), "") << "killed at its ack, before the ack left";
+		::kill(child, SIGKILL); // a filter that did not take must not leave the child serving
 		ASSERT_EQ(::waitpid(child, &status, 0), child);
 		ASSERT_TRUE(WIFSIGNALED(status));
 		EXPECT_EQ(WTERMSIG(status), SIGSYS);
