@@ -88,7 +88,7 @@ bool Fallible_Steps_Run(AT91_IRQ_Test_Processor_t &processor, const ZEM_Config_R
 		return false;
 	}
 	const uint8_t *mac = Eth0_MAC_Of(processor, n);
-	if (MAC_Differs(mac, Eth0_MAC_Of(processor, o)) || n.Device_MAC_Force != o.Device_MAC_Force) {
+	if (MAC_Differs(mac, Eth0_MAC_Of(processor, o))) {
 		// Down, a pause, the MAC, up.
 		Interface_Up_Set(eth0, false);
 		Network_System_Get().Sleep(1);
