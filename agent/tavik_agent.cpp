@@ -133,9 +133,15 @@ bool Serve_Request(Tavik_Context_t &context, int connection, const std::string &
 			queued = true;
 		}
 	}
+	// A message is written before its ack, so that an agent killed once the client has its ack
+	// has lost nothing; the clear, with its pauses, comes after the ack.
+	const bool clear = code == ZEM_SOCKET_CMD_ENUM_zem_syslog_clear;
+	const bool now = Handled(code) && (!queued || clear);
+	if (now && !clear)
+		Carry_Out(context, code, buffer + 4);
 	if (!Handled(code) || !Reply_Ack(connection))
 		Received_Print(buffer, "Failed");
-	else if (!queued || code == ZEM_SOCKET_CMD_ENUM_zem_syslog_clear)
+	else if (now && clear)
 		Carry_Out(context, code, buffer + 4);
 
 	if (code != ZEM_SOCKET_CMD_ENUM_zem_exit)

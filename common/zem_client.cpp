@@ -345,9 +345,39 @@ ZEM_Client_Save_Answer_t ZEM_Client_Settings_Save_Answer()
 {
 	return Daemon_Answer(ZEM_SOCKET_CMD_ENUM_zem_settings_save);
 }
-ZEM_Client_Save_Answer_t ZEM_Client_Settings_Apply_Answer()
+namespace {
+
+ZEM_Client_Save_Answer_t Apply_Answer(const std::string &path, int32_t code, std::string *reason)
 {
-	return Daemon_Answer(ZEM_SOCKET_CMD_ENUM_zem_settings_apply);
+	uint8_t reply[sizeof(int32_t) + ZEM_Apply_Refusal_Max] = {};
+	if (reason)
+		reason->clear();
+	if (!ZEM_Client_Request(reply, sizeof(reply), &code, sizeof(code), path, false))
+		return ZEM_Client_Save_No_Answer;
+	if (First_Int(reply) == ZEM_SOCKET_CMD_ENUM_zem_ack)
+		return ZEM_Client_Save_Done;
+	if (reason) {
+		const char *text = reinterpret_cast<const char *>(reply + sizeof(int32_t));
+		reason->assign(text, ::strnlen(text, ZEM_Apply_Refusal_Max - 1));
+	}
+	return ZEM_Client_Save_Refused;
+}
+
+} // namespace
+
+ZEM_Client_Save_Answer_t ZEM_Client_Settings_Apply_Answer(std::string *reason)
+{
+	return Apply_Answer(ZEM_Client_Setup_Get().Daemon_Path, ZEM_SOCKET_CMD_ENUM_zem_settings_apply, reason);
+}
+
+std::string ZEM_Client_Refusal_Text(const std::string &reason)
+{
+	return reason.empty() ? "refused by the main program" : reason;
+}
+
+bool ZEM_Client_Apply_Cmd(const std::string &path, int32_t code, std::string *reason)
+{
+	return Apply_Answer(path, code, reason) == ZEM_Client_Save_Done;
 }
 bool ZEM_Client_Settings_Apply_And_Save()
 {
@@ -569,8 +599,18 @@ bool ZEM_Client_Settings_Apply(const ZEM_Config_Record_t &record, ZEM_Config_Rec
 			       int channels,
 			       const std::function<bool(const ZEM_Config_Record_t &)> &time_zone_set)
 {
-	if (!ZEM_Client_Settings_Apply_Cmd())
+	std::string reason;
+	switch (ZEM_Client_Settings_Apply_Answer(&reason)) {
+	case ZEM_Client_Save_Done:
+		break;
+	case ZEM_Client_Save_Refused:
+		// The daemon runs the record it ran before: the running copy stays.
+		std::printf("<Warning: Settings Apply - Failed (%s)>\n", ZEM_Client_Refusal_Text(reason).c_str());
+		return false;
+	case ZEM_Client_Save_No_Answer:
 		std::printf("<Warning: Settings Apply - Failed (main program is not running?)>\n");
+		break;
+	}
 	ZEM_Config_Changes_t changes;
 	ZEM_Config_Compare(&changes, &record, &applied, channels);
 	std::memcpy(&applied, &record, sizeof(ZEM_Config_Record_t));

@@ -88,9 +88,15 @@ bool ZEM_Client_Settings_Save();
 // answer, which a session meets by writing the file itself.
 enum ZEM_Client_Save_Answer_t { ZEM_Client_Save_Done, ZEM_Client_Save_Refused, ZEM_Client_Save_No_Answer };
 ZEM_Client_Save_Answer_t ZEM_Client_Settings_Save_Answer();
-// Code 8 the same way: refused when the daemon could not carry the change out (a VLAN
-// without its interface, said in its log).
-ZEM_Client_Save_Answer_t ZEM_Client_Settings_Apply_Answer();
+// Code 8 the same way: refused when the daemon could not carry the change out; it then runs
+// as before the apply. Its nack is followed by the reason, a text with its zero, which reason
+// (when given) receives ("" when none came).
+constexpr std::size_t ZEM_Apply_Refusal_Max = 196; // with the terminating zero
+ZEM_Client_Save_Answer_t ZEM_Client_Settings_Apply_Answer(std::string *reason = nullptr);
+// Code 8 or 10 on path: true when acked; else reason (when given) gets the daemon's reason.
+bool ZEM_Client_Apply_Cmd(const std::string &path, int32_t code, std::string *reason);
+// What a door says of a refusal: the daemon's reason, or that it refused without one.
+std::string ZEM_Client_Refusal_Text(const std::string &reason);
 bool ZEM_Client_Settings_Apply_And_Save();
 bool ZEM_Client_Settings_Reload();
 bool ZEM_Client_Start();
@@ -160,7 +166,7 @@ bool Syslog_Message_Send(const char *text);
 // Code 8 to the daemon (a warning line when it is not acknowledged), then the comparison of the
 // new record with the caller's applied copy for its printout, the new record copied into the
 // applied copy, and the local time zone set from it by the program's time_zone_set: the result
-// of that last step.
+// of that last step. A refusal (the warning gives its reason) leaves the applied copy: false.
 bool ZEM_Client_Settings_Apply(const ZEM_Config_Record_t &record, ZEM_Config_Record_t &applied,
 			       int channels,
 			       const std::function<bool(const ZEM_Config_Record_t &)> &time_zone_set);

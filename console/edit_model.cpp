@@ -87,14 +87,18 @@ void AT91_IRQ_Test_Processor_Cli_t::Changes_Apply()
 		ZEM_Config_Channels_Disable_From(*Config_Running, channels);
 		if (config_read)
 			ZEM_Client_Settings_From_Socket(*Config_Edit);
+		std::string reason;
 		const ZEM_Client_Save_Answer_t answer =
-			config_read ? ZEM_Client_Settings_Apply_Answer() : ZEM_Client_Save_No_Answer;
+			config_read ? ZEM_Client_Settings_Apply_Answer(&reason) : ZEM_Client_Save_No_Answer;
 		if (answer == ZEM_Client_Save_Refused)
-			std::fprintf(Out, "<Warning: Settings Apply - Failed (a VLAN interface could not be made)>\n");
+			std::fprintf(Out, "<Warning: Settings Apply - Failed (%s)>\n", ZEM_Client_Refusal_Text(reason).c_str());
 		else if (answer == ZEM_Client_Save_No_Answer)
 			std::fprintf(Out, "<Warning: Settings Apply - Failed (main program is not running?)>\n");
-		*Config_Running = *Config_Edit;
-		Time_Zone_Set(*Config_Edit);
+		// A refused change is not running: it stays an edit of this session.
+		if (answer != ZEM_Client_Save_Refused) {
+			*Config_Running = *Config_Edit;
+			Time_Zone_Set(*Config_Edit);
+		}
 	}
 	std::fflush(Out);
 }

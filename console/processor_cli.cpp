@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "common/command_runner.h"
+#include "common/config_note.h"
 #include "common/console_input.h"
 #include "common/zem_client.h"
 #include "console/console_sessions.h"
@@ -134,6 +135,10 @@ void AT91_IRQ_Test_Processor_Cli_t::Console_Loop(bool report, int option)
 	// The record's text field need not end in a zero byte.
 	const char *description = Config_Edit->Config.Common.Device_Description;
 	const std::string host(description, strnlen(description, sizeof(Config_Edit->Config.Common.Device_Description)));
+	// The daemon could not read its configuration file: the settings are the factory's.
+	const std::string note = ZEM_Config_Note_Read(Paths.Config_Startup);
+	if (!note.empty())
+		std::fprintf(Out, "<Warning: %s>\n", note.c_str());
 	uint8_t logout = 0;
 	Run_Session(host, user.Name, level, report, static_cast<uint8_t>(option), &logout);
 

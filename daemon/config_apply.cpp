@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/config_compare.h"
 #include "common/fixed_text.h"
@@ -33,16 +35,6 @@ const char *E0_E1(bool b)
 	return b ? "e0" : "e1";
 }
 
-// The four steps that give eth0 a MAC: down, a pause, the MAC, up.
-void Eth0_MAC_Put(const uint8_t mac[6])
-{
-	const char *eth0 = Eth0_Name().c_str();
-	Interface_Up_Set(eth0, false);
-	Network_System_Get().Sleep(1);
-	Interface_MAC_Set(eth0, mac);
-	Interface_Up_Set(eth0, true);
-}
-
 // Services with one enable byte: stop, then start when enabled.
 void Service_Restart(std::FILE *out, bool log, bool apply, const char *format, bool enable, bool (*stop)(),
 		     bool (*start)())
@@ -54,6 +46,65 @@ void Service_Restart(std::FILE *out, bool log, bool apply, const char *format, b
 		if (enable)
 			start();
 	}
+}
+
+bool MAC_Differs(const uint8_t a[6], const uint8_t b[6])
+{
+	return std::memcmp(a, b, 6) != 0;
+}
+
+// What eth0's MAC is under a record.
+const uint8_t *Eth0_MAC_Of(const AT91_IRQ_Test_Processor_t &processor, const ZEM_Config_Common_Struct_t &c)
+{
+	return c.Device_MAC_Force ? c.Device_MAC : processor.Eth0_MAC;
+}
+
+// The steps that can fail for reasons outside the record (a kernel without 802.1Q, an address
+// eth0 does not take) run before anything else changes; a failed one is undone with those
+// before it and nothing else runs, so that a refused apply leaves the device as it ran. The
+// reason is left in the processor for the one who asked.
+bool Fallible_Steps_Run(AT91_IRQ_Test_Processor_t &processor, const ZEM_Config_Record_t &record,
+			const ZEM_Config_Record_t &old)
+{
+	const ZEM_Config_Common_Struct_t &n = record.Config.Common;
+	const ZEM_Config_Common_Struct_t &o = old.Config.Common;
+	const char *eth0 = Eth0_Name().c_str();
+	std::vector<int> vlans;
+	std::string missing;
+	if (!VLAN_Interfaces_Try(record, old, vlans, missing)) {
+		processor.Apply_Refusal = "VLAN interface " + missing + " could not be made";
+		return false;
+	}
+	// Setting the address sets the mask with it.
+	const bool address = n.Device_IP != o.Device_IP || n.Device_Mask != o.Device_Mask;
+	const bool address_set = n.Device_IP != o.Device_IP ? Interface_Address_Set(eth0, n.Device_IP, n.Device_Mask)
+				 : address                  ? Interface_Mask_Set(eth0, n.Device_Mask)
+							    : true;
+	if (!address_set) {
+		Interface_Address_Set(eth0, o.Device_IP, o.Device_Mask);
+		VLAN_Interfaces_Remove(vlans);
+		processor.Apply_Refusal = "eth0 address " + IP_Str_From_Value(n.Device_IP) + "/" +
+					  IP_Str_From_Value(n.Device_Mask) + " could not be set";
+		return false;
+	}
+	const uint8_t *mac = Eth0_MAC_Of(processor, n);
+	if (MAC_Differs(mac, Eth0_MAC_Of(processor, o))) {
+		// Down, a pause, the MAC, up.
+		Interface_Up_Set(eth0, false);
+		Network_System_Get().Sleep(1);
+		const bool set = Interface_MAC_Set(eth0, mac);
+		if (!set)
+			Interface_MAC_Set(eth0, Eth0_MAC_Of(processor, o));
+		Interface_Up_Set(eth0, true);
+		if (!set) {
+			if (address)
+				Interface_Address_Set(eth0, o.Device_IP, o.Device_Mask);
+			VLAN_Interfaces_Remove(vlans);
+			processor.Apply_Refusal = "eth0 MAC " + MAC_Str_From_Bytes(mac) + " could not be set";
+			return false;
+		}
+	}
+	return true;
 }
 
 } // namespace
@@ -101,6 +152,15 @@ int ZEM_Config_Apply(AT91_IRQ_Test_Processor_t &processor, const ZEM_Config_Reco
 	const ZEM_Config_Common_Struct_t &o = old.Config.Common;
 	auto ch_new = [&](int i) -> const ZEM_Config_Channel_Struct_t & { return record.Config.Channels[i]; };
 	auto ch_old = [&](int i) -> const ZEM_Config_Channel_Struct_t & { return old.Config.Channels[i]; };
+	processor.Apply_Refusal.clear();
+	if (apply && !Fallible_Steps_Run(processor, record, old)) {
+		std::fprintf(out, "Config Apply - Failed (%s)\n", processor.Apply_Refusal.c_str());
+		// A console hands its edit to the driver before it asks for the apply: the driver is
+		// given back the record in force (channel 1's source address among it).
+		if (processor.KELTO_Handle_Open())
+			processor.ZEM_Config_To_Driver(old);
+		return 0;
+	}
 
 	// 1. Loopbacks and 2. line codes: the comparison does not cover them.
 	bool loopback_changed = false;
@@ -143,29 +203,16 @@ int ZEM_Config_Apply(AT91_IRQ_Test_Processor_t &processor, const ZEM_Config_Reco
 		return 1;
 	}
 
-	const char *eth0 = Eth0_Name().c_str();
-	// 4.-7. eth0.
-	if (changes.Device_IP) {
-		if (log)
-			std::fprintf(out, "[Config] Device IP changed\n");
-		if (apply)
-			Interface_Address_Set(eth0, n.Device_IP, n.Device_Mask);
-	}
-	if (changes.Device_Mask) {
-		if (log)
-			std::fprintf(out, "[Config] Device Mask changed\n");
-		if (apply)
-			Interface_Mask_Set(eth0, n.Device_Mask);
-	}
+	// 4.-7. eth0: carried out with the steps that can fail, first.
+	if (changes.Device_IP && log)
+		std::fprintf(out, "[Config] Device IP changed\n");
+	if (changes.Device_Mask && log)
+		std::fprintf(out, "[Config] Device Mask changed\n");
 	if ((changes.Device_Gateway || changes.Device_Gateway_Force) && log)
 		std::fprintf(out, "[Config] Device Gateway changed\n");
-	if (changes.Device_MAC || changes.Device_MAC_Force) {
-		if (log)
-			std::fprintf(out, n.Device_MAC_Force ? "[Config] Device MAC changed\n"
-							     : "[Config] Device MAC changed to factory\n");
-		if (apply)
-			Eth0_MAC_Put(n.Device_MAC_Force ? n.Device_MAC : processor.Eth0_MAC);
-	}
+	if ((changes.Device_MAC || changes.Device_MAC_Force) && log)
+		std::fprintf(out, n.Device_MAC_Force ? "[Config] Device MAC changed\n"
+						     : "[Config] Device MAC changed to factory\n");
 
 	// 8.-11. DHCP and the servers.
 	if (changes.DHCP_Enable) {
@@ -198,15 +245,12 @@ int ZEM_Config_Apply(AT91_IRQ_Test_Processor_t &processor, const ZEM_Config_Reco
 			Hostname_Set(ZEM_Config_Hostname(record).c_str());
 	}
 
-	// 13. VLANs, netpoll sockets and routes. A VLAN without its interface fails the apply, so
-	// that the one who asked for it hears of it and the next apply tries again.
-	int result = 1;
+	// 13. VLANs, netpoll sockets and routes. A VLAN new to the record has its interface from the
+	// trial; one kept without its interface was so before and fails nothing here.
 	if (changes.Network && apply) {
 		processor.Netpoll_Sockets_VLAN_Change(&record, &old, 0);
-		if (!processor.VLANs_Made) {
+		if (!processor.VLANs_Made)
 			std::fprintf(out, "VLAN Setup - Failed\n");
-			result = 0;
-		}
 	}
 
 	// 14.-18. Agents.
@@ -367,8 +411,10 @@ int ZEM_Config_Apply(AT91_IRQ_Test_Processor_t &processor, const ZEM_Config_Reco
 		}
 	}
 
-	// 21. The whole record to the driver, whatever Apply says.
-	if (processor.KELTO_Handle_Open())
+	// 21. The whole record to the driver. Not from a console's preview (Apply off): the daemon
+	// hands it over once it has carried the change out, and a change it refuses must not
+	// reach the data path first.
+	if (apply && processor.KELTO_Handle_Open())
 		processor.ZEM_Config_To_Driver(record);
-	return result;
+	return 1;
 }

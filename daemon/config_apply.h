@@ -18,8 +18,10 @@ std::string Loopback_Flags_Str(uint8_t loopback);
 std::string E1_Output_Str(uint8_t output);
 
 // Apply: carry the changes out. Log: print the change log (to the processor's Log_Out).
-// Report_No_Changes: with Log, say so when nothing changed. The time zone and the hand-over
-// to the driver happen whatever Apply says. 1, or 0 when a VLAN in use got no interface; on 1
-// the caller makes the new record the applied one.
+// Report_No_Changes: with Log, say so when nothing changed. The time zone is set whatever
+// Apply says; the record is handed to the driver only with Apply. 1; or, with Apply, 0 when a step that can fail for
+// reasons outside the record failed (a VLAN new to the record without its interface, an
+// address or MAC eth0 does not take): then nothing was changed, old is handed to the driver
+// again, and the processor's Apply_Refusal says why. On 1 the caller makes the new record the applied one.
 int ZEM_Config_Apply(AT91_IRQ_Test_Processor_t &processor, const ZEM_Config_Record_t &record,
 		     const ZEM_Config_Record_t &old, int apply, int log, int report_no_changes);

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/file_read.h"
@@ -359,6 +361,8 @@ public:
 	Parser_t(ZEM_Config_Record_t &record, const std::string &path) : Record(record), Path(path) {}
 
 	bool Run(std::string_view text);
+	// Where the text stands: after a failed run, the line of the error.
+	int Line_Get() const { return Line; }
 
 private:
 	void Apply()
@@ -681,40 +685,73 @@ bool ZEM_Config_File_Write(const ZEM_Config_Record_t &record, const std::string 
 	return File_Replace(path, ZEM_Config_File_Text(record));
 }
 
-bool ZEM_Config_Text_Read(ZEM_Config_Record_t &record, std::string_view text, const std::string &path)
+bool ZEM_Config_Text_Read(ZEM_Config_Record_t &record, std::string_view text, const std::string &path,
+			  int *error_line)
 {
 	Parser_t parser(record, path);
 	if (!parser.Run(text)) {
+		if (error_line)
+			*error_line = parser.Line_Get();
 		Parse_Failed(path);
 		return false;
 	}
 	return true;
 }
 
-bool ZEM_Config_File_Read(ZEM_Config_Record_t &record, const std::string &path)
+bool ZEM_Config_File_Read(ZEM_Config_Record_t &record, const std::string &path, int *error_line)
 {
 	std::string text;
 	if (!Read_Whole(path, text) || text.empty()) {
+		if (error_line)
+			*error_line = 0;
 		Parse_Failed(path);
 		return false;
 	}
-	return ZEM_Config_Text_Read(record, text, path);
+	return ZEM_Config_Text_Read(record, text, path, error_line);
 }
+
+namespace {
+
+// A file the reader refused: the operator's bytes are kept beside it before anything can write
+// over them, and the note says why the factory settings are in force.
+void Refused_File_Keep(const std::string &path, int line)
+{
+	std::string text;
+	const std::string kept = ZEM_Config_Kept_Path(path);
+	const bool saved = Read_Whole(path, text) && File_Replace(kept, text);
+	const std::string where = line > 0 ? "line " + std::to_string(line) : "no text";
+	const std::string note = "Factory settings in force: \"" + path + "\" could not be read (" + where + "), " +
+				 (saved ? "kept as \"" + kept + "\"" : "not kept");
+	std::printf("ZEM Config: %s\n", note.c_str());
+	File_Replace(ZEM_Config_Note_Path(path), note + "\n");
+}
+
+} // namespace
 
 bool ZEM_Config_Load(ZEM_Config_Record_t &current, const std::string &path, int channels)
 {
 	File_Replace_Leftovers_Remove(path);
 	auto scratch = std::make_unique<ZEM_Config_Record_t>();
 	ZEM_Config_Set_Defaults(*scratch, channels);
-	const bool ok = ZEM_Config_File_Read(*scratch, path);
+	int line = 0;
+	const bool ok = ZEM_Config_File_Read(*scratch, path, &line);
 	ZEM_Config_Channels_Disable_From(*scratch, channels);
 	if (ok)
 		std::memcpy(&current, scratch.get(), sizeof(current));
 	std::printf("ZEM Config Load - %s\n", ok ? "Ok" : "Failed");
+	// A missing file is a device never saved: its factory settings need no note.
+	struct stat status;
+	if (ok || ::stat(path.c_str(), &status) != 0)
+		::unlink(ZEM_Config_Note_Path(path).c_str());
+	else
+		Refused_File_Keep(path, line);
 	return ok;
 }
 
 bool ZEM_Config_Save(const ZEM_Config_Record_t &current, const std::string &path)
 {
-	return ZEM_Config_File_Write(current, path);
+	if (!ZEM_Config_File_Write(current, path))
+		return false;
+	::unlink(ZEM_Config_Note_Path(path).c_str());
+	return true;
 }

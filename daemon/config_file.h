@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/config_note.h"
 #include "common/config_record.h"
 #include "common/text_checks.h"
 #include "daemon/config_keywords.h"
@@ -22,9 +23,11 @@ bool ZEM_Config_File_Write(const ZEM_Config_Record_t &record, const std::string 
 
 // Parses the file into the record key by key; true when the whole text parsed.
 // Keys met before an error stay applied, so callers read into a scratch record.
-bool ZEM_Config_File_Read(ZEM_Config_Record_t &record, const std::string &path);
+// error_line (when given) gets the line of a parse error, 0 for a file without text.
+bool ZEM_Config_File_Read(ZEM_Config_Record_t &record, const std::string &path, int *error_line = nullptr);
 // The same on a text in memory; path only names it in messages.
-bool ZEM_Config_Text_Read(ZEM_Config_Record_t &record, std::string_view text, const std::string &path);
+bool ZEM_Config_Text_Read(ZEM_Config_Record_t &record, std::string_view text, const std::string &path,
+			  int *error_line = nullptr);
 
 // Applies one value of a key in a section by the file's value rules; true
 // when the value was taken, false (field unchanged) when refused.
@@ -34,7 +37,9 @@ bool ZEM_Config_Value_Set(ZEM_Config_Record_t &record, ZEM_CONFIG_KEYWORD sectio
 // Reads the file at path into a record made with the factory defaults for
 // channels, switches off the channels beyond the count, and only when the read
 // succeeded copies it over current in one step. Prints "ZEM Config Load - Ok"
-// or "- Failed".
+// or "- Failed". A file there that the reader refused is kept beside it and noted, with the
+// line it could not take (common/config_note.h); a load that succeeds removes the note.
 bool ZEM_Config_Load(ZEM_Config_Record_t &current, const std::string &path, int channels);
-// Writes current to path; prints nothing.
+// Writes current to path, a whole new file (a kept file stays), and removes the note; prints
+// nothing.
 bool ZEM_Config_Save(const ZEM_Config_Record_t &current, const std::string &path);

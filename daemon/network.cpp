@@ -427,6 +427,52 @@ bool VLAN_Interfaces_Setup(const ZEM_Config_Record_t *config, const ZEM_Config_R
 	return made;
 }
 
+namespace {
+
+bool Interface_Exists(const std::string &name)
+{
+	uint8_t mac[6];
+	return Interface_MAC_Get(name.c_str(), mac);
+}
+
+} // namespace
+
+bool VLAN_Interfaces_Try(const ZEM_Config_Record_t &config, const ZEM_Config_Record_t &old_config,
+			 std::vector<int> &added, std::string &missing)
+{
+	added.clear();
+	missing.clear();
+	const ZEM_Config_Common_Struct_t &n = config.Config.Common;
+	const ZEM_Config_Common_Struct_t &o = old_config.Config.Common;
+	auto in_old = [&](int id) {
+		return o.VLAN_Enable && (id == o.Control_VLAN_ID || id == o.TDM_VLAN_ID);
+	};
+	if (!n.VLAN_Enable)
+		return true;
+	for (const int id : {static_cast<int>(n.Control_VLAN_ID), static_cast<int>(n.TDM_VLAN_ID)}) {
+		const std::string name = VLAN_Interface_Name(id);
+		if (!id || in_old(id) || Interface_Exists(name))
+			continue;
+		Step_Run(true, "vconfig add " + Eth0_Name() + " " + std::to_string(id));
+		if (Interface_Exists(name)) {
+			added.push_back(id);
+			continue;
+		}
+		std::fprintf(Out(), "VLAN interface %s - Failed\r\n", name.c_str());
+		missing = name;
+		VLAN_Interfaces_Remove(added);
+		added.clear();
+		return false;
+	}
+	return true;
+}
+
+void VLAN_Interfaces_Remove(const std::vector<int> &ids)
+{
+	for (const int id : ids)
+		Step_Run(true, "vconfig rem " + VLAN_Interface_Name(id));
+}
+
 void VLAN_Interface_Add_Remove(bool verbose, int old_id, int new_id, int32_t address, int32_t mask,
 			       const uint8_t mac[6], bool remove, bool add)
 {
@@ -436,7 +482,9 @@ void VLAN_Interface_Add_Remove(bool verbose, int old_id, int new_id, int32_t add
 			Step_Run(verbose, "vconfig rem " + VLAN_Interface_Name(old_id));
 		if (!new_id || !add)
 			return;
-		Step_Run(verbose, "vconfig add " + eth0 + " " + std::to_string(new_id));
+		// The apply's trial may have made it already.
+		if (!Interface_Exists(VLAN_Interface_Name(new_id)))
+			Step_Run(verbose, "vconfig add " + eth0 + " " + std::to_string(new_id));
 	} else if (!new_id || !add) {
 		return;
 	}

@@ -93,6 +93,13 @@ bool Local_Time_Set(const char *text, bool verbose);
 // the commands' own status says too little, a VLAN could not be used either way.
 bool VLAN_Interfaces_Setup(const ZEM_Config_Record_t *config, const ZEM_Config_Record_t *old_config,
 			   bool verbose);
+// The apply's trial of the VLANs that config uses and old_config did not: adds their interfaces
+// before anything else changes. True when each of them exists then; else the ones it added are
+// removed again and missing names the first that could not be made. added: what it added.
+bool VLAN_Interfaces_Try(const ZEM_Config_Record_t &config, const ZEM_Config_Record_t &old_config,
+			 std::vector<int> &added, std::string &missing);
+// Removes the interfaces of these VLAN IDs.
+void VLAN_Interfaces_Remove(const std::vector<int> &ids);
 void VLAN_Interface_Add_Remove(bool verbose, int old_id, int new_id, int32_t address, int32_t mask,
 			       const uint8_t mac[6], bool remove, bool add);
 void VLAN_Interface_Address_Set(bool verbose, int id, int32_t address, int32_t mask);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <pthread.h>
+#include <string>
 
 #include "daemon/program_args.h"
 #include "daemon/routes.h"
@@ -95,6 +96,8 @@ public:
 	ZEM_Version_Info_t *Version_Info = nullptr;
 	// Whether the last network set-up made every VLAN interface in use.
 	bool VLANs_Made = true;
+	// Why the last apply was refused; empty after one that was carried out.
+	std::string Apply_Refusal;
 
 protected:
 	int Driver_Channels_Get() const override;

@@ -12,12 +12,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "common/command_runner.h"
 #include "common/fixed_text.h"
 #include "common/request_server.h"
 #include "common/unix_address.h"
+#include "common/zem_client.h"
 #include "daemon/records.h"
 #include "daemon/services.h"
 #include "hardware/kelto_driver.h"
@@ -67,6 +69,23 @@ int Reply(int connection, const void *data, std::size_t length)
 int Nack(int connection)
 {
 	Send_Int(connection, ZEM_SOCKET_CMD_ENUM_zem_nack);
+	return 0;
+}
+
+// A refused apply: the current record goes back to the applied one, which the device still
+// runs, so that a later save or apply does not carry the refused change; the nack is followed
+// by the reason and its zero (a client that reads only the nack closes before it).
+int Apply_Refused(ZEM_Socket_Program_t &program, int connection)
+{
+	ZEM_Config_Current = ZEM_Config_Applied;
+	std::string reason = program.Config_Apply_Refusal();
+	reason.resize(std::min(reason.size(), ZEM_Apply_Refusal_Max - 1));
+	const int32_t nack = ZEM_SOCKET_CMD_ENUM_zem_nack;
+	std::string reply(reinterpret_cast<const char *>(&nack), sizeof(nack));
+	if (!reason.empty())
+		reply.append(reason.c_str(), reason.size() + 1);
+	std::printf("Settings Apply - Failed (%s)\n", reason.empty() ? "refused" : reason.c_str());
+	Send_All(connection, reply.data(), reply.size());
 	return 0;
 }
 
@@ -298,7 +317,7 @@ int ZEM_Socket_Cmd_Process(ZEM_Socket_Program_t &program, int connection, int32_
 		const int applied = program.Config_Apply(ZEM_Config_Current, ZEM_Config_Applied);
 		program.Switch_Apply();
 		if (!applied)
-			return Nack(connection);
+			return Apply_Refused(program, connection);
 		ZEM_Config_Applied = ZEM_Config_Current;
 		ZEM_Socket_Ack_Send(connection);
 		return 1;
@@ -311,12 +330,11 @@ int ZEM_Socket_Cmd_Process(ZEM_Socket_Program_t &program, int connection, int32_
 		return 1;
 	case ZEM_SOCKET_CMD_ENUM_zem_settings_apply_and_save: {
 		Disable_Beyond_Count(program);
-		bool saved = false;
-		if (program.Config_Apply(ZEM_Config_Current, ZEM_Config_Applied)) {
-			ZEM_Config_Applied = ZEM_Config_Current;
-			saved = program.Config_Save();
-			saved = program.Switch_Text_Save(ZEM_Switch_Startup_Path) && saved;
-		}
+		if (!program.Config_Apply(ZEM_Config_Current, ZEM_Config_Applied))
+			return Apply_Refused(program, connection);
+		ZEM_Config_Applied = ZEM_Config_Current;
+		bool saved = program.Config_Save();
+		saved = program.Switch_Text_Save(ZEM_Switch_Startup_Path) && saved;
 		if (!saved)
 			return Nack(connection);
 		ZEM_Socket_Ack_Send(connection);

@@ -54,6 +54,8 @@ public:
 	// The apply step of the new record over the applied one (apply on, no change log,
 	// "no changes" reported); nonzero on success.
 	virtual int Config_Apply(const ZEM_Config_Record_t &record, const ZEM_Config_Record_t &old) = 0;
+	// Why the last Config_Apply refused; empty when it gave no reason.
+	virtual std::string Config_Apply_Refusal() { return {}; }
 	// The running switch record: factory defaults, apply over the applied one, load from and
 	// save to the text form, load and configure at once, remove the exchange file.
 	virtual void Switch_Defaults() = 0;

@@ -29,6 +29,7 @@ public:
 	bool Config_Load() override;
 	bool Config_Save() override;
 	int Config_Apply(const ZEM_Config_Record_t &record, const ZEM_Config_Record_t &old) override;
+	std::string Config_Apply_Refusal() override { return Processor.Apply_Refusal; }
 	void Switch_Defaults() override;
 	void Switch_Apply() override;
 	bool Switch_Text_Load(const char *path) override;

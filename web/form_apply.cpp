@@ -567,9 +567,8 @@ void Not_Applied_Mark(ZEM_Web_Page_Context_t &context)
 
 bool Changes_Apply(ZEM_Web_Page_Context_t &context)
 {
-	const std::string &daemon = context.Paths.Daemon_Socket;
-	const bool config = Config_Read_With_Edits(context) && Web_Socket_Config_Send(context) &&
-			    Web_Socket_Command(context, daemon, ZEM_SOCKET_CMD_ENUM_zem_settings_apply);
+	const bool config =
+		Config_Read_With_Edits(context) && Web_Socket_Config_Send(context) && Web_Socket_Apply(context);
 	if (config)
 		context.Config_Edits.clear();
 	// The switch follows whatever became of the configuration.

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/config_note.h"
 #include "common/file_read.h"
 #include "common/messages_filter.h"
 #include "switch/switch_text.h"
@@ -268,6 +269,10 @@ bool Web_Page_Table(Context_t &c, Web_Table_Page_t page, std::string_view role, 
 		return false;
 	if (c.Changes_Not_Applied)
 		c.Output << "<p id='" << ZEM_Web_Changes_Not_Applied_Id << "'>Changes saved, not applied</p>\n";
+	// The daemon could not read its configuration file: the settings are the factory's.
+	const std::string note = ZEM_Config_Note_Read(c.Paths.Config_File);
+	if (!note.empty())
+		c.Output << "<p id='" << ZEM_Web_Config_Factory_Id << "'>" << HTML_Escape(note) << "</p>\n";
 	return true;
 }
 

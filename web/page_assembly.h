@@ -40,6 +40,7 @@ void Web_Page_Full(ZEM_Web_Page_Context_t &context, bool full_refresh);
 // Ends every table page while saves wait for an apply (auto-apply off); the page script shows
 // it beside the apply button.
 constexpr std::string_view ZEM_Web_Changes_Not_Applied_Id = "Changes_Not_Applied";
+constexpr std::string_view ZEM_Web_Config_Factory_Id = "Config_Factory";
 
 // Output reset, the page's reads, then its tables, then the mark of changes not applied. role is the session's ("admin" or "user"):
 // the SNMP communities show only to admin, and the users table lists every user to admin but

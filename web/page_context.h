@@ -36,6 +36,8 @@ struct ZEM_Web_Paths_t {
 	std::string Template = "/mnt/www/pages/cgi-bin/Templates/index_template.html";
 	std::string Users_File = Web_Users_File_Path;
 	std::string Switch_Startup = "/mnt/sw.cfg";
+	// The daemon's configuration file: the note beside it (common/config_note.h) is shown.
+	std::string Config_File = "/mnt/zem.cfg";
 };
 
 // The record sizes the daemon's replies and the fields' bindings rely on.
@@ -126,6 +128,8 @@ public:
 	bool Changes_Not_Applied = false;
 	std::vector<ZEM_Web_Config_Edit_t> Config_Edits;
 	std::vector<ZEM_Form_t> Switch_Edits;
+	// Why the daemon refused this request's apply (its reason after the nack); empty otherwise.
+	std::string Apply_Refusal;
 	// A daemon exchange of this request timed out: the rest fail at once, the reply says so.
 	bool Daemon_Busy = false;
 	// The last daemon exchange timed out: the next ones are given ZEM_Web_Busy_Probe_Ms.

@@ -79,6 +79,12 @@ long long Decimal(const std::string &text)
 	return std::strtoll(text.c_str(), nullptr, 10);
 }
 
+// The daemon's reason for a refused apply, as the pages say it after "- Failed".
+std::string Refusal_Said(const Context_t &c)
+{
+	return c.Apply_Refusal.empty() ? std::string() : " (" + c.Apply_Refusal + ")";
+}
+
 void Access_Denied(Context_t &c)
 {
 	Web_Page_Go_Index(c.Output, "Access Denied");
@@ -86,7 +92,7 @@ void Access_Denied(Context_t &c)
 
 void Ok_Or_Failed(Context_t &c, const std::string &what, bool ok)
 {
-	Web_Page_Message(c.Output, what + (ok ? " - Ok" : " - Failed"));
+	Web_Page_Message(c.Output, what + (ok ? " - Ok" : " - Failed") + HTML_Escape(Refusal_Said(c)));
 }
 
 bool Command(Context_t &c, int32_t code)
@@ -168,7 +174,8 @@ void Save_Report(Context_t &c, const Request_t &r, bool saved)
 			c.Output << "<p id='" << ZEM_Web_Save_Not_Applied_Id << "'>Saved, not applied</p>\n";
 		return;
 	}
-	c.Output << "<p id='" << ZEM_Web_Save_Failed_Id << "' data-fields='" << HTML_Escape(names) << "'>Save - Failed";
+	c.Output << "<p id='" << ZEM_Web_Save_Failed_Id << "' data-fields='" << HTML_Escape(names) << "'>Save - Failed"
+		 << HTML_Escape(Refusal_Said(c));
 	if (!names.empty())
 		c.Output << " (not taken: " << HTML_Escape(shown_names) << ")";
 	c.Output << "</p>\n";

@@ -123,6 +123,19 @@ bool Web_Socket_Command(ZEM_Web_Page_Context_t &context, const std::string &path
 	return Daemon_Exchange(context, path, false, [&] { return ZEM_Client_Cmd(path, code); });
 }
 
+bool Web_Socket_Apply(ZEM_Web_Page_Context_t &context)
+{
+	const std::string &path = context.Paths.Daemon_Socket;
+	context.Apply_Refusal.clear();
+	std::string reason;
+	const bool applied = Daemon_Exchange(context, path, false, [&] {
+		return ZEM_Client_Apply_Cmd(path, ZEM_SOCKET_CMD_ENUM_zem_settings_apply, &reason);
+	});
+	if (!applied && !reason.empty())
+		context.Apply_Refusal = reason;
+	return applied;
+}
+
 bool Web_Socket_Command_Int(ZEM_Web_Page_Context_t &context, const std::string &path, int32_t code,
 			    int32_t value)
 {

@@ -35,6 +35,8 @@ bool Web_Socket_Version_Info_Get(ZEM_Web_Page_Context_t &context, ZEM_Version_In
 
 // A command (code, or code and one int) to the path; true on the ack (reply int 1).
 bool Web_Socket_Command(ZEM_Web_Page_Context_t &context, const std::string &path, int32_t code);
+// Code 8: true when acked; a refusal leaves the daemon's reason in the context's Apply_Refusal.
+bool Web_Socket_Apply(ZEM_Web_Page_Context_t &context);
 bool Web_Socket_Command_Int(ZEM_Web_Page_Context_t &context, const std::string &path, int32_t code,
 			    int32_t value);
 

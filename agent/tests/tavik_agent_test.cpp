@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -175,7 +181,7 @@ TEST_F(Tavik_Agent, AfterThePeriodRequestsAreCarriedOutAtOnce)
 	EXPECT_TRUE(Context->Startup_Queue.empty());
 
 	EXPECT_EQ(Request(Code(52)), Ack);
-	// The ack goes before the clearing; the next request is served after it.
+	// The ack goes before the clearing (with its pauses); the next request is served after it.
 	EXPECT_EQ(Request(Code(1)), Ack);
 	EXPECT_FALSE(std::filesystem::exists(Dir.Path("zem_messages")));
 	EXPECT_EQ(Request(Code(3)), Ack);
@@ -185,6 +191,79 @@ TEST_F(Tavik_Agent, AfterThePeriodRequestsAreCarriedOutAtOnce)
 	struct stat st{};
 	ASSERT_EQ(::stat(Dir.Path("zel").c_str(), &st), 0);
 	EXPECT_EQ(st.st_mode & 0777, 0666u);
+}
+
+// From now on the process dies at its first send: in the agent, the ack of the first request
+// (the files are written with write, and no remote server is set). False where the filter
+// cannot be had (qemu-user).
+bool Kill_At_First_Send()
+{
+	sock_filter filter[] = {
+		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#ifdef __NR_send
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_send, 2, 0),
+#else
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_sendto, 2, 0),
+#endif
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_sendto, 1, 0),
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+	};
+	sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+	return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+	       ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// An agent killed at the very moment it acks has already written what it acks.
+TEST_F(Tavik_Agent, WhatItAcksIsWrittenBeforeTheAck)
+{
+	const struct {
+		std::string Request;
+		const char *Text;
+	} cases[] = {
+		{Code(48, "acked text"), "acked text"},
+		{Code(49), "System Started"},
+		{Code(50), "System Stopped"},
+		{Code(51), "System Rebooted By User"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.Text);
+		std::filesystem::remove(Dir.Path("zem_messages"));
+		std::filesystem::remove(Dir.Path("mnt_messages"));
+		std::filesystem::remove(Dir.Path("zel")); // the last child's, left by its kill
+		int ready[2];
+		ASSERT_EQ(::pipe(ready), 0);
+		const pid_t child = ::fork();
+		if (child == 0) {
+			::close(ready[0]);
+			Syslog_Output_t output(Setup.Output);
+			Tavik_Context_t context(output, Setup, 4);
+			Tavik_Startup_End(context);
+			const char verdict = Kill_At_First_Send() ? 'y' : 'n';
+			(void)!::write(ready[1], &verdict, 1);
+			::close(ready[1]);
+			if (verdict == 'y')
+				Unix_Socket_Server_Thread(context);
+			std::_Exit(0);
+		}
+		::close(ready[1]);
+		char verdict = 0;
+		(void)!::read(ready[0], &verdict, 1);
+		::close(ready[0]);
+		int status = 0;
+		if (verdict != 'y') {
+			::waitpid(child, &status, 0);
+			GTEST_SKIP() << "no seccomp filter here (qemu-user?)";
+		}
+		ASSERT_TRUE(Listen_Wait(Dir.Path("zel")));
+		EXPECT_EQ(Request(c.Request), "") << "killed at its ack, before the ack left";
+		::kill(child, SIGKILL); // a filter that did not take must not leave the child serving
+		ASSERT_EQ(::waitpid(child, &status, 0), child);
+		ASSERT_TRUE(WIFSIGNALED(status));
+		EXPECT_EQ(WTERMSIG(status), SIGSYS);
+		EXPECT_EQ(Texts("zem_messages"), std::vector<std::string>{c.Text});
+		EXPECT_EQ(Texts("mnt_messages"), std::vector<std::string>{c.Text});
+	}
 }
 
 // A client that connects and sends nothing, or sends its request a byte at a time, holds the

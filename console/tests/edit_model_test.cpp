@@ -74,21 +74,30 @@ TEST_F(Edit_Model, A_Switch_Copy_Without_Changes_Is_Not_Sent)
 }
 
 // `config set vlan enable` whose interface the daemon could not make: the daemon refuses the
-// apply, and the console says so beside the switch's line.
-TEST_F(Edit_Model, An_Apply_The_Daemon_Refuses_Is_Said)
+// apply with its reason, the console says it beside the switch's line, and the change stays
+// this session's edit (the daemon runs what it ran).
+TEST_F(Edit_Model, An_Apply_The_Daemon_Refuses_Is_Said_With_Its_Reason)
 {
 	Fake_Daemon_t daemon(Dir.Path("zem"));
 	Switch_Fetch(true, &daemon);
 	daemon.Script(Record_Reply(*Program->Config_Running));
 	Program->Config_Edit->Config.Common.VLAN_Enable = 1;
+	Fake_Daemon_Bytes_t refusal = Fake_Daemon_Int(2);
+	const char reason[] = "VLAN interface eth0.100 could not be made";
+	// room first: GCC 12 takes the growing insert for an overrun of the 4 bytes
+	refusal.reserve(refusal.size() + sizeof(reason));
+	refusal.insert(refusal.end(), reason, reason + sizeof(reason));
 	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}}); // 15
-	daemon.Script({{.Reply = Fake_Daemon_Int(2)}});                                                 // 8
+	daemon.Script({{.Reply = refusal}});                                                             // 8
 	Program->Changes_Apply();
 	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{60, 5, 15, 8}));
 	const std::string screen = Out.Text();
-	EXPECT_NE(screen.find("Switch: [no_changes]\n<Warning: Settings Apply - Failed (a VLAN interface could not be made)>\n"),
+	EXPECT_NE(screen.find("Switch: [no_changes]\n<Warning: Settings Apply - Failed (VLAN interface eth0.100 could "
+			      "not be made)>\n"),
 		  std::string::npos)
 		<< screen;
+	EXPECT_EQ(Program->Config_Running->Config.Common.VLAN_Enable, 0);
+	EXPECT_TRUE(Program->Changes_Pending());
 }
 
 // The daemon's records could not be read at the apply (it went away): no copy is sent.

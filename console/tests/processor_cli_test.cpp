@@ -110,6 +110,20 @@ TEST_F(Console_Login, Exit_Kills_The_Login_Shell_And_Quit_Does_Not)
 	}
 }
 
+// The daemon could not read its configuration file and runs on the factory settings: the
+// console's start says so, with the note the daemon left beside the file, until it is gone.
+TEST_F(Console_Login, The_Start_Says_When_The_Settings_Are_The_Factorys)
+{
+	const std::string note = "Factory settings in force: \"" + Dir.Path("zem.cfg") + "\" could not be read (line 57), kept as \"" +
+				 Dir.Path("zem.cfg.bad") + "\"";
+	Dir.Write("zem.cfg.bad.txt", note + "\n");
+	std::string screen = Login("quit force\n", 1);
+	EXPECT_NE(screen.find("<Warning: " + note + ">\n"), std::string::npos) << screen;
+	std::filesystem::remove(Dir.Path("zem.cfg.bad.txt"));
+	screen = Login("quit force\n", 1);
+	EXPECT_EQ(screen.find("Factory settings"), std::string::npos) << screen;
+}
+
 // Input from a pipe, as in printf '...' | kelto_test -ctrl: the keys and the menu's answers come
 // from one stream, so the lines after the menu still reach the command line.
 TEST_F(Console_Login, A_Piped_Session_Goes_On_After_A_Menu)

@@ -56,6 +56,7 @@ public:
 			       : "Config_Apply of other records");
 		return Apply_Result;
 	}
+	std::string Config_Apply_Refusal() override { return Apply_Refusal; }
 	void Switch_Defaults() override { Record("Switch_Defaults"); }
 	void Switch_Apply() override { Record("Switch_Apply"); }
 	bool Switch_Text_Load(const char *path) override
@@ -102,6 +103,7 @@ public:
 	int32_t Reload = 0;
 	int32_t HWTX = 0;
 	int Apply_Result = 1;
+	std::string Apply_Refusal;
 	bool Switch_Load_Result = true;
 	bool Switch_Save_Result = true;
 	bool Config_Save_Result = true;

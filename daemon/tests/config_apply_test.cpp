@@ -1,6 +1,7 @@
 // The apply step: for a change between two records, the change log, the driver requests,
 // the interface requests and the commands that follow, in order.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -84,6 +85,12 @@ void PrintTo(const Apply_Case_t &c, std::ostream *os)
 	*os << c.Name;
 }
 
+// The processor without the netpoll change's pauses.
+class Unpaused_Processor_t : public AT91_IRQ_Test_Processor_t {
+protected:
+	void Driver_Sleep(int) override {}
+};
+
 class Apply_Test : public ::testing::Test {
 protected:
 	void SetUp() override
@@ -115,7 +122,7 @@ protected:
 	Command_Runner_Scope_t Runner_Scope{Runner};
 	Fake_KELTO_Device_t Fake;
 	Captured_t Log;
-	AT91_IRQ_Test_Processor_t Processor;
+	Unpaused_Processor_t Processor;
 	ZEM_Client_Setup_t Client_Setup_Saved;
 	TZ_Keep_t TZ_Keep;
 };
@@ -243,14 +250,15 @@ INSTANTIATE_TEST_SUITE_P(
 					     KELTO_IOCTL_CHANNEL_E1_BUF_SIZE_SET, KELTO_IOCTL_CHANNEL_INTERVALS_ENABLE_SET}),
 			     {},
 			     {}},
-		// The console: the log, no request or command, but the record still goes to the driver.
+		// The console's preview: the log, no request or command, and no hand-over (the daemon
+		// hands the record over once it carried the change out).
 		Apply_Case_t{"Console_Channel_Disabled", nullptr,
 			     [](ZEM_Config_Record_t &r) {
 				     r.Config.Channels[5].Enable = 0;
 				     r.Config.Channels[5].Remote_IP = IP("10.0.0.77");
 			     },
 			     0, 1, 1,
-			     "Channel[6]: enable->disable\nChannel[6]: Remote IP 127.0.0.1->10.0.0.77\n", Hand_Over, {}, {}}),
+			     "Channel[6]: enable->disable\nChannel[6]: Remote IP 127.0.0.1->10.0.0.77\n", {}, {}, {}}),
 	[](const ::testing::TestParamInfo<Apply_Case_t> &info) { return std::string(info.param.Name); });
 
 TEST_F(Apply_Test, Enabled_Channel_Is_Unmasked_And_Routes_Rebuilt)
@@ -348,6 +356,133 @@ TEST_F(Apply_Test, Driver_That_Cannot_Open_Gets_No_Hand_Over)
 	EXPECT_EQ(ZEM_Config_Apply(Processor, record, old, 1, 1, 1), 1);
 	EXPECT_TRUE(Driver_Codes().empty());
 	EXPECT_EQ(Log.Text(), "Channel[1]: Remote Port 20000->1\n");
+}
+
+// A record that changes what lies outside it (VLANs, eth0) together with a channel's ring, a
+// loopback and the DSCP: the apply whose outside step fails leaves everything as it ran.
+struct Refused_Case_t {
+	const char *Name;
+	std::vector<int> Made;		     // the VLAN IDs whose interface "vconfig add" makes
+	std::vector<unsigned long> Failing; // interface requests that fail
+	void (*New)(ZEM_Config_Record_t &);
+	std::string Reason;
+	Texts Commands;
+	Texts Interface;
+};
+
+void PrintTo(const Refused_Case_t &c, std::ostream *os)
+{
+	*os << c.Name;
+}
+
+class Apply_Refused_Test : public Apply_Test, public ::testing::WithParamInterface<Refused_Case_t> {};
+
+void VLANs_50_100(ZEM_Config_Record_t &r)
+{
+	r.Config.Common.VLAN_Enable = 1;
+	r.Config.Common.Control_VLAN_ID = 50;
+	r.Config.Common.TDM_VLAN_ID = 100;
+}
+
+TEST_P(Apply_Refused_Test, Nothing_Changes_And_The_Reason_Is_Kept)
+{
+	const Refused_Case_t &c = GetParam();
+	Runner.Reply_With([&](const Command_Request_t &request) {
+		for (const int id : c.Made)
+			if (Recording_Runner_t::Command_Text(request) == "vconfig add eth0 " + std::to_string(id))
+				Net.Interfaces["eth0." + std::to_string(id)] = Net.Interfaces["eth0"];
+		return Command_Result_t{.Status = 0, .Output = {}};
+	});
+	Net.Failing = c.Failing;
+	ZEM_Config_Record_t old = ZEM_Config_Record_Make(32);
+	Net.Interfaces["eth0"].Address = old.Config.Common.Device_IP;
+	ZEM_Config_Record_t record = old;
+	record.Config.Channels[1].E1_Buf_Size = 12000;
+	record.Config.Channels[2].Loopback = 1;
+	record.Config.Common.DSCP = 46;
+	c.New(record);
+
+	EXPECT_EQ(ZEM_Config_Apply(Processor, record, old, 1, 0, 1), 0);
+	EXPECT_EQ(Processor.Apply_Refusal, c.Reason);
+	EXPECT_NE(Log.Text().find("Config Apply - Failed (" + c.Reason + ")\n"), std::string::npos);
+	EXPECT_EQ(Driver_Codes(), Hand_Over) << "no ring restarted, no loopback set; the record in force handed over";
+	ASSERT_FALSE(Fake.Requests.empty());
+	const std::vector<uint8_t> &given = Fake.Requests[0].Argument;
+	ASSERT_LE(given.size(), sizeof(old));
+	EXPECT_EQ(std::memcmp(given.data(), &old, given.size()), 0);
+	EXPECT_EQ(Runner.Texts(), c.Commands);
+	EXPECT_EQ(Net.Requests, c.Interface);
+	EXPECT_EQ(Net.Interfaces["eth0"].Address, old.Config.Common.Device_IP);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Apply, Apply_Refused_Test,
+	::testing::Values(
+		Refused_Case_t{"VLAN_Without_802_1Q", {}, {}, VLANs_50_100, "VLAN interface eth0.50 could not be made",
+			       {"vconfig add eth0 50"}, {}},
+		// The control VLAN's interface was made, the TDM VLAN's not: the first goes again.
+		Refused_Case_t{"Second_VLAN_Missing", {50}, {}, VLANs_50_100, "VLAN interface eth0.100 could not be made",
+			       {"vconfig add eth0 50", "vconfig add eth0 100", "vconfig rem eth0.50"}, {}},
+		Refused_Case_t{"Address_eth0_Refuses", {}, {SIOCSIFADDR},
+			       [](ZEM_Config_Record_t &r) { r.Config.Common.Device_IP = IP("10.0.0.9"); },
+			       "eth0 address 10.0.0.9/255.255.255.0 could not be set", {},
+			       {"SIOCSIFADDR eth0 10.0.0.9", "SIOCSIFNETMASK eth0 255.255.255.0", "SIOCSIFADDR eth0 192.168.1.100",
+				"SIOCSIFNETMASK eth0 255.255.255.0"}},
+		// The VLAN made for the new record goes again when eth0's MAC is refused; eth0 gets its
+		// old MAC and comes up again.
+		Refused_Case_t{"MAC_eth0_Refuses_After_A_VLAN",
+			       {50, 100},
+			       {SIOCSIFHWADDR},
+			       [](ZEM_Config_Record_t &r) {
+				       VLANs_50_100(r);
+				       const uint8_t mac[6] = {0x02, 1, 2, 3, 4, 5};
+				       std::memcpy(r.Config.Common.Device_MAC, mac, 6);
+				       r.Config.Common.Device_MAC_Force = 1;
+			       },
+			       "eth0 MAC 02:01:02:03:04:05 could not be set",
+			       {"vconfig add eth0 50", "vconfig add eth0 100", "vconfig rem eth0.50", "vconfig rem eth0.100"},
+			       {"SIOCSIFFLAGS eth0 down", "sleep 1", "SIOCSIFHWADDR eth0 02:01:02:03:04:05",
+				"SIOCSIFHWADDR eth0 02:FA:C7:00:00:01", "SIOCSIFFLAGS eth0 up"}}),
+	[](const ::testing::TestParamInfo<Refused_Case_t> &info) { return std::string(info.param.Name); });
+
+// A VLAN whose interface the trial made is set up once, and the apply goes on to the end.
+TEST_F(Apply_Test, VLAN_Made_By_The_Trial_Is_Added_Once_And_Applied)
+{
+	Runner.Reply_With([&](const Command_Request_t &request) {
+		if (Recording_Runner_t::Command_Text(request) == "vconfig add eth0 100")
+			Net.Interfaces["eth0.100"] = Net.Interfaces["eth0"];
+		return Command_Result_t{.Status = 0, .Output = {}};
+	});
+	ZEM_Config_Record_t old = ZEM_Config_Record_Make(32);
+	ZEM_Config_Record_t record = old;
+	record.Config.Common.VLAN_Enable = 1;
+	record.Config.Common.Control_VLAN_ID = 0;
+	record.Config.Common.TDM_VLAN_ID = 100;
+	EXPECT_EQ(ZEM_Config_Apply(Processor, record, old, 1, 0, 1), 1);
+	EXPECT_EQ(Processor.Apply_Refusal, "");
+	const Texts commands = Runner.Texts();
+	EXPECT_EQ(std::count(commands.begin(), commands.end(), "vconfig add eth0 100"), 1);
+	EXPECT_EQ(std::count(commands.begin(), commands.end(), "vconfig rem eth0.100"), 0);
+	const Codes codes = Driver_Codes();
+	EXPECT_TRUE(std::search(codes.begin(), codes.end(), Hand_Over.begin(), Hand_Over.end()) != codes.end());
+}
+
+// A VLAN of the applied record whose interface is missing (a start without 802.1Q) refuses
+// neither its own removal nor an unrelated change.
+TEST_F(Apply_Test, Kept_VLAN_Without_Interface_Refuses_No_Other_Change)
+{
+	ZEM_Config_Record_t old = ZEM_Config_Record_Make(32);
+	old.Config.Common.VLAN_Enable = 1;
+	old.Config.Common.Control_VLAN_ID = 0;
+	old.Config.Common.TDM_VLAN_ID = 100;
+	ZEM_Config_Record_t record = old;
+	record.Config.Channels[0].Remote_IP = IP("10.0.0.7");
+	EXPECT_EQ(ZEM_Config_Apply(Processor, record, old, 1, 0, 1), 1);
+	ZEM_Config_Record_t off = record;
+	off.Config.Common.VLAN_Enable = 0;
+	EXPECT_EQ(ZEM_Config_Apply(Processor, off, record, 1, 0, 1), 1);
+	const Texts commands = Runner.Texts();
+	EXPECT_EQ(std::count(commands.begin(), commands.end(), "vconfig rem eth0.100"), 1);
 }
 
 TEST(Apply_Texts, Line_Code_Loopback_And_Output)

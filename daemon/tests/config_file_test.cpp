@@ -500,6 +500,56 @@ TEST_F(Config_Load, Replaces_Current_Only_On_Success_And_Applies_Channel_Count)
 	EXPECT_FALSE(ZEM_Config_Load(current, Dir.Path("bad.cfg"), 32));
 	const std::string out = GetCapturedStdout();
 	EXPECT_NE(out.find("config parser failed"), std::string::npos);
-	EXPECT_TRUE(out.ends_with("\nZEM Config Load - Failed\n")) << out;
+	EXPECT_NE(out.find("\nZEM Config Load - Failed\n"), std::string::npos) << out;
 	EXPECT_TRUE(Same(current, before));
+}
+
+// A file the reader refuses (a stray line, a hand edit, a cut write): the factory settings come
+// into force, the operator's bytes are kept beside the file and a note names the line; the next
+// save writes a whole new file, ends the note and leaves the kept file.
+TEST_F(Config_Load, A_Refused_File_Is_Kept_Beside_And_Noted_Until_A_Save)
+{
+	const std::string saved = ZEM_Config_File_Text(Defaults(32));
+	const struct {
+		const char *Name;
+		std::string Text;
+		const char *Where;
+	} cases[] = {
+		{"stray comment line", saved.substr(0, saved.find("[CH1]")) + "#\n" + saved.substr(saved.find("[CH1]")),
+		 "line 57"},
+		{"hand edit", std::string(saved).replace(saved.find("DEVICE_IP = 192.168.1.100"), 25, "DEVICE_IP = 10.77.0.1 lab"),
+		 "line 3"},
+		{"empty", "", "no text"},
+	};
+	const std::string path = Dir.Path("zem.cfg");
+	const std::string kept = path + ".bad";
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.Name);
+		Dir.Write("zem.cfg", c.Text);
+		ZEM_Config_Record_t current = Defaults(32);
+		current.Config.Common.DSCP = 1;
+		CaptureStdout();
+		EXPECT_FALSE(ZEM_Config_Load(current, path, 32));
+		const std::string out = GetCapturedStdout();
+		const std::string note = "Factory settings in force: \"" + path + "\" could not be read (" + c.Where +
+					 "), kept as \"" + kept + "\"";
+		EXPECT_TRUE(out.ends_with("ZEM Config Load - Failed\nZEM Config: " + note + "\n")) << out;
+		EXPECT_EQ(ZEM_Config_Note_Read(path), note);
+		EXPECT_EQ(Temp_Dir_t::Read(kept), c.Text);
+		EXPECT_EQ(Temp_Dir_t::Read(path), c.Text) << "the file itself is left to the next save";
+
+		ASSERT_TRUE(ZEM_Config_Save(Defaults(32), path));
+		EXPECT_EQ(Temp_Dir_t::Read(path), saved);
+		EXPECT_EQ(Temp_Dir_t::Read(kept), c.Text);
+		EXPECT_EQ(ZEM_Config_Note_Read(path), "");
+	}
+	// A device never saved has no file: nothing to keep or to note.
+	std::filesystem::remove(path);
+	std::filesystem::remove(kept);
+	ZEM_Config_Record_t current = Defaults(32);
+	CaptureStdout();
+	EXPECT_FALSE(ZEM_Config_Load(current, path, 32));
+	EXPECT_EQ(GetCapturedStdout(), "Config File \"" + path + "\" parsing: Failed\nZEM Config Load - Failed\n");
+	EXPECT_FALSE(std::filesystem::exists(kept));
+	EXPECT_EQ(ZEM_Config_Note_Read(path), "");
 }

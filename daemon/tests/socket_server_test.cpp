@@ -394,16 +394,38 @@ TEST_F(Socket_Server, SavesThatFailAreRefused)
 	}
 }
 
+// A refused apply (code 8 or 10) is nacked with its reason behind the nack; the current record
+// goes back to the applied one, so that a later save or apply does not carry the refused change.
 TEST_F(Socket_Server, ApplyTakesTheCurrentRecordOnlyWhenTheApplySucceeded)
 {
+	const char reason[] = "VLAN interface eth0.100 could not be made";
+	Bytes refusal = Ints({2});
+	refusal.insert(refusal.end(), reason, reason + sizeof(reason));
+	for (const int32_t code : {8, 10}) {
+		SCOPED_TRACE(code);
+		ZEM_Config_Current.Config.Common.DSCP = 12;
+		Program.Apply_Result = 0;
+		Program.Apply_Refusal = reason;
+		testing::internal::CaptureStdout();
+		EXPECT_EQ(Exchange(Path, Ints({code})), refusal);
+		Sync();
+		const std::string log = testing::internal::GetCapturedStdout();
+		EXPECT_NE(log.find("Settings Apply - Failed (" + std::string(reason) + ")\n"), std::string::npos) << log;
+		EXPECT_NE(ZEM_Config_Applied.Config.Common.DSCP, 12);
+		EXPECT_EQ(std::memcmp(&ZEM_Config_Applied, &ZEM_Config_Current, sizeof(ZEM_Config_Current)), 0);
+		Program.Calls_Take();
+	}
 	ZEM_Config_Current.Config.Common.DSCP = 12;
-	Program.Apply_Result = 0;
-	EXPECT_EQ(ZEM_Client_Settings_Apply_Answer(), ZEM_Client_Save_Refused) << "the refusal reaches the asker";
+	std::string said;
+	EXPECT_EQ(ZEM_Client_Settings_Apply_Answer(&said), ZEM_Client_Save_Refused) << "the refusal reaches the asker";
+	EXPECT_EQ(said, reason);
 	Sync();
-	EXPECT_NE(ZEM_Config_Applied.Config.Common.DSCP, 12);
+	ZEM_Config_Current.Config.Common.DSCP = 12;
 	Program.Apply_Result = 1;
-	EXPECT_TRUE(ZEM_Client_Settings_Apply_Cmd());
+	EXPECT_EQ(ZEM_Client_Settings_Apply_Answer(&said), ZEM_Client_Save_Done);
+	EXPECT_EQ(said, "");
 	Sync();
+	EXPECT_EQ(ZEM_Config_Applied.Config.Common.DSCP, 12);
 	EXPECT_EQ(std::memcmp(&ZEM_Config_Applied, &ZEM_Config_Current, sizeof(ZEM_Config_Current)), 0);
 }
 

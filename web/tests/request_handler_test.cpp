@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <regex>
+#include <filesystem>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "common/testing/temp_dir.h"
 #include "common/web_users_file.h"
 #include "switch/switch_text.h"
+#include "web/html_escape.h"
 #include "web/page_context.h"
 #include "web/request_handler.h"
 #include "web/web_server.h"
@@ -751,6 +753,56 @@ TEST_F(Request_Handler, A_Save_That_Did_Not_Take_Is_Reported_With_Its_Fields)
 	daemon.Script({ack, {.Expect = 20, .Reply = Fake_Daemon_Int(1)}});
 	page = Post("Config_Device_Time=2026-12-14+10%3A20%3A30&Submit_Config_Table_Time_Save=1", admin);
 	EXPECT_EQ(page.find("Save_Failed"), std::string::npos) << page;
+}
+
+// An apply the daemon refuses (a VLAN without its interface) is said with the daemon's reason,
+// at a save and at Apply Changes.
+TEST_F(Request_Handler, A_Refused_Apply_Is_Said_With_Its_Reason)
+{
+	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
+	const std::string admin = Login("admin", "a1");
+	const Fake_Daemon_Exchange_t ack{.Reply = Fake_Daemon_Int(1)};
+	const char reason[] = "VLAN interface eth0.100 could not be made";
+	Fake_Daemon_Bytes_t refusal = Fake_Daemon_Int(2);
+	// room first: GCC 12 takes the growing insert for an overrun of the 4 bytes
+	refusal.reserve(refusal.size() + sizeof(reason));
+	refusal.insert(refusal.end(), reason, reason + sizeof(reason));
+	const ZEM_Config_Record_t held = *Context->Config;
+	const auto *bytes = reinterpret_cast<const uint8_t *>(&held);
+	const Fake_Daemon_Bytes_t record(bytes, bytes + sizeof(held));
+
+	daemon.Script({{.Reply = record}});
+	daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
+	daemon.Script({{.Reply = refusal}});
+	daemon.Script({ack});
+	daemon.Script({ack});
+	daemon.Script({{.Reply = record}});
+	const std::string page = Post("Channel1_Remote_Port=5004&Submit_Config_Channels_Save=1", admin);
+	EXPECT_NE(page.find(">Save - Failed (VLAN interface eth0.100 could not be made) (not taken: RemPort of channel 1)</p>\n"),
+		  std::string::npos)
+		<< page;
+
+	daemon.Script({{.Reply = record}});
+	daemon.Script({ack, {.Expect = sizeof(ZEM_Config_Record_t), .Reply = Fake_Daemon_Int(1)}});
+	daemon.Script({{.Reply = refusal}});
+	daemon.Script({ack});
+	daemon.Script({ack});
+	EXPECT_EQ(Post("Submit_Changes_Apply_Force=1", admin),
+		  Message("Changes Apply Force - Failed (VLAN interface eth0.100 could not be made)"));
+}
+
+// The daemon could not read its configuration file: the status pages say that the settings are
+// the factory's, naming the line, while the daemon's note is there.
+TEST_F(Request_Handler, Status_Pages_Say_When_The_Settings_Are_The_Factorys)
+{
+	const std::string admin = Login("admin", "a1");
+	const std::string note = "Factory settings in force: \"/mnt/zem.cfg\" could not be read (line 57), kept as "
+				 "\"/mnt/zem.cfg.bad\"";
+	Dir.Write("zem.cfg.bad.txt", note + "\n");
+	const std::string page = Post("Submit_Get_Table_Device=1", admin);
+	EXPECT_NE(page.find("<p id='Config_Factory'>" + HTML_Escape(note) + "</p>\n"), std::string::npos) << page;
+	std::filesystem::remove(Dir.Path("zem.cfg.bad.txt"));
+	EXPECT_EQ(Post("Submit_Get_Table_Device=1", admin).find("Config_Factory"), std::string::npos);
 }
 
 // With auto-apply off a save edits only the working copies: its reply says that it was not

@@ -33,6 +33,7 @@ inline ZEM_Web_Paths_t Web_Test_Paths(Fake_Daemon_Dir_t &sockets, const Temp_Dir
 	paths.Message_Files = {dir.Path("zem_messages"), dir.Path("zem_messages.0")};
 	paths.Web_Root = dir.Path("www");
 	paths.Switch_Startup = dir.Path("sw_startup.cfg");
+	paths.Config_File = dir.Path("zem.cfg");
 	return paths;
 }
 
