@@ -731,7 +731,8 @@ static void reg_master(int ch, int pt41, int period_end)
 		E1_V47_2_Buf_Data_Len_Max_Prev[ch] = H;
 		sd->SI_Summ = DF + REG_SI_BASE;
 		tx->Service_Data_SI_Diff = 0;
-		sd->SI_Corr = DF;
+		/* holdover: while the ring waits, the line keeps the rate it restarts with */
+		sd->SI_Corr = SI_Corr_Saved[ch];
 		break;
 	case 1:
 		if (pt41) {
