@@ -327,13 +327,16 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 	if (late > 0)
 		free = min(room, E1_LATE_QUEUE_MIN - queued);
 	/*
-	 * Holdover: while the ring waits to start again the line plays idle
-	 * frames at the rate it recovered, not the FPGA's nominal one, so
-	 * the local equipment's slip buffer stays where the far end's clock
-	 * left it. The FPGA's queue is kept full, as a first packet fills
-	 * it: any of its own frames would go at the nominal rate.
+	 * Holdover: while the stream is lost and the ring waits to start
+	 * again, the line plays idle frames at the rate it recovered, not the
+	 * FPGA's nominal one, so that the local equipment's slip buffer stays
+	 * where the far end's clock left it. The FPGA's queue is kept full, as
+	 * a first packet fills it: any of its own frames would go at the
+	 * nominal rate. From the new stream's first packet on the ring starts
+	 * as ever, and a ring restarting while data come holds nothing over.
 	 */
-	hold = tx->Init == 0 && E1_Holdover[ch] && tx->Service_Data.Master;
+	hold = tx->Init == 0 && E1_Holdover[ch] && tx->Service_Data.Master &&
+	       !Drv_Packet_Statistics[ch].Valid;
 	if (hold)
 		free = room;
 	if (free > 0) {
