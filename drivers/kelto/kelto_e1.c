@@ -61,6 +61,8 @@ static u16 E1_Send_Seq_Prev[ZEM_CHANNELS_MAX];
 u16 E1_Send_Seq_Last[ZEM_CHANNELS_MAX];
 int E1_Late_Octets[ZEM_CHANNELS_MAX];
 int E1_Dry_Filler[ZEM_CHANNELS_MAX];
+/* the ring has run since its size was set: the line has a rate to hold */
+static u8 E1_Holdover[ZEM_CHANNELS_MAX];
 int E1_Late_Played_Count[ZEM_CHANNELS_MAX];
 int E1_Ring_Idle_Len[ZEM_CHANNELS_MAX];
 
@@ -199,6 +201,7 @@ void E1_Ring_Start(int ch)
 	if (tx->Init != 0 || tx->Buf_Data_Len <= H)
 		return;
 	tx->Init = 1;
+	E1_Holdover[ch] = 1;
 	tx->e1_regulator = 0;
 	tx->Service_Data.SI_Corr = SI_Corr_Saved[ch];
 	if (E1_Restart_From_NoLink[ch]) {
@@ -293,7 +296,7 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 	u8 *out = dma_addr_wr.buf;
 	int size = E1_Channel_Buf_Size[ch];
 	u16 r161;
-	int free, room, queued, late, k, frames = 0;
+	int free, room, queued, late, hold, k, frames = 0;
 
 	if (KELTO_MODE_RAW_LOOPBACK || KELTO_MODE_E1_LOOPBACK || !out)
 		return;
@@ -323,6 +326,19 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 		E1_Late_Octets[ch] = 0;
 	if (late > 0)
 		free = min(room, E1_LATE_QUEUE_MIN - queued);
+	/*
+	 * Holdover: while the stream is lost and the ring waits to start
+	 * again, the line plays idle frames at the rate it recovered, not the
+	 * FPGA's nominal one, so that the local equipment's slip buffer stays
+	 * where the far end's clock left it. The FPGA's queue is kept full, as
+	 * a first packet fills it: any of its own frames would go at the
+	 * nominal rate. From the new stream's first packet on the ring starts
+	 * as ever, and a ring restarting while data come holds nothing over.
+	 */
+	hold = tx->Init == 0 && E1_Holdover[ch] && tx->Service_Data.Master &&
+	       !Drv_Packet_Statistics[ch].Valid;
+	if (hold)
+		free = room;
 	if (free > 0) {
 		if (RG_Buf[1] & 0x40) {
 			rx->Error_Altera_RD_Count++;
@@ -350,6 +366,15 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 			s = E1_Staffing_Replay(ch, 17);
 		n = s ? 28 : 29;
 		m = min(n, tx->Buf_Data_Len);
+		if (tx->Init == 0 && hold) {
+			f[0] = 0;
+			f[1] = (u8)s;
+			f[2] = 0;
+			f[3] = 0;
+			memset(f + 3 + s, E1_Idle_Octet(ch), n);
+			frames++;
+			continue;
+		}
 		if (tx->Init == 0 || (m < n && late < n - m) ||
 		    (tx->Remote_Service_Data.LOS &&
 		     !(tx->Remote_Service_Data.Loopback_Mode & KELTO_LOOPBACK_MODE_REMOTE))) {
@@ -535,6 +560,7 @@ int E1_Channel_Buf_Size_Set(int ch, int size)
 	E1_Channel_Buf_Size[ch] = size;
 	E1_Channel_Buf_Half[ch] = (E1_Buf_Size_Held(size) - 2000) / 2;
 	SI_Corr_Saved[ch] = DF;
+	E1_Holdover[ch] = 0;
 	tx->Buf_Size = size;
 	tx->Buf_Beg_Pos = 0;
 	tx->Buf_End_Pos = 0;

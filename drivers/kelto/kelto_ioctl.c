@@ -651,11 +651,17 @@ static long zem_statistics_get(void __user *arg)
 		KELTO_E1_Channel_t *tx = &E1_To_Altera[ch];
 
 		if (!recv_seen(ch)) {
+			/*
+			 * The far end's rate outlives its silence: the line holds
+			 * the correction the ring held, and the ring restarts with
+			 * it. From DF the far equipment's slip buffer drifted all
+			 * through an outage and met the return at its edge.
+			 */
+			E1_Corr_Keep(ch);
 			tx->Link = 0;
 			st->Link_Status = 0;
 			st->Remote_IP = 0;
 			st->Remote_Port = 0;
-			SI_Corr_Saved[ch] = DF;
 			if (!remote_shared_by_linked(ch))
 				memset(Channel_Remote_MAC[ch], 0xFF, sizeof(Channel_Remote_MAC[ch]));
 		}

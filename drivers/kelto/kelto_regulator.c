@@ -731,7 +731,8 @@ static void reg_master(int ch, int pt41, int period_end)
 		E1_V47_2_Buf_Data_Len_Max_Prev[ch] = H;
 		sd->SI_Summ = DF + REG_SI_BASE;
 		tx->Service_Data_SI_Diff = 0;
-		sd->SI_Corr = DF;
+		/* holdover: while the ring waits, the line keeps the rate it restarts with */
+		sd->SI_Corr = SI_Corr_Saved[ch];
 		break;
 	case 1:
 		if (pt41) {
@@ -836,9 +837,11 @@ void E1_Regulator_Run(int ch)
 	/*
 	 * The total fill left by the last pass: the ring alone lies low on a
 	 * small ring, the FPGA's queue holding the rest, so only a line with
-	 * less than a full frame anywhere is dry.
+	 * less than a full frame anywhere is dry. A payload-41 line is dry
+	 * too while it plays filler for data that never came: its hold
+	 * rests then, and would leave it there.
 	 */
-	if (r->Playing && E1_Buf_Bits_SW_HW[ch] < 8 * 29)
+	if (r->Playing && (E1_Buf_Bits_SW_HW[ch] < 8 * 29 || (pt41 && E1_Dry_Filler[ch])))
 		r->Dry++;
 
 	tx->Buf_Data_Len_Max = reg_max(tx->Buf_Data_Len_Max, tx->Buf_Data_Len);
@@ -877,8 +880,7 @@ void E1_Regulator_Run(int ch)
 		 * running dry again and again: it plays again from its half fill
 		 * with the correction held before, as after a link loss. A dip of a
 		 * few frames, a late packet on a small ring, is the hold's to
-		 * mend: restarting for it lost the phase each time. (A payload-41
-		 * ring lies near empty by design.)
+		 * mend: restarting for it lost the phase each time.
 		 */
 		/*
 		 * A ring fed a little slower than it plays (the far end back
@@ -888,7 +890,7 @@ void E1_Regulator_Run(int ch)
 		 * few frames is followed by a period without any.
 		 */
 		Reg_Dry_Run[ch] = r->Dry ? Reg_Dry_Run[ch] + r->Dry : 0;
-		if (!pt41 && Reg_Dry_Run[ch] > REG_DRY_PASSES && tx->Init != 0 &&
+		if (Reg_Dry_Run[ch] > REG_DRY_PASSES && tx->Init != 0 &&
 		    !tx->Remote_Service_Data.LOS) {
 			E1_Corr_Keep(ch);
 			tx->Init = 0;

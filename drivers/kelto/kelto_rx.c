@@ -554,10 +554,15 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 		expected = (u16)(ps->Seq_Prev + 1);
 		if (seq != expected) {
 			ps->OutOfSeq_Count++;
-			/* a longer jump whose time the line played as filler is a gap too */
+			/*
+			 * A longer jump whose time the line played as filler is a
+			 * gap too. Until a packet's octets are known (right after
+			 * the first packet) no filler stood for any: it resyncs.
+			 */
 			if ((u16)(expected - seq) > RX_GAP_MAX && (u16)(seq - expected) > RX_GAP_MAX &&
-			    (int)(u16)(seq - expected) * Rx_Packet_Octets[ch] >
-				    E1_Late_Octets[ch] + RX_GAP_MAX * Rx_Packet_Octets[ch]) {
+			    (Rx_Packet_Octets[ch] <= 0 ||
+			     (int)(u16)(seq - expected) * Rx_Packet_Octets[ch] >
+				     E1_Late_Octets[ch] + RX_GAP_MAX * Rx_Packet_Octets[ch])) {
 				rx_resync(ch);
 				return 1;
 			}

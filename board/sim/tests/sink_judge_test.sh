@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A sink caught at the end of a lossy window in the bits it needs to lock again is judged
-# locked once a later status shows a new lock, and only then.
+# locked once a later status shows it locked again, a new lock, and only then.
 set -uo pipefail
 . "$(dirname "$0")/../sink_judge.sh"
 work=$(mktemp -d)
@@ -19,9 +19,11 @@ while read -r sync syncs later_sync later_syncs want; do
 	fi
 done <<'ROWS'
 1 3 1 3 yes
+1 3 0 4 yes
 0 3 1 4 yes
-0 3 0 5 yes
+0 3 0 5 no
 0 3 0 3 no
+0 3 1 3 no
 ROWS
 # no figures of the channel later: not judged locked
 status 4 0 3 >"$work/end"

@@ -118,3 +118,49 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace rx_test
+
+namespace rx_test {
+namespace {
+
+// A payload-41 ring may starve while data still come: 5% loss on the
+// smallest ring leaves the line playing filler for packets lost before any
+// successor came, and the hold rests while it does. It restarts from its half
+// fill with the correction it held, as every payload type's does: from the
+// loss's end no sink slips, and from a second after it none counts a bit
+// error. Each row is a seed of the wire's losses.
+class E1_Recovery_Starving_Ring : public ::testing::TestWithParam<int> {};
+
+TEST_P(E1_Recovery_Starving_Ring, EveryPayloadTypeRestartsAStarvingRing)
+{
+	const std::vector<Pair_Channel> chans(4, { 2000, E1_RTP_PT_SI });
+	Recovery_Pair p(chans, 2000000);
+	ASSERT_TRUE(p.loaded());
+	p.ab.rng.seed(1000 + GetParam());
+	p.ba.rng.seed(2000 + GetParam());
+	p.run_s(50);
+	p.ab.loss = p.ba.loss = 0.05;
+	p.run_s(20);
+	p.ab.loss = p.ba.loss = 0;
+	const Marks end = Marks_Of(p);
+	p.run_s(1);	// the last losses' resends
+	const Marks settled = Marks_Of(p);
+	p.run_s(30);
+	const Marks now = Marks_Of(p);
+	for (size_t i = 0; i < now.size(); i++) {
+		Rx_Board &x = i < chans.size() ? *p.a : *p.b;
+		SCOPED_TRACE(Channel_Name(x, chans[i % chans.size()]) + ", channel " + std::to_string(i % chans.size()));
+		EXPECT_EQ(now[i].slips - end[i].slips, 0u) << "slips after the loss";
+		EXPECT_EQ(now[i].errors - settled[i].errors, 0u) << "bit errors from a second after the loss";
+		EXPECT_EQ(x.e1.ch[i % chans.size()].sink.checker.sync, 1);
+		std::printf("[ figures  ] seed %d, %s, channel %zu: %llu slips in the 31 s after the loss, %llu bit errors from a second after it\n",
+			    GetParam(), Channel_Name(x, chans[i % chans.size()]).c_str(), i % chans.size(),
+			    static_cast<unsigned long long>(now[i].slips - end[i].slips),
+			    static_cast<unsigned long long>(now[i].errors - settled[i].errors));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, E1_Recovery_Starving_Ring, ::testing::Range(0, 4),
+			 [](const auto &info) { return "Seed" + std::to_string(info.param); });
+
+} // namespace
+} // namespace rx_test

@@ -186,7 +186,8 @@ std::string Run_Line(E1_Board &bd, int ch, uint64_t ns)
 
 // A ring restarts at its half fill without data (a fresh channel, a link
 // loss, a new ring size): the line plays all ones until the far end's first
-// octets, never the fresh pages' poison nor what an older stream left.
+// octets, never the fresh pages' poison nor what an older stream left; after
+// a link loss the holdover's idle frames come first.
 TEST_F(E1_Test, ARestartedRingPlaysAllOnesUntilTheFarEndsFirstOctets)
 {
 	E1_Board &bd = *board;
@@ -227,7 +228,16 @@ TEST_F(E1_Test, ARestartedRingPlaysAllOnesUntilTheFarEndsFirstOctets)
 		size_t at = line.find(first);
 		ASSERT_NE(at, std::string::npos) << "the stream never reached the line";
 		EXPECT_GE(line.find_first_not_of('\xFF'), at) << "played before the far end's first octets";
-		EXPECT_EQ(at, static_cast<size_t>(bd.var("E1_Channel_Buf_Half", ch)));
+		const size_t half = static_cast<size_t>(bd.var("E1_Channel_Buf_Half", ch));
+		if (std::string(p.restart) != "link loss") {
+			EXPECT_EQ(at, half);
+			continue;
+		}
+		// a ring that ran holds the line's rate over with idle frames: a
+		// full FPGA queue of them and those of the first packet's time
+		// come before its half fill
+		EXPECT_GE(at, half);
+		EXPECT_LE(at, half + (FPGA_E1_QUEUE + E1_Board::kPacketOctets / 28 + 1) * 29);
 	}
 }
 

@@ -347,6 +347,9 @@ TEST_F(Request_Test, Statistics_Request_Drops_Silent_Channels)
 		k->State().Channels[ch].Remote_IP = c.Channels[ch].Remote_IP;
 		k->State().Channels[ch].Remote_Port = 30000;
 	}
+	// channel 0's ring runs with a correction the link loss is to keep
+	k->Tx(0).Init = 1;
+	k->Tx(0).Service_Data.SI_Corr = 4321;
 	k->Tx(1).Reset_Mode = 0x81;
 	k->Tx(1).Service_Data.Master = 0;
 	k->Statistic().Channels[1].recv_pps = 10;
@@ -364,7 +367,8 @@ TEST_F(Request_Test, Statistics_Request_Drops_Silent_Channels)
 	EXPECT_EQ(k->State().Channels[0].Link_Status, 0);
 	EXPECT_EQ(k->State().Channels[0].Remote_IP, 0);
 	EXPECT_EQ(k->State().Channels[0].Remote_Port, 0);
-	EXPECT_EQ(k->Var("SI_Corr_Saved", 0), -1234);
+	EXPECT_EQ(k->Var("SI_Corr_Saved", 0), 4321) << "the restart value: the correction held, not DF";
+	EXPECT_EQ(k->Var("SI_Corr_Saved", 2), -1600) << "a ring not running keeps its restart value";
 	EXPECT_EQ(std::memcmp(k->Remote_Mac(0), mac, 6), 0);
 	// Channel 1 received: untouched.
 	EXPECT_EQ(k->Tx(1).Link, 1);

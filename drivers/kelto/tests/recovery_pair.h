@@ -116,6 +116,9 @@ public:
 			}
 			if (arp_refresh && end % 1000000000 == 0)
 				arp_refresh_second();
+			if (statistics_s && end % (statistics_s * 1000000000ull) == 0)
+				for (Rx_Board *x : { a.get(), b.get() })
+					statistics_ok &= x->statistics_read() == 0;
 			for (int ch = 0; ch < n; ch++) {
 				sum[ch] += a->e1.ch[ch].sink.len;
 				sum[n + ch] += b->e1.ch[ch].sink.len;
@@ -148,6 +151,10 @@ public:
 	uint64_t grid_ns = 0;
 	// the daemons' ARP refresh runs (arp_refresh_second)
 	bool arp_refresh = false;
+	// the daemons read the statistics every this many seconds (0: never),
+	// and each read succeeded
+	unsigned statistics_s = 0;
+	bool statistics_ok = true;
 	int arp_seconds[2] = { 0, 0 };
 	std::unique_ptr<Rx_Board> a, b;
 	Wire ab, ba;

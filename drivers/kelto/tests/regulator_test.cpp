@@ -149,7 +149,7 @@ TEST_F(Regulator_Test, SlaveEnteringStarvingStateSavesItsShift)
 TEST_F(Regulator_Test, MasterStates)
 {
 	const Case cases[] = {
-		{ "0 restarts the correction", { 1, 36, 0, 9, 4000, 4000, 5000, -9000 }, { 0, 56400, 0, -1600 } },
+		{ "0 holds the restart value over", { 1, 36, 0, 9, 4000, 4000, 5000, -9000 }, { 0, 54900, 0, -3100 } },
 		{ "1 starving for the fourth time", { 1, 36, 1, 1684, 50, 20, 100, -2100, 3 }, { 33, 55900, 65000, -2100 } },
 		{ "1 starving counts first", { 1, 36, 1, 1684, 50, 20, 100, -2100, 1 }, { 1, 55900, 100, -2100 } },
 		{ "2 overfull", { 1, 36, 2, 1684, 9000, 8500, 100 }, { 22, 56400, -65000, -1600 } },
@@ -284,11 +284,14 @@ TEST_F(Regulator_Hold_Test, RestartedRingTakesANewReference)
 	Period(kRef);
 	board->tx(kCh).Init = 0;	// e.g. the link dropped
 	board->var("E1_Buf_Bits_SW_HW", kCh) = kRef;
+	board->var("SI_Corr_Saved", kCh) = -1500;	// what the link loss kept
 	board->regulate(kCh);
-	EXPECT_EQ(board->tx(kCh).Service_Data.SI_Corr, -1600);	// state 0's restart
+	// state 0 holds the line at the restart value while the ring waits
+	EXPECT_EQ(board->tx(kCh).Service_Data.SI_Corr, -1500);
+	EXPECT_EQ(board->tx(kCh).Service_Data.SI_Summ, static_cast<uint32_t>(-1500 - 1600 + 59600));
 	board->tx(kCh).Init = 1;
-	EXPECT_EQ(Period(kRef + 8000), -1600);	// the new reference
-	EXPECT_EQ(Period(kRef + 8000), -1600);
+	EXPECT_EQ(Period(kRef + 8000), -1500);	// the new reference
+	EXPECT_EQ(Period(kRef + 8000), -1500);
 }
 
 // The far end goes quiet: the line runs dry and plays again from its half
@@ -632,16 +635,17 @@ TEST_F(Regulator_Test, Payload41MasterStepHoldsTheFillAtItsReference)
 	for (int i = 0; i < 40; i++)
 		period(40000);
 	EXPECT_EQ(l.step() - 508160, 2500);
-	// a dry line (less than a frame in ring and FPGA) says nothing of the far end's clock
-	for (int i = 0; i < 5; i++)
-		EXPECT_EQ(period(8 * 29 - 1), 2500) << "the step followed a dry line";
 	for (int i = 0; i < 80; i++)
 		period(8 * 29);
 	EXPECT_EQ(l.step() - 508160, -2500);
+	// a dry line (less than a frame in ring and FPGA) says nothing of the far
+	// end's clock; dry for its measuring period, the ring starts again and the
+	// line holds the step over while it waits
+	for (int i = 0; i < 6; i++)
+		EXPECT_EQ(period(8 * 29 - 1), -2500) << "the step followed a dry line";
+	EXPECT_EQ(board->tx(kCh).Init, 0) << "a starving ring starts again";
 
-	// a restart keeps the step and takes a new reference
-	board->tx(kCh).Init = 0;
-	board->regulate(kCh);
+	// the restart keeps the step and takes a new reference
 	board->tx(kCh).Init = 1;
 	EXPECT_EQ(period(9000), -2500);
 	EXPECT_EQ(period(9000), -2500);

@@ -24,6 +24,7 @@ extern "C" {
 #include "drivers/kelto/ZEM_State_Struct.h"
 #include "drivers/kelto/ZEM_Statistic_Struct.h"
 #include "drivers/kelto/kelto.h"
+#include "drivers/kelto/kelto_ioctl.h"
 #include "drivers/kelto/kelto_packet.h"
 
 namespace rx_test {
@@ -80,6 +81,8 @@ public:
 	}
 	~Rx_Board()
 	{
+		if (dev)
+			hk_file_release(dev);
 		if (hk_module_loaded(b))
 			hk_module_unload(b);
 		hk_net_release(b);
@@ -173,7 +176,19 @@ public:
 		return out;
 	}
 
+	// The daemon's statistics read through /dev/kelto: the module's link
+	// supervision of silent channels runs on it.
+	long statistics_read()
+	{
+		int rc = 0;
+		if (!dev && !(dev = hk_chrdev_open(b, 32, 0, &rc)))
+			return rc ? rc : -1;
+		ZEM_Statistic_Struct_t s{};
+		return hk_file_ioctl(dev, KELTO_IOCTL_ZEM_STATISTICS_GET, reinterpret_cast<unsigned long>(&s));
+	}
+
 	hk_board *b = nullptr;
+	hk_file *dev = nullptr;
 	fpga_regs regs{};
 	fpga_e1 e1{};
 	fpga_gen gen{};

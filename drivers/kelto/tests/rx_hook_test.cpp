@@ -455,6 +455,40 @@ TEST_F(Rx_Test, JumpBeyond64ResynchronisesAndWithin64OpensAGap)
 	EXPECT_EQ(a->ps(0).Retransmit_Err_Count, 2);
 }
 
+// Right after a stream's first packet nothing has been played yet: a jump of
+// more than 64 either way (the far end numbering anew, a long loss, a stray
+// late packet taken first) resyncs at once, and the next packets start the
+// stream again and reach the ring; within 64 it is a gap.
+class Rx_First_Jump : public Rx_Test, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Rx_First_Jump, JumpRightAfterTheFirstPacketResyncsAtOnce)
+{
+	const int jump = GetParam();
+	const bool resync = jump > 64 || jump < -64;
+	ASSERT_EQ(stream(1000, 1), 1);	// expected next: 1001
+	const uint16_t to = static_cast<uint16_t>(1001 + jump);
+	EXPECT_EQ(a->deliver(from_b.frame(to)), 1);
+	EXPECT_EQ(a->ps(0).Valid, resync ? 0 : 1);
+	EXPECT_EQ(a->ps(0).Retransmit_Err_Count, resync ? 1 : 0);
+	EXPECT_EQ(a->tx(0).Link, resync ? 0 : 1);
+	if (!resync)
+		return;
+	const int len = a->tx(0).Buf_Data_Len;
+	ASSERT_EQ(stream(static_cast<uint16_t>(to + 1), 3), 3);
+	EXPECT_EQ(a->ps(0).Valid, 1);
+	EXPECT_EQ(a->ps(0).Seq_Prev, static_cast<uint16_t>(to + 3));
+	EXPECT_EQ(a->ps(0).Double_Count, 0);
+	EXPECT_EQ(a->tx(0).Buf_Data_Len, len + 2 * 348) << "the new stream's packets after its first";
+	a->run();
+	EXPECT_TRUE(a->requests_sent().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jumps, Rx_First_Jump, ::testing::Values(65, 3000, 40000, -65, -3000, 64, -64),
+			 [](const auto &info) {
+				 return std::string(info.param < 0 ? "Back" : "Ahead") +
+					std::to_string(info.param < 0 ? -info.param : info.param);
+			 });
+
 TEST_F(Rx_Test, FarEndRestartAfterResyncIsNotTakenForDuplicates)
 {
 	ASSERT_EQ(stream(1000, 11), 11);	// 1001..1010 held
