@@ -3,6 +3,8 @@
 
 #include "console/tests/console_fixture.h"
 
+#include <algorithm>
+
 #include "console/menus.h"
 #include "common/socket_cmd.h"
 #include "common/text_checks.h"
@@ -330,28 +332,51 @@ protected:
 	}
 };
 
-TEST_F(Basic_Menu, An_Edit_Is_Sent_And_Applied_At_Once)
+// Another door changed channel 4 after the menu was entered: the edit goes onto the daemon's
+// record read at the send, and the channel stays as the other door left it.
+TEST_F(Basic_Menu, An_Edit_Goes_Onto_The_Daemons_Record_At_Once_And_Keeps_Another_Doors_Channel)
 {
+	ZEM_Config_Record_t daemon_record = Edit;
+	daemon_record.Config.Channels[3].E1_Buf_Size = 12000;
+	ASSERT_TRUE(ZEM_Config_Plain_Text_Set(daemon_record.Config.Channels[3].Channel_Description, "web"));
 	Fake_Daemon_t daemon(Dir.Path("zem"));
-	const Fake_Daemon_Script_t ack_twice = {{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}};
 	daemon.Script({{}});                                // code 53, unanswered
-	daemon.Script(ack_twice);                           // code 15
+	daemon.Script(Record_Reply(daemon_record));         // code 5
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}}); // code 15
 	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});     // code 8
 	daemon.Script({{}});                                // code 53
-	daemon.Script(ack_twice);                           // code 15 on leaving
 	uint8_t force_exit = 0;
-	Basic("1\n10.0.0.9\n0\n", force_exit);
-	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{53, 15, 8, 53, 15}));
-	int32_t expected = 0;
-	ASSERT_TRUE(IP_Str_To_Value("10.0.0.9", expected));
-	EXPECT_EQ(Running.Config.Common.Device_IP, expected);
+	const std::string screen = Basic("1\n10.0.0.9\n0\n", force_exit);
+	// Leaving has nothing more to send.
+	ASSERT_EQ(Codes(daemon), (std::vector<int32_t>{53, 5, 15, 8, 53}));
+	ZEM_Config_Record_t expected = daemon_record;
+	ASSERT_TRUE(IP_Str_To_Value("10.0.0.9", expected.Config.Common.Device_IP));
+	const Fake_Daemon_Bytes_t sent_bytes = daemon.Requests()[2][1];
+	ASSERT_EQ(sent_bytes.size(), sizeof(ZEM_Config_Record_t));
+	EXPECT_EQ(std::memcmp(sent_bytes.data(), &expected, sizeof(expected)), 0);
+	EXPECT_EQ(std::memcmp(&Running, &expected, sizeof(expected)), 0);
+	EXPECT_NE(screen.find("Config: changed elsewhere since read (kept):\n"), std::string::npos) << screen;
 	EXPECT_EQ(force_exit, 0);
 }
 
+// The daemon answers the first send only: the save falls back to the file, and a loopback
+// change that finds no record to go onto is not sent and is said.
 TEST_F(Basic_Menu, The_Notice_Stays_Until_Saved_And_Loopbacks_Mark_The_Listed_Channels)
 {
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	daemon.Script({{}});                                // code 53, unanswered
+	daemon.Script(Record_Reply(Edit));                  // code 5
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}}); // code 15
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});     // code 8
 	uint8_t force_exit = 0;
 	const std::string screen = Basic("1\n10.0.0.9\n\n6\n\nq\n2,4\n00\n", force_exit);
+	const auto codes = Codes(daemon);
+	EXPECT_EQ(std::count(codes.begin(), codes.end(), 15), 1);
+	const std::size_t loopback = screen.find("Loopback HW Local - ");
+	ASSERT_NE(loopback, std::string::npos) << screen;
+	EXPECT_NE(screen.find("<Warning: Settings Apply - Failed (main program is not running?)>\n", loopback),
+		  std::string::npos)
+		<< screen;
 	const std::size_t notice = screen.find("(*!!! ZEM Main Config: Changed, Not Saved)\n");
 	const std::size_t saved = screen.find("ZEM Config: Save - Ok\n");
 	ASSERT_NE(notice, std::string::npos) << screen;
