@@ -399,6 +399,38 @@ TEST_F(Basic_Menu, Role_User_Cannot_Send_Channel_Edits)
 	EXPECT_EQ(std::memcmp(&Edit, &Running, sizeof(Edit)), 0);
 }
 
+// A loopback is laid on the daemon's record read at the send, another door's channel change
+// kept; without that record nothing goes, and the menu says so.
+TEST_F(Menus, Debug_Menu_Loopbacks_Go_Onto_The_Daemons_Record_Or_Not_At_All)
+{
+	ZEM_Config_Record_t edit = ZEM_Config_Record_Make(4), running = edit;
+	ZEM_Config_Record_t daemon_record = edit;
+	daemon_record.Config.Channels[3].E1_Buf_Size = 12000;
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});     // the loopback request
+	daemon.Script(Record_Reply(daemon_record));         // code 5
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}}); // code 15
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});     // code 8
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});     // the second loopback request; code 5 unanswered
+	uint8_t force_exit = 0;
+	Answers("1\n2\n0\n");
+	Console_Unix_Socket_Debug_Menu(*Program, edit, running, "tester", &force_exit);
+	const std::vector<int32_t> codes = Codes(daemon);
+	ASSERT_EQ(codes.size(), 6u);
+	EXPECT_EQ(std::vector<int32_t>(codes.begin() + 1, codes.begin() + 4), (std::vector<int32_t>{5, 15, 8}));
+	EXPECT_EQ(codes[5], 5);
+	ZEM_Config_Record_t expected = daemon_record;
+	for (auto &channel : expected.Config.Channels)
+		channel.Loopback = 1;
+	const Fake_Daemon_Bytes_t sent = daemon.Requests()[2][1];
+	ASSERT_EQ(sent.size(), sizeof(ZEM_Config_Record_t));
+	EXPECT_EQ(std::memcmp(sent.data(), &expected, sizeof(expected)), 0);
+	EXPECT_EQ(std::memcmp(&running, &expected, sizeof(expected)), 0);
+	EXPECT_EQ(edit.Config.Channels[0].Loopback, 2);
+	EXPECT_NE(Out.Text().find("<Warning: Settings Apply - Failed (main program is not running?)>\n"), std::string::npos)
+		<< Out.Text();
+}
+
 TEST_F(Menus, Debug_Menu_Rearranges_In_Pairs_And_Force_Exit_Leaves_The_Main_Menu)
 {
 	Fake_Daemon_t daemon(Dir.Path("zem"));
