@@ -159,12 +159,19 @@ bool Config_Edits_Onto_Daemon(AT91_IRQ_Test_Processor_t &processor, ZEM_Config_R
 }
 
 bool Config_Edits_Send(AT91_IRQ_Test_Processor_t &processor, ZEM_Config_Record_t &edit, ZEM_Config_Record_t &base,
-		       int channels)
+		       int channels, ZEM_Config_Record_t *applied)
 {
+	auto read_against = std::make_unique<ZEM_Config_Record_t>(base);
 	if (!Config_Edits_Onto_Daemon(processor, edit, base, channels)) {
 		std::fprintf(processor.Log_Out, "<Warning: Settings Apply - Failed (main program is not running?)>\n");
 		std::fflush(processor.Log_Out);
 		return false;
+	}
+	if (applied) {
+		// base is the daemon's record now.
+		auto elsewhere = std::make_unique<ZEM_Config_Record_t>(base);
+		Config_Edits_Rebase(*elsewhere, *read_against, *applied);
+		*applied = *elsewhere;
 	}
 	ZEM_Client_Settings_From_Socket(edit);
 	base = edit;

@@ -92,7 +92,7 @@ void Basic_Menu_t::Title_Print()
 void Basic_Menu_t::Send(bool apply)
 {
 	// Another door's change made since the last send stays; nothing goes when no record came.
-	if (!Config_Edits_Send(P, Edit, Sent, Channels))
+	if (!Config_Edits_Send(P, Edit, Sent, Channels, &Running))
 		return;
 	std::fflush(Out);
 	ZEM_Config_Apply(P, Edit, Running, 0, 1, 1);

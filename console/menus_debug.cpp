@@ -55,7 +55,7 @@ private:
 	void Apply()
 	{
 		// Another door's change made since the last send stays; nothing goes when no record came.
-		if (!Config_Edits_Send(P, Edit, Sent, Channels))
+		if (!Config_Edits_Send(P, Edit, Sent, Channels, &Running))
 			return;
 		std::fflush(Out);
 		ZEM_Config_Apply(P, Edit, Running, 0, 1, 1);

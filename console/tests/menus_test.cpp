@@ -356,6 +356,12 @@ TEST_F(Basic_Menu, An_Edit_Goes_Onto_The_Daemons_Record_At_Once_And_Keeps_Anothe
 	EXPECT_EQ(std::memcmp(sent_bytes.data(), &expected, sizeof(expected)), 0);
 	EXPECT_EQ(std::memcmp(&Running, &expected, sizeof(expected)), 0);
 	EXPECT_NE(screen.find("Config: changed elsewhere since read (kept):\n"), std::string::npos) << screen;
+	// The menu's own change log has only its own change.
+	const std::string elsewhere = "Channel[4]: E1 Buffer Size 4000->12000\n";
+	const std::size_t first = screen.find(elsewhere);
+	EXPECT_NE(first, std::string::npos) << screen;
+	EXPECT_EQ(screen.find(elsewhere, first + 1), std::string::npos) << screen;
+	EXPECT_NE(screen.find("[Config] Device IP changed\n", first), std::string::npos) << screen;
 	EXPECT_EQ(force_exit, 0);
 }
 
