@@ -13,6 +13,8 @@ namespace {
 struct Unit_t {
 	std::size_t Offset;
 	std::size_t Size;
+	// The size of each field in a run of equal ones; 0 when the unit is one field.
+	std::size_t Step = 0;
 };
 
 // Every member of a part in layout order; the sums below prove that none is missing.
@@ -49,7 +51,7 @@ constexpr Unit_t Channel_Units[] = {
 	ZEM_CHANNEL(Enable), ZEM_CHANNEL(Padding_1), ZEM_CHANNEL(Local_Port), ZEM_CHANNEL(Remote_IP),
 	ZEM_CHANNEL(Remote_Port), ZEM_CHANNEL(Mode_E0), ZEM_CHANNEL(Mode_AMI), ZEM_CHANNEL(Mode_OMC),
 	// The 18 event switches are bytes each.
-	Unit_t{offsetof(ZEM_Config_Channel_Struct_t, Event_Link_UP_Enable), ZEM_CONFIG_CHANNEL_EVENTS},
+	Unit_t{offsetof(ZEM_Config_Channel_Struct_t, Event_Link_UP_Enable), ZEM_CONFIG_CHANNEL_EVENTS, 1},
 	ZEM_CHANNEL(Master), ZEM_CHANNEL(OMC_Code_IN), ZEM_CHANNEL(OMC_Code_OUT), ZEM_CHANNEL(Reset_Mode),
 	ZEM_CHANNEL(E1_Buf_Size), ZEM_CHANNEL(Loopback), ZEM_CHANNEL(Output), ZEM_CHANNEL(Channel_Description),
 	ZEM_CHANNEL(Padding_82),
@@ -112,7 +114,7 @@ void Config_Edits_Rebase(ZEM_Config_Record_t &edit, const ZEM_Config_Record_t &r
 			const std::size_t channel =
 				offsetof(ZEM_Config_Record_t, Config.Channels) + c * sizeof(ZEM_Config_Channel_Struct_t);
 			for (const Unit_t &unit : Channel_Units)
-				Unit_Take(out, e, r, channel + unit.Offset, unit.Size);
+				Run_Take(out, e, r, channel + unit.Offset, unit.Size, unit.Step ? unit.Step : unit.Size);
 		}
 		Run_Take(out, e, r, offsetof(ZEM_Config_Record_t, Ex.WEB_Enable), 4, 1);
 		Run_Take(out, e, r, offsetof(ZEM_Config_Record_t, Ex.Intervals), sizeof(ZEM_Config_Ex_Struct_t::Intervals),
@@ -153,5 +155,25 @@ bool Config_Edits_Onto_Daemon(AT91_IRQ_Test_Processor_t &processor, ZEM_Config_R
 		ZEM_Config_Apply(processor, *daemon, running, 0, 1, 0);
 	}
 	running = *daemon;
+	return true;
+}
+
+bool Config_Edits_Send(AT91_IRQ_Test_Processor_t &processor, ZEM_Config_Record_t &edit, ZEM_Config_Record_t &base,
+		       int channels, ZEM_Config_Record_t *applied)
+{
+	auto read_against = std::make_unique<ZEM_Config_Record_t>(base);
+	if (!Config_Edits_Onto_Daemon(processor, edit, base, channels)) {
+		std::fprintf(processor.Log_Out, "<Warning: Settings Apply - Failed (main program is not running?)>\n");
+		std::fflush(processor.Log_Out);
+		return false;
+	}
+	if (applied) {
+		// base is the daemon's record now.
+		auto elsewhere = std::make_unique<ZEM_Config_Record_t>(base);
+		Config_Edits_Rebase(*elsewhere, *read_against, *applied);
+		*applied = *elsewhere;
+	}
+	ZEM_Client_Settings_From_Socket(edit);
+	base = edit;
 	return true;
 }

@@ -21,3 +21,10 @@ class AT91_IRQ_Test_Processor_t;
 // own. False, nothing changed or said, when no record came: the caller sends nothing then.
 bool Config_Edits_Onto_Daemon(AT91_IRQ_Test_Processor_t &processor, ZEM_Config_Record_t &edit,
 			      ZEM_Config_Record_t &running, int channels);
+
+// A menu's send: the daemon's record read now, with edit's changes against base laid on it, goes
+// to the daemon, and edit and base become what went; applied, when given, takes what another
+// door changed since base, so that the menu's own change log against it shows only its own.
+// When no record came, nothing goes or changes and the warning is printed: false.
+bool Config_Edits_Send(AT91_IRQ_Test_Processor_t &processor, ZEM_Config_Record_t &edit, ZEM_Config_Record_t &base,
+		       int channels, ZEM_Config_Record_t *applied = nullptr);

@@ -9,6 +9,7 @@
 #include "common/text_checks.h"
 #include "common/version_record.h"
 #include "common/zem_client.h"
+#include "console/edit_rebase.h"
 #include "console/menus.h"
 #include "console/settings_menu.h"
 #include "daemon/config_apply.h"
@@ -42,6 +43,8 @@ private:
 	int Channels;
 	std::string Config_Path;
 	bool Main_NA = false, Main_NS = false, Switch_NA = false, Switch_NS = false;
+	// The daemon's record as this menu last read or sent it: what the menu's edits are against.
+	ZEM_Config_Record_t Sent{};
 	ZEM_State_Record_t State{};
 
 	void Check_Main()
@@ -88,7 +91,9 @@ void Basic_Menu_t::Title_Print()
 
 void Basic_Menu_t::Send(bool apply)
 {
-	ZEM_Client_Settings_From_Socket(Edit);
+	// Another door's change made since the last send stays; nothing goes when no record came.
+	if (!Config_Edits_Send(P, Edit, Sent, Channels, &Running))
+		return;
 	std::fflush(Out);
 	ZEM_Config_Apply(P, Edit, Running, 0, 1, 1);
 	std::fflush(Out);
@@ -198,7 +203,7 @@ void Basic_Menu_t::Run(uint8_t *force_exit)
 {
 	Menu_Time_Zone_Set(Edit);
 	P.KELTO_Handle_Open();
-	const ZEM_Config_Record_t entered = Edit;
+	Sent = Edit;
 	bool keep = false;
 	std::string line;
 	while (true) {
@@ -217,7 +222,8 @@ void Basic_Menu_t::Run(uint8_t *force_exit)
 		if (*force_exit)
 			break;
 	}
-	Settings_Menu_Leave(entered, Edit, User, In, Out);
+	// What a failed send kept here goes now.
+	Settings_Menu_Leave(P, Sent, Edit, User);
 }
 
 } // namespace

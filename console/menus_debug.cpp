@@ -15,6 +15,7 @@
 #include "common/text_checks.h"
 #include "common/socket_cmd.h"
 #include "common/zem_client.h"
+#include "console/edit_rebase.h"
 #include "console/menus.h"
 #include "daemon/config_apply.h"
 #include "daemon/e1_views.h"
@@ -33,7 +34,7 @@ constexpr const char *Debug_Menu_Items =
 class Debug_Menu_t {
 public:
 	Debug_Menu_t(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &edit, ZEM_Config_Record_t &running)
-		: P(program), In(program.In), Out(program.Out), Edit(edit), Running(running),
+		: P(program), In(program.In), Out(program.Out), Edit(edit), Running(running), Sent(edit),
 		  Channels(program.Channels_Count())
 	{
 		if (Channels < 1 || Channels > ZEM_CHANNELS_MAX)
@@ -47,11 +48,15 @@ private:
 	std::FILE *Out;
 	ZEM_Config_Record_t &Edit;
 	ZEM_Config_Record_t &Running;
+	// The daemon's record as this menu last read or sent it: what the menu's edits are against.
+	ZEM_Config_Record_t Sent;
 	int Channels;
 
 	void Apply()
 	{
-		ZEM_Client_Settings_From_Socket(Edit);
+		// Another door's change made since the last send stays; nothing goes when no record came.
+		if (!Config_Edits_Send(P, Edit, Sent, Channels, &Running))
+			return;
 		std::fflush(Out);
 		ZEM_Config_Apply(P, Edit, Running, 0, 1, 1);
 		std::fflush(Out);

@@ -146,6 +146,9 @@ public:
 	SW_Config_Struct_t *Switch_Running = nullptr;
 	std::unique_ptr<ZEM_Config_Record_t> Config_Backup;
 	std::unique_ptr<SW_Config_Struct_t> Switch_Backup;
+	// The daemon's record as the outermost settings menu running read or sent it; the menus
+	// within it send against it too, so that none takes an outer menu's edit for the daemon's.
+	ZEM_Config_Record_t *Menu_Base = nullptr;
 	ZEM_State_Record_t *State_Record = nullptr;
 	std::unique_ptr<Users_t> Users;
 	// The SFP monitor of the SFP status commands is the processor object's SFP_Monitor.

@@ -10,6 +10,7 @@
 #include "common/fixed_text.h"
 #include "common/text_checks.h"
 #include "common/zem_client.h"
+#include "console/edit_rebase.h"
 #include "console/menus.h"
 
 namespace {
@@ -289,20 +290,24 @@ bool Settings_Menu_Choice_Read(std::FILE *in, std::string &line, uint8_t *force_
 	return false;
 }
 
-void Settings_Menu_Leave(const ZEM_Config_Record_t &entered, const ZEM_Config_Record_t &edit, const Console_User_t &user,
-			 std::FILE *in, std::FILE *out)
+void Settings_Menu_Leave(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &base, ZEM_Config_Record_t &edit,
+			 const Console_User_t &user)
 {
-	// An untouched record is not sent: it would undo whatever the daemon took meanwhile.
-	if (Menu_Admin(user) && std::memcmp(&entered, &edit, sizeof(edit)) != 0)
-		ZEM_Client_Settings_From_Socket(edit);
-	std::fflush(out);
-	std::clearerr(in);
+	// Only the fields changed here go, onto the daemon's record as it is now: another door's
+	// change made while the menu ran stays.
+	if (Menu_Admin(user) && std::memcmp(&base, &edit, sizeof(edit)) != 0)
+		Config_Edits_Send(program, edit, base, program.Channels_Count());
+	std::fflush(program.Out);
+	std::clearerr(program.In);
 }
 
 void Settings_Menu_t::Run(uint8_t *force_exit)
 {
 	Force_Exit = force_exit;
-	const ZEM_Config_Record_t entered = Edit;
+	ZEM_Config_Record_t entered = Edit;
+	ZEM_Config_Record_t *const outer = Program.Menu_Base;
+	if (!outer)
+		Program.Menu_Base = &entered;
 	bool title = true;
 	std::string line;
 	while (true) {
@@ -320,5 +325,7 @@ void Settings_Menu_t::Run(uint8_t *force_exit)
 		if (*force_exit)
 			break;
 	}
-	Settings_Menu_Leave(entered, Edit, User, In, Out);
+	Settings_Menu_Leave(Program, *Program.Menu_Base, Edit, User);
+	if (!outer)
+		Program.Menu_Base = nullptr;
 }

@@ -113,11 +113,12 @@ inline bool Settings_Check_Not_Negative(int &value)
 
 // The loop's pieces, for menus with a loop of their own: reads the next choice, false when it
 // leaves the menu ("0"; "00" and the end of input also set the force-exit byte); and leaving:
-// the record to the daemon for users who may edit when it differs from the record as the menu
-// was entered, the input made usable again.
+// for users who may edit, when edit differs from base (the daemon's record as the menu last read
+// or sent it), the daemon's record read now with those changes laid on it goes to the daemon,
+// and edit and base become it; the input made usable again.
 bool Settings_Menu_Choice_Read(std::FILE *in, std::string &line, uint8_t *force_exit);
-void Settings_Menu_Leave(const ZEM_Config_Record_t &entered, const ZEM_Config_Record_t &edit,
-			 const Console_User_t &user, std::FILE *in, std::FILE *out);
+void Settings_Menu_Leave(AT91_IRQ_Test_Processor_Cli_t &program, ZEM_Config_Record_t &base, ZEM_Config_Record_t &edit,
+			 const Console_User_t &user);
 
 class Settings_Menu_t {
 public:

@@ -71,16 +71,19 @@ TEST_P(Channel_Menu_Choices, Write_The_Listed_Channels_And_Send_The_Record)
 	if (c.Before)
 		c.Before(Edit);
 	const ZEM_Config_Record_t start = Edit;
-	ZEM_Config_Record_t expected = Edit;
-	if (c.Expect)
+	ZEM_Config_Record_t expected = Edit, sent = Untouched;
+	if (c.Expect) {
 		c.Expect(expected);
+		c.Expect(sent);
+	}
 	uint8_t force_exit = 0;
 	const std::string screen = Run(Channel_Settings_Menu, c.Answers, force_exit);
 	EXPECT_NE(screen.find(c.Printed), std::string::npos) << screen;
-	EXPECT_EQ(Record_Diff(expected, Edit), "");
-	// An untouched record is not sent: the daemon keeps its own.
+	// The change goes onto the daemon's record, not the menu's copy; an untouched record is not
+	// sent: the daemon keeps its own.
 	const bool changed = !Record_Diff(start, expected).empty();
-	EXPECT_EQ(Record_Diff(changed ? expected : Untouched, Daemon_Record()), "");
+	EXPECT_EQ(Record_Diff(changed ? sent : expected, Edit), "");
+	EXPECT_EQ(Record_Diff(changed ? sent : Untouched, Daemon_Record()), "");
 	EXPECT_EQ(force_exit, 0);
 }
 

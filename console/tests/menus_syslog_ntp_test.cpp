@@ -154,21 +154,22 @@ protected:
 	}
 	ZEM_Config_Common_Struct_t &Common() { return Edit.Config.Common; }
 
-	// A transcript: the menu prints the line, and the record the daemon holds afterwards is the
-	// one before with the expected change and nothing else, or its own when nothing changed.
+	// A transcript: the menu prints the line, and the record the daemon holds afterwards is its
+	// own with the expected change and nothing else, or its own when nothing changed.
 	std::string Transcript(Menu_Function_t menu, const Field_Case &c)
 	{
 		const ZEM_Config_Record_t start = Edit;
-		ZEM_Config_Record_t expected = Edit;
-		if (c.Expect)
+		ZEM_Config_Record_t expected = Edit, sent = Untouched;
+		if (c.Expect) {
 			c.Expect(expected.Config.Common);
+			c.Expect(sent.Config.Common);
+		}
 		uint8_t force_exit = 0;
 		const std::string screen = Run(menu, c.Answers, force_exit);
 		EXPECT_NE(screen.find(c.Printed), std::string::npos) << screen;
-		EXPECT_EQ(Record_Diff(expected, Edit), "");
-		// An untouched record is not sent: the daemon keeps its own.
 		const bool changed = !Record_Diff(start, expected).empty();
-		EXPECT_EQ(Record_Diff(changed ? expected : Untouched, Daemon_Record()), "");
+		EXPECT_EQ(Record_Diff(changed ? sent : expected, Edit), "");
+		EXPECT_EQ(Record_Diff(changed ? sent : Untouched, Daemon_Record()), "");
 		EXPECT_EQ(force_exit, 0);
 		return screen;
 	}

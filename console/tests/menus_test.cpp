@@ -3,6 +3,8 @@
 
 #include "console/tests/console_fixture.h"
 
+#include <algorithm>
+
 #include "console/menus.h"
 #include "common/socket_cmd.h"
 #include "common/text_checks.h"
@@ -330,28 +332,57 @@ protected:
 	}
 };
 
-TEST_F(Basic_Menu, An_Edit_Is_Sent_And_Applied_At_Once)
+// Another door changed channel 4 after the menu was entered: the edit goes onto the daemon's
+// record read at the send, and the channel stays as the other door left it.
+TEST_F(Basic_Menu, An_Edit_Goes_Onto_The_Daemons_Record_At_Once_And_Keeps_Another_Doors_Channel)
 {
+	ZEM_Config_Record_t daemon_record = Edit;
+	daemon_record.Config.Channels[3].E1_Buf_Size = 12000;
+	ASSERT_TRUE(ZEM_Config_Plain_Text_Set(daemon_record.Config.Channels[3].Channel_Description, "web"));
 	Fake_Daemon_t daemon(Dir.Path("zem"));
-	const Fake_Daemon_Script_t ack_twice = {{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}};
 	daemon.Script({{}});                                // code 53, unanswered
-	daemon.Script(ack_twice);                           // code 15
+	daemon.Script(Record_Reply(daemon_record));         // code 5
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}}); // code 15
 	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});     // code 8
 	daemon.Script({{}});                                // code 53
-	daemon.Script(ack_twice);                           // code 15 on leaving
 	uint8_t force_exit = 0;
-	Basic("1\n10.0.0.9\n0\n", force_exit);
-	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{53, 15, 8, 53, 15}));
-	int32_t expected = 0;
-	ASSERT_TRUE(IP_Str_To_Value("10.0.0.9", expected));
-	EXPECT_EQ(Running.Config.Common.Device_IP, expected);
+	const std::string screen = Basic("1\n10.0.0.9\n0\n", force_exit);
+	// Leaving has nothing more to send.
+	ASSERT_EQ(Codes(daemon), (std::vector<int32_t>{53, 5, 15, 8, 53}));
+	ZEM_Config_Record_t expected = daemon_record;
+	ASSERT_TRUE(IP_Str_To_Value("10.0.0.9", expected.Config.Common.Device_IP));
+	const Fake_Daemon_Bytes_t sent_bytes = daemon.Requests()[2][1];
+	ASSERT_EQ(sent_bytes.size(), sizeof(ZEM_Config_Record_t));
+	EXPECT_EQ(std::memcmp(sent_bytes.data(), &expected, sizeof(expected)), 0);
+	EXPECT_EQ(std::memcmp(&Running, &expected, sizeof(expected)), 0);
+	EXPECT_NE(screen.find("Config: changed elsewhere since read (kept):\n"), std::string::npos) << screen;
+	// The menu's own change log has only its own change.
+	const std::string elsewhere = "Channel[4]: E1 Buffer Size 4000->12000\n";
+	const std::size_t first = screen.find(elsewhere);
+	EXPECT_NE(first, std::string::npos) << screen;
+	EXPECT_EQ(screen.find(elsewhere, first + 1), std::string::npos) << screen;
+	EXPECT_NE(screen.find("[Config] Device IP changed\n", first), std::string::npos) << screen;
 	EXPECT_EQ(force_exit, 0);
 }
 
+// The daemon answers the first send only: the save falls back to the file, and a loopback
+// change that finds no record to go onto is not sent and is said.
 TEST_F(Basic_Menu, The_Notice_Stays_Until_Saved_And_Loopbacks_Mark_The_Listed_Channels)
 {
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	daemon.Script({{}});                                // code 53, unanswered
+	daemon.Script(Record_Reply(Edit));                  // code 5
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}}); // code 15
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});     // code 8
 	uint8_t force_exit = 0;
 	const std::string screen = Basic("1\n10.0.0.9\n\n6\n\nq\n2,4\n00\n", force_exit);
+	const auto codes = Codes(daemon);
+	EXPECT_EQ(std::count(codes.begin(), codes.end(), 15), 1);
+	const std::size_t loopback = screen.find("Loopback HW Local - ");
+	ASSERT_NE(loopback, std::string::npos) << screen;
+	EXPECT_NE(screen.find("<Warning: Settings Apply - Failed (main program is not running?)>\n", loopback),
+		  std::string::npos)
+		<< screen;
 	const std::size_t notice = screen.find("(*!!! ZEM Main Config: Changed, Not Saved)\n");
 	const std::size_t saved = screen.find("ZEM Config: Save - Ok\n");
 	ASSERT_NE(notice, std::string::npos) << screen;
@@ -372,6 +403,38 @@ TEST_F(Basic_Menu, Role_User_Cannot_Send_Channel_Edits)
 	EXPECT_EQ(Out.Text().find("Channels Range"), std::string::npos);
 	EXPECT_EQ(Out.Text().find("3. Channel Enable"), std::string::npos);
 	EXPECT_EQ(std::memcmp(&Edit, &Running, sizeof(Edit)), 0);
+}
+
+// A loopback is laid on the daemon's record read at the send, another door's channel change
+// kept; without that record nothing goes, and the menu says so.
+TEST_F(Menus, Debug_Menu_Loopbacks_Go_Onto_The_Daemons_Record_Or_Not_At_All)
+{
+	ZEM_Config_Record_t edit = ZEM_Config_Record_Make(4), running = edit;
+	ZEM_Config_Record_t daemon_record = edit;
+	daemon_record.Config.Channels[3].E1_Buf_Size = 12000;
+	Fake_Daemon_t daemon(Dir.Path("zem"));
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});     // the loopback request
+	daemon.Script(Record_Reply(daemon_record));         // code 5
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}}); // code 15
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});     // code 8
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}});     // the second loopback request; code 5 unanswered
+	uint8_t force_exit = 0;
+	Answers("1\n2\n0\n");
+	Console_Unix_Socket_Debug_Menu(*Program, edit, running, "tester", &force_exit);
+	const std::vector<int32_t> codes = Codes(daemon);
+	ASSERT_EQ(codes.size(), 6u);
+	EXPECT_EQ(std::vector<int32_t>(codes.begin() + 1, codes.begin() + 4), (std::vector<int32_t>{5, 15, 8}));
+	EXPECT_EQ(codes[5], 5);
+	ZEM_Config_Record_t expected = daemon_record;
+	for (auto &channel : expected.Config.Channels)
+		channel.Loopback = 1;
+	const Fake_Daemon_Bytes_t sent = daemon.Requests()[2][1];
+	ASSERT_EQ(sent.size(), sizeof(ZEM_Config_Record_t));
+	EXPECT_EQ(std::memcmp(sent.data(), &expected, sizeof(expected)), 0);
+	EXPECT_EQ(std::memcmp(&running, &expected, sizeof(expected)), 0);
+	EXPECT_EQ(edit.Config.Channels[0].Loopback, 2);
+	EXPECT_NE(Out.Text().find("<Warning: Settings Apply - Failed (main program is not running?)>\n"), std::string::npos)
+		<< Out.Text();
 }
 
 TEST_F(Menus, Debug_Menu_Rearranges_In_Pairs_And_Force_Exit_Leaves_The_Main_Menu)

@@ -31,7 +31,8 @@ protected:
 	std::thread Server_Thread;
 	Console_User_t User{"tester", 1};
 	ZEM_Config_Record_t Edit{};
-	// What the daemon held before the menu ran: a record no menu sends.
+	// What the daemon held before the menu ran, another door's change (DSCP) in it: a record no
+	// menu sends whole; a menu's change goes onto it.
 	ZEM_Config_Record_t Untouched{};
 
 	void SetUp() override

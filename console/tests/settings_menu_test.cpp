@@ -137,6 +137,7 @@ TEST_F(Settings_Engine, Channel_Fields_Take_The_First_Listed_Channel_And_Write_A
 	for (auto &channel : Edit.Config.Channels)
 		channel.Event_LOS_UP_Enable = 0;
 	Edit.Config.Channels[2].Event_LOS_UP_Enable = 1;
+	ZEM_Config_Current = Edit;
 	uint8_t force_exit = 0;
 	// Preset from channel 3 (yes), kept by Enter, written to 3 and 1.
 	std::string screen = Run(Test_Menu, "e\n3,1\n\n0\n", force_exit);

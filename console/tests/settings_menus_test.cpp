@@ -162,15 +162,17 @@ TEST_P(Settings_Transcripts, Change_Only_Their_Field_And_Reach_The_Daemon)
 	const Transcript_t &c = GetParam();
 	Start_Record(Edit);
 	const ZEM_Config_Record_t start = Edit;
-	ZEM_Config_Record_t expected = Edit;
+	ZEM_Config_Record_t expected = Edit, sent = Untouched;
 	c.Expect(expected);
+	c.Expect(sent);
 	uint8_t force_exit = 0;
 	const std::string screen = Run(c.Menu, c.Answers, force_exit);
 	EXPECT_NE(screen.find(c.Line), std::string::npos) << screen;
-	EXPECT_EQ(Record_Diff(expected, Edit), "") << screen;
-	// An untouched record is not sent: the daemon keeps its own.
+	// The change goes onto the daemon's record, not the menu's copy; an untouched record is not
+	// sent: the daemon keeps its own.
 	const bool changed = !Record_Diff(start, expected).empty();
-	EXPECT_EQ(Record_Diff(changed ? expected : Untouched, Daemon_Record()), "");
+	EXPECT_EQ(Record_Diff(changed ? sent : expected, Edit), "") << screen;
+	EXPECT_EQ(Record_Diff(changed ? sent : Untouched, Daemon_Record()), "");
 	EXPECT_EQ(force_exit, 0);
 }
 
@@ -230,29 +232,33 @@ TEST_F(Settings_Menus, Software_Table_Comes_From_The_Daemon_And_Keeps_The_Screen
 	EXPECT_EQ(Count(screen, "Device Settings Menu:"), 1);
 }
 
-TEST_F(Settings_Menus, Force_Exit_In_The_VLAN_Menu_Sends_Twice_And_Leaves_Both)
+// The inner menu sends the outer one's edit with its own onto the daemon's record; the outer one
+// then has nothing left to send.
+TEST_F(Settings_Menus, Force_Exit_In_The_VLAN_Menu_Sends_Both_Menus_Edits_Once_And_Leaves_Both)
 {
 	ZEM_Client_Setup_t setup = ZEM_Client_Setup_Get();
 	setup.Daemon_Path = Dir.Path("counting");
 	const ZEM_Client_Setup_t real = ZEM_Client_Setup_Set(setup);
 	Fake_Daemon_t daemon(Dir.Path("counting"));
-	const Fake_Daemon_Script_t ack_twice = {{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}};
-	daemon.Script(ack_twice);
-	daemon.Script(ack_twice);
+	daemon.Script(Record_Reply(Untouched));
+	daemon.Script({{.Reply = Fake_Daemon_Int(1)}, {.Expect = 3156, .Reply = Fake_Daemon_Int(1)}});
 	uint8_t force_exit = 0;
-	const std::string screen = Run(Device_Settings_Menu, "v\nq\n9\n00\n1\n", force_exit);
+	const std::string screen = Run(Device_Settings_Menu, "9\ny\nv\nq\n9\n00\n1\n", force_exit);
 	ZEM_Client_Setup_Set(real);
-	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{15, 15}));
+	EXPECT_EQ(Codes(daemon), (std::vector<int32_t>{5, 15}));
+	ZEM_Config_Record_t expected = Untouched;
+	expected.Config.Common.Telnet_Server_Enable = 1;
+	expected.Config.Common.TDM_VLAN_QOS = 1;
 	const auto requests = daemon.Requests();
 	ASSERT_EQ(requests.size(), 2u);
-	for (const auto &connection : requests) {
-		ASSERT_EQ(connection.size(), 2u);
-		ASSERT_EQ(connection[1].size(), sizeof(ZEM_Config_Record_t));
-		ZEM_Config_Record_t sent;
-		std::memcpy(&sent, connection[1].data(), sizeof(sent));
-		EXPECT_EQ(Record_Diff(Edit, sent), "");
-	}
-	EXPECT_EQ(Edit.Config.Common.TDM_VLAN_QOS, 1);
+	ASSERT_EQ(requests[1].size(), 2u);
+	ASSERT_EQ(requests[1][1].size(), sizeof(ZEM_Config_Record_t));
+	ZEM_Config_Record_t sent;
+	std::memcpy(&sent, requests[1][1].data(), sizeof(sent));
+	EXPECT_EQ(Record_Diff(expected, sent), "");
+	EXPECT_EQ(Record_Diff(expected, Edit), "");
+	// The daemon's own DSCP is another door's change, said once.
+	EXPECT_EQ(Count(screen, "Config: changed elsewhere since read (kept):\n"), 1) << screen;
 	EXPECT_EQ(force_exit, 1);
 	// The "1" after "00" was never read as a device choice.
 	EXPECT_EQ(screen.find("Device IP("), std::string::npos) << screen;
@@ -294,6 +300,7 @@ TEST_F(Settings_Menus, All_Events_Change_The_Listed_Channels_And_Port_Bits_Only)
 		if (std::string(c.answers).starts_with("x\n\n"))
 			for (auto &channel : Edit.Config.Channels)
 				std::memset(&channel.Event_Link_UP_Enable, 1, ZEM_CONFIG_CHANNEL_EVENTS);
+		ZEM_Config_Current = Edit;
 		ZEM_Config_Record_t expected = Edit;
 		for (int ch = 0; ch < c.channels_on; ch++)
 			std::memset(&expected.Config.Channels[ch].Event_Link_UP_Enable, 1, ZEM_CONFIG_CHANNEL_EVENTS);
