@@ -449,10 +449,12 @@ static int reg_arrivals_shift(int ch)
 /*
  * The loop's gains this period. Past the acquisition the loop narrows only
  * over periods whose error lies within HOLD_LOCKED: a line still settling
- * keeps the wider loop. A timer's ticks are the far end's rate: the hold
- * follows them as it tracks.
+ * keeps the wider loop. The narrower stages are for the floor of the
+ * arrivals' delay: a period without arrivals counted (the ring fed
+ * otherwise) tracks as before, and so do a timer's ticks, which are the far
+ * end's rate.
  */
-static const struct reg_gear *reg_gear(int ch, const struct reg_gear *g, int n, int *periods, int e)
+static const struct reg_gear *reg_gear(int ch, const struct reg_gear *g, int n, int *periods, int e, int got)
 {
 	int i = n - 1;
 
@@ -462,7 +464,7 @@ static const struct reg_gear *reg_gear(int ch, const struct reg_gear *g, int n, 
 		(*periods)++;
 	if (*periods >= HOLD_ACQUIRE)
 		reg_arrivals_enable(ch);
-	if (Reg_Arrivals[ch].timer && i > 1)
+	if ((Reg_Arrivals[ch].timer || got <= 0) && i > 1)
 		i = 1;
 	return &g[i];
 }
@@ -511,7 +513,7 @@ static void reg_hold_pass(int ch)
 	}
 
 	e = reg_bound(mean - h->ref, HOLD_ERR_MAX);
-	gear = reg_gear(ch, Hold_Gears, ARRAY_SIZE(Hold_Gears), &h->periods, e);
+	gear = reg_gear(ch, Hold_Gears, ARRAY_SIZE(Hold_Gears), &h->periods, e, got);
 	kp = gear->kp;
 	ki = gear->ki;
 	num = ki * e + h->rem;
@@ -651,7 +653,7 @@ static int reg_hold_41_period(int ch)
 	}
 
 	e = reg_bound(mean - h->ref, HOLD_ERR_MAX);
-	gear = reg_gear(ch, Hold41_Gears, ARRAY_SIZE(Hold41_Gears), &h->periods, e);
+	gear = reg_gear(ch, Hold41_Gears, ARRAY_SIZE(Hold41_Gears), &h->periods, e, got);
 	kp = gear->kp;
 	ki = gear->ki;
 	/* a fuller ring needs a larger step: more 29-octet frames */
