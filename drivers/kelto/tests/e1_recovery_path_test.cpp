@@ -225,7 +225,8 @@ TEST_P(E1_Recovery_Offset, TheLineIsWithinTwoPpmOfItsFarEndFromTheFirstMinuteOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(FarEnds, E1_Recovery_Offset,
-			 ::testing::Values(Offset_Row{ 1, 900, 0 }, Offset_Row{ 10, 900, 0 }, Offset_Row{ 50, 240, 0 }),
+			 ::testing::Values(Offset_Row{ 1, 900, 0 }, Offset_Row{ 2, 900, 0 }, Offset_Row{ 5, 900, 0 },
+					   Offset_Row{ 10, 900, 0 }, Offset_Row{ 50, 240, 0 }),
 			 [](const auto &info) {
 				 return "Ppm" + std::to_string(info.param.ppm) +
 					(info.param.grid_ns ? "Timer" : "OwnTime");
