@@ -42,6 +42,11 @@ static int reg_min(int a, int b)
 	return a < b ? a : b;
 }
 
+static int reg_abs(int v)
+{
+	return v < 0 ? -v : v;
+}
+
 static int reg_bound(int v, int lim)
 {
 	if (v > lim)
@@ -164,15 +169,29 @@ static void reg_master_adjust(int ch, int g)
  * end 70 ppm off the start rate leaves the slip buffer of the local
  * equipment within half its size; then the loop tracks with about a third
  * of that bandwidth (b*KP = 0.19, b*KI = 0.0096: natural frequency 0.098 per
- * period, damping 0.98), which passes less of the packets' delay variation
- * to the line.
+ * period, damping 0.98), and once locked narrows in two more stages to
+ * natural frequencies of 0.032 and 0.016 per period (0.01 rad/s, damping 1):
+ * what is left of a scattering path's delay floor, which the step check
+ * cannot tell from the far end's phase, then moves the line only slowly.
  */
-#define HOLD_KP_ACQUIRE		32	/* units per bit: 256 per octet */
-#define HOLD_KI_ACQUIRE		352	/* per HOLD_KI_DEN bits and period: 35.2 per octet */
-#define HOLD_KP			12	/* 96 per octet */
-#define HOLD_KI			48	/* 4.8 per octet */
-#define HOLD_KI_DEN		80
+#define HOLD_KI_DEN		1280
 #define HOLD_ACQUIRE		10	/* periods */
+#define HOLD_LOCKED		(8 * 32)	/* bits */
+#define HOLD_ERR_MAX		300000	/* bits: keeps the products within an int */
+
+/* The loop's gains, each from its period on. */
+struct reg_gear {
+	int from, kp, ki;
+};
+
+/* units per bit; per HOLD_KI_DEN bits and period */
+static const struct reg_gear Hold_Gears[] = {
+	{ 0, 32, 5632 },	/* b*KP 0.52, b*KI 0.072 */
+	{ HOLD_ACQUIRE, 12, 768 },	/* 0.19, 0.0096 */
+	{ 20, 4, 80 },		/* 0.064, 0.001 */
+	{ 40, 2, 20 },		/* 0.032, 0.00025 */
+};
+
 #define HOLD_CORR_MEAN		8	/* periods */
 #define HOLD_CORR_MIN		((int)REG_SI_MIN - REG_SI_BASE)	/* plus DF */
 #define HOLD_CORR_MAX		((int)REG_SI_MAX - REG_SI_BASE)
@@ -197,139 +216,146 @@ static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
  * arrivals, a lost packet would not count until its successor came, and the
  * line would lag by its share of the losses.
  *
- * The arrivals are taken in blocks, and a block counts by its fullest
- * arrival, the least delayed: how late the others come, the path's delay
- * variation, moves neither the hold nor the step check, so the line keeps
- * its phase under any scatter the ring holds; the mean of a block would
- * follow the scatter's own mean, and a packet overtaken by its successor
- * is never sampled, which biases the mean early.
+ * An arrival's fill is the line's phase against the far end's less what the
+ * path delayed the packet by. The hold goes by the floor of that delay, as
+ * adaptive clock recovery does: the fullest arrival of the last FLOOR_PERIODS
+ * periods (seconds of arrivals), the least delayed. How late the others come,
+ * a queue's or a route's delay variation of any shape, moves neither the hold
+ * nor the step check; a packet overtaken by its successor is never sampled,
+ * and the mean of the arrivals would follow the variation's own mean. Over
+ * seconds even a queue that seldom lets a packet through at once shows its
+ * floor; over one block of arrivals it would wander with the queue.
  *
- * A step in the path's delay moves every later arrival's fill at once by
- * what the line plays in the step's time; the far end's rate moves it by a
- * few bits a second. A block further than STEP_LIMIT from the level the
- * blocks before it settled at stays out of the hold, and once STEP_CONFIRM
- * blocks in a row agree on a new level the move is taken out of every later
- * sample, so the line keeps its phase and only the ring's fill moves. A
- * scatter that comes on with its mean kept is such a step: its earliest
- * arrivals come earlier. Blocks that do not agree, a path whose delay
- * wanders that far, are the hold's again. A coarse delivery timer moves the
- * fill in one-tick jumps that always come the same way, and only those tell
- * the far end's rate: a second step the same way soon after the first is
- * taken for that, and the check rests while the ring runs.
+ * A lasting step in the path's delay moves the floor at once by what the line
+ * plays in the step's time; the far end's rate moves it by a few bits a
+ * second. A floor further than STEP_LIMIT from the level the periods before
+ * it settled at stays out of the hold, which rests meanwhile, and once
+ * STEP_CONFIRM periods in a row agree on a new level the move is taken out
+ * of every later sample, so the line keeps its phase and only the ring's fill
+ * moves, whatever the step: one the ring cannot hold runs it dry, and it
+ * restarts. Floors that do not agree, a path whose delay wanders that far,
+ * are the hold's again. A coarse delivery timer moves the floor in one-tick
+ * jumps that always come the same way, and only those tell the far end's
+ * rate: a second step the same way soon after the first is taken for that,
+ * and the check rests while the ring runs.
  *
- * Until the hold has acquired, it goes by the blocks' mean fill: how far the
+ * Until the hold has acquired, it goes by the periods' mean fill: how far the
  * fullest arrival lies above the rest depends on how packets and the FPGA's
  * frames beat against each other, which moves as the line's rate does, and
  * a reference taken by the fullest arrival while the rate still moves would
- * leave the line settling long after. The hold then takes the fullest
- * arrivals less their mean distance above the blocks' means while it
- * acquired, so that the handover moves nothing.
+ * leave the line settling long after. The hold then takes the floor less its
+ * mean distance above the periods' means while it acquired, so that the
+ * handover moves nothing.
  */
-#define STEP_BLOCK		32	/* arrivals: 48 ms of packets of 384 octets */
-#define STEP_LIMIT		(8 * 80)	/* bits */
-#define STEP_CONFIRM		8	/* blocks */
-#define STEP_REPEAT		1250	/* blocks: about a minute */
-#define STEP_BASE_SHIFT		3	/* the level follows each block by 1/8 */
-#define TOP_OFF_SHIFT		6	/* the top's distance follows each block by 1/64 */
+#define FLOOR_PERIODS		5
+#define STEP_LIMIT		(8 * 20)	/* bits */
+#define STEP_CONFIRM		3	/* periods */
+#define STEP_SETTLE		8	/* periods */
+#define STEP_REPEAT		40	/* periods: about a minute */
+#define STEP_BASE_SHIFT		2	/* the level follows each period by 1/4 */
+#define TOP_OFF_SHIFT		2	/* the floor's distance follows each period by 1/4 */
 
 struct reg_arrivals {
-	int sum;	/* bits, of the blocks that count */
+	/* the period's arrivals, bits after the shift */
+	int first;
+	int sum;	/* of their distances from the first */
 	int n;
-	int held;	/* blocks held out since the last take */
+	int max;
+	int tops[FLOOR_PERIODS];	/* the last periods' fullest */
+	int tops_n;
+	int tops_pos;
 	/* the step check */
 	int enabled;
-	int resting;
-	int blk_max;	/* bits, the fullest arrival of the block */
-	int blk_sum;	/* bits, of all its arrivals */
-	int top_off;	/* the tops' distance above the means, 1/64 bits */
-	int blk_prev;	/* of the block before, bits before the shift */
-	int blk_n;
-	int level;	/* the settled level, bits after the shift */
+	int top_off;	/* the floor's distance above the means, 1/4 bits */
+	int level;	/* the settled floor */
 	int have_level;
-	int pend_n;	/* blocks off the level in a row */
-	int pend_first;	/* the first of them, bits after the shift */
+	int pend_n;	/* periods off the level in a row */
 	int pend_sum;
 	int pend_tries;	/* runs of them that did not agree */
+	int settle;	/* periods left to measure the step just taken */
+	int settle_sum;
 	int shift;	/* the steps taken out, bits */
 	int last_step;	/* the last step taken, bits; 0: none */
-	int since_step;	/* blocks since */
+	int since_step;	/* periods since */
+	int timer;	/* the floor moves in a coarse receive timer's ticks */
+	int noise;	/* the floor's mean distance from the level, 1/16 bits */
 };
 
 static struct reg_arrivals Reg_Arrivals[ZEM_CHANNELS_MAX];
 
-/*
- * One block's fill, bits; up, down: the most the steps may move the fill
- * of the blocks' fullest arrivals either way.
- */
-static void reg_step_block(struct reg_arrivals *a, int mean, int up, int down)
+/* Every sample from now on is d lower. */
+static void reg_shift_add(struct reg_arrivals *a, int d, int *floor)
 {
-	int checking = a->have_level && a->enabled && !a->resting;
-	int d = mean - a->level;
-	int fill;
+	int i;
 
-	if (!a->enabled) {
-		fill = a->blk_sum / STEP_BLOCK;
-		if (!a->have_level)
-			a->top_off = (mean - fill) << TOP_OFF_SHIFT;
-		else
-			a->top_off += mean - fill - (a->top_off >> TOP_OFF_SHIFT);
-	} else {
-		fill = mean - (a->top_off >> TOP_OFF_SHIFT);
-	}
+	a->shift += d;
+	for (i = 0; i < a->tops_n; i++)
+		a->tops[i] -= d;
+	*floor -= d;
+}
 
+/* 1: the floor (after any step taken out) is the hold's; 0: held out. */
+static int reg_step_check(struct reg_arrivals *a, int *floor)
+{
+	int d;
+
+	d = *floor - a->level;
 	if (a->since_step < STEP_REPEAT)
 		a->since_step++;
-	if (!checking || (d <= STEP_LIMIT && d >= -STEP_LIMIT)) {
-		a->level = checking ? a->level + (d >> STEP_BASE_SHIFT) : mean;
-		a->have_level = 1;
+	if (a->settle) {
+		/* the step is the mean of the periods after it: one
+		 * floor of a scattering path is far from the next */
+		a->settle_sum += d;
+		if (--a->settle)
+			return 0;
+		reg_shift_add(a, a->settle_sum / STEP_SETTLE, floor);
+		return 0;
+	}
+	if (a->timer || (d <= STEP_LIMIT && d >= -STEP_LIMIT)) {
+		a->level += d / (1 << STEP_BASE_SHIFT);
+		a->noise += reg_abs(d) - (a->noise >> 4);
 		a->pend_n = 0;
 		a->pend_tries = 0;
-		a->sum += fill;
-		a->n++;
-		return;
+		return 1;
 	}
-	a->held++;
-	if (a->pend_n && ((d > 0) != (a->pend_sum > 0) ||
-			  mean - a->pend_first > STEP_LIMIT ||
-			  a->pend_first - mean > STEP_LIMIT)) {
-		/* the first may have taken only part of the step; more
-		 * blocks off and no one new level: the path wanders, the
+	if (a->pend_n && (d > 0) != (a->pend_sum > 0)) {
+		/* more periods off and no one side: the path wanders, the
 		 * hold is to see it */
 		a->pend_n = 0;
 		if (++a->pend_tries > 2) {
 			a->pend_tries = 0;
-			a->level = mean;
-			return;
+			a->level = *floor;
+			return 1;
 		}
 	}
-	if (!a->pend_n) {
-		a->pend_first = mean;
+	if (!a->pend_n)
 		a->pend_sum = 0;
-	}
 	a->pend_sum += d;
 	if (++a->pend_n < STEP_CONFIRM)
-		return;
+		return 0;
 	d = a->pend_sum / a->pend_n;
 	a->pend_n = 0;
 	a->pend_tries = 0;
-	if (a->last_step && (d > 0) == (a->last_step > 0) && a->since_step < STEP_REPEAT) {
+	if (a->last_step && (d > 0) == (a->last_step > 0) && a->since_step < STEP_REPEAT &&
+	    4 * reg_abs(d - a->last_step) < reg_abs(a->last_step) && 3 * a->noise / 4 < reg_abs(d)) {
 		/*
-		 * A timer's ticks, not the path: the hold must see them. The
-		 * first stays taken out, a constant offset of the ring's fill;
+		 * A second step the same way and of the same size soon after
+		 * the first, on a floor that lies still between them: a
+		 * timer's ticks, not the path (a queue's floor wanders by
+		 * much of such a step); the hold must see them. The first
+		 * stays taken out, a constant offset of the ring's fill;
 		 * given back, the hold would see two ticks at once.
 		 */
-		a->level = mean;
-		a->resting = 1;
-		return;
+		a->level = *floor;
+		a->timer = 1;
+		return 0;
 	}
-	if (a->shift + d > up || a->shift + d < -down) {
-		/* the ring would lose its margins: the hold brings it back */
-		a->level = mean;
-		return;
-	}
-	a->shift += d;
+	reg_shift_add(a, d, floor);
 	a->last_step = d;
 	a->since_step = 0;
+	a->settle = STEP_SETTLE;
+	a->settle_sum = 0;
+	return 0;
 }
 
 void E1_Hold_Arrival(int ch)
@@ -344,40 +370,64 @@ void E1_Hold_Arrival(int ch)
 	r161 = RG_Read(161);
 	q = (r161 >> 8) & 0x3F;
 	bits = 8 * (E1_To_Altera[ch].Buf_Data_Len + 29 * q - q / 2 + Rx_Held_Octets(ch)) -
-	       (r161 & 0xFF);
-	bits -= a->shift;
-	if (!a->blk_n || bits > a->blk_max)
-		a->blk_max = bits;
-	a->blk_sum = a->blk_n ? a->blk_sum + bits : bits;
-	if (++a->blk_n < STEP_BLOCK)
-		return;
-	a->blk_n = 0;
-	/* over two blocks: the fullest of 64 lies closer to the least delay */
-	q = max(a->blk_max, a->blk_prev - a->shift);
-	a->blk_prev = a->blk_max + a->shift;
-	/*
-	 * Half the half fill down; up the whole: arrivals earlier than before
-	 * while the rest keep their time (a path that scatters more around the
-	 * same mean) leave the ring its margins.
-	 */
-	reg_step_block(a, q, 8 * E1_Channel_Buf_Half[ch], 4 * E1_Channel_Buf_Half[ch]);
+	       (r161 & 0xFF) - a->shift;
+	if (!a->n) {
+		a->first = bits;
+		a->max = bits;
+		a->sum = 0;
+	} else if (bits > a->max) {
+		a->max = bits;
+	}
+	a->sum += bits - a->first;
+	a->n++;
+}
+
+/* The middle one of the last periods' fullest arrivals. */
+static int reg_median(const int *v, int n)
+{
+	int s[FLOOR_PERIODS], i, j, x;
+
+	for (i = 0; i < n; i++) {
+		x = v[i];
+		for (j = i; j > 0 && s[j - 1] > x; j--)
+			s[j] = s[j - 1];
+		s[j] = x;
+	}
+	return s[n / 2];
 }
 
 /*
- * The mean fill at the arrivals since the last call into *mean: 1; 0
- * without any; -1 when all were held out as a step in the path's delay
- * being confirmed.
+ * The fill the period's arrivals give into *mean: 1; 0 without any; -1 when
+ * the floor is held out as a step in the path's delay being confirmed.
  */
 static int reg_arrivals_take(int ch, int *mean)
 {
 	struct reg_arrivals *a = &Reg_Arrivals[ch];
-	int got = a->n ? 1 : a->held ? -1 : 0;
+	int fill, floor;
 
-	*mean = a->n ? a->sum / a->n : 0;
-	a->sum = 0;
+	if (!a->n)
+		return 0;
+	fill = a->first + a->sum / a->n;
+	a->tops[a->tops_pos] = a->max;
+	a->tops_pos = (a->tops_pos + 1) % FLOOR_PERIODS;
+	if (a->tops_n < FLOOR_PERIODS)
+		a->tops_n++;
 	a->n = 0;
-	a->held = 0;
-	return got;
+	floor = reg_median(a->tops, a->tops_n);
+	if (!a->enabled) {
+		if (!a->have_level)
+			a->top_off = (floor - fill) << TOP_OFF_SHIFT;
+		else
+			a->top_off += floor - fill - (a->top_off >> TOP_OFF_SHIFT);
+		a->have_level = 1;
+		a->level = floor;
+		*mean = fill;
+		return 1;
+	}
+	if (!reg_step_check(a, &floor))
+		return -1;
+	*mean = floor - (a->top_off >> TOP_OFF_SHIFT);
+	return 1;
 }
 
 /* A ring that starts again starts the step check again, after its acquisition. */
@@ -396,12 +446,36 @@ static int reg_arrivals_shift(int ch)
 	return Reg_Arrivals[ch].shift;
 }
 
+/*
+ * The loop's gains this period. Past the acquisition the loop narrows only
+ * over periods whose error lies within HOLD_LOCKED: a line still settling
+ * keeps the wider loop. The narrower stages are for the floor of the
+ * arrivals' delay: a period without arrivals counted (the ring fed
+ * otherwise) tracks as before, and so do a timer's ticks, which are the far
+ * end's rate.
+ */
+static const struct reg_gear *reg_gear(int ch, const struct reg_gear *g, int n, int *periods, int e, int got)
+{
+	int i = n - 1;
+
+	while (i > 0 && *periods < g[i].from)
+		i--;
+	if (*periods < g[n - 1].from && (*periods < HOLD_ACQUIRE || reg_abs(e) <= HOLD_LOCKED))
+		(*periods)++;
+	if (*periods >= HOLD_ACQUIRE)
+		reg_arrivals_enable(ch);
+	if ((Reg_Arrivals[ch].timer || got <= 0) && i > 1)
+		i = 1;
+	return &g[i];
+}
+
 /* One pass: the hold's periods start with the ring. */
 static void reg_hold_pass(int ch)
 {
 	struct reg_hold *h = &Reg_Hold[ch];
 	E1_Service_Data_t *sd = &E1_To_Altera[ch].Service_Data;
 	int bits = E1_Buf_Bits_SW_HW[ch] + 8 * Rx_Held_Octets(ch);
+	const struct reg_gear *gear;
 	int mean, e, num, step, corr, kp, ki, got;
 
 	if (E1_To_Altera[ch].Init == 0) {
@@ -438,16 +512,10 @@ static void reg_hold_pass(int ch)
 		return;
 	}
 
-	if (h->periods < HOLD_ACQUIRE) {
-		h->periods++;
-		kp = HOLD_KP_ACQUIRE;
-		ki = HOLD_KI_ACQUIRE;
-	} else {
-		kp = HOLD_KP;
-		ki = HOLD_KI;
-		reg_arrivals_enable(ch);
-	}
-	e = mean - h->ref;
+	e = reg_bound(mean - h->ref, HOLD_ERR_MAX);
+	gear = reg_gear(ch, Hold_Gears, ARRAY_SIZE(Hold_Gears), &h->periods, e, got);
+	kp = gear->kp;
+	ki = gear->ki;
 	num = ki * e + h->rem;
 	step = num / HOLD_KI_DEN;
 	h->rem = num - step * HOLD_KI_DEN;
@@ -499,17 +567,22 @@ void E1_Corr_Keep(int ch)
  * ring started. One step unit is one 28-octet frame fewer per million: 0.035
  * ppm of the line rate, about 0.072 bits of fill per period (b). It acquires
  * with b*KP = 0.31, b*KI = 0.043 (natural frequency 0.21 per period, damping
- * 0.75) and then tracks with b*KP = 0.11, b*KI = 0.0056 (0.075, 0.76): slow
+ * 0.75), then tracks with b*KP = 0.11, b*KI = 0.0056 (0.075, 0.76): slow
  * enough that packets arriving on a coarse timer, whose delay steps by the
- * timer's tick as the far end's clock slides past it, move the line little.
- * The step range of +/-2500 (+/-88 ppm) covers every far end that E1 allows
+ * timer's tick as the far end's clock slides past it, move the line little;
+ * once locked it narrows as the other hold does, to 0.021 and 0.012 per
+ * period (damping about 1). The step range of +/-2500 (+/-88 ppm) covers every far end that E1 allows
  * with room for those steps.
  */
-#define HOLD41_KP_ACQUIRE	278	/* per HOLD41_DEN bits: 4.34 */
-#define HOLD41_KI_ACQUIRE	38	/* 0.59 */
-#define HOLD41_KP		101	/* 1.58 */
-#define HOLD41_KI		5	/* 0.078 */
-#define HOLD41_DEN		64
+#define HOLD41_DEN		1024
+
+/* per HOLD41_DEN bits */
+static const struct reg_gear Hold41_Gears[] = {
+	{ 0, 4448, 608 },	/* 4.34, 0.59 */
+	{ HOLD_ACQUIRE, 1616, 80 },	/* 1.58, 0.078 */
+	{ 30, 597, 6 },		/* 0.58, 0.0059 */
+	{ 60, 300, 2 },		/* 0.29, 0.002 */
+};
 #define HOLD41_CORR_LIMIT	2500
 
 struct reg_hold_41 {
@@ -551,6 +624,7 @@ static void reg_hold_41_pass(int ch)
 static int reg_hold_41_period(int ch)
 {
 	struct reg_hold_41 *h = &Reg_Hold_41[ch];
+	const struct reg_gear *gear;
 	int mean, e, num, step, kp, ki, got;
 
 	if (!h->passes)
@@ -578,17 +652,11 @@ static int reg_hold_41_period(int ch)
 		return h->corr;
 	}
 
-	if (h->periods < HOLD_ACQUIRE) {
-		h->periods++;
-		kp = HOLD41_KP_ACQUIRE;
-		ki = HOLD41_KI_ACQUIRE;
-	} else {
-		kp = HOLD41_KP;
-		ki = HOLD41_KI;
-		reg_arrivals_enable(ch);
-	}
+	e = reg_bound(mean - h->ref, HOLD_ERR_MAX);
+	gear = reg_gear(ch, Hold41_Gears, ARRAY_SIZE(Hold41_Gears), &h->periods, e, got);
+	kp = gear->kp;
+	ki = gear->ki;
 	/* a fuller ring needs a larger step: more 29-octet frames */
-	e = mean - h->ref;
 	num = kp * (e - h->err) + ki * e + h->rem;
 	step = num / HOLD41_DEN;
 	h->rem = num - step * HOLD41_DEN;

@@ -47,6 +47,8 @@ struct Bench_Board {
 		tx = &a->tx(0);
 		requests = &a->var("retr_tx_req_data_count");
 		deliver(0);	// first packet: the stream is synchronised
+		// a playing ring, whose phase hold takes the fill at each arrival
+		tx->Init = 1;
 	}
 	int deliver(uint16_t seq)
 	{

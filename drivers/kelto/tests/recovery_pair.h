@@ -1,6 +1,6 @@
 // Two gateways on one wire, each carrying the other's 2^15-1 pattern over its
 // receive hook, retransmission and regulator: a's equipment runs 50 ppm fast
-// and b's 50 ppm slow, each sink at its far end's clock. Channels of one pair
+// and b's 50 ppm slow (or as given), each sink at its far end's clock. Channels of one pair
 // share the wire's loss, delay and outages.
 #pragma once
 
@@ -19,7 +19,9 @@ struct Pair_Channel {
 
 class Recovery_Pair {
 public:
-	explicit Recovery_Pair(const std::vector<Pair_Channel> &chans, uint64_t delay_ns = 0) : chans(chans)
+	explicit Recovery_Pair(const std::vector<Pair_Channel> &chans, uint64_t delay_ns = 0, int64_t ppb_a = 50000,
+			       int64_t ppb_b = -50000)
+		: chans(chans)
 	{
 		a = std::make_unique<Rx_Board>("a", kMacA, kIpA);
 		b = std::make_unique<Rx_Board>("b", kMacB, kIpB);
@@ -28,8 +30,8 @@ public:
 		for (int ch = 0; ch < static_cast<int>(chans.size()); ch++) {
 			a->channel(ch, kIpB, 20000 + 2 * ch, 30000 + 2 * ch);
 			b->channel(ch, kIpA, 30000 + 2 * ch, 20000 + 2 * ch);
-			fpga_e1_line_attach(&a->e1, ch, 50000, E1_SOURCE_PRBS15, -50000, 1);
-			fpga_e1_line_attach(&b->e1, ch, -50000, E1_SOURCE_PRBS15, 50000, 1);
+			fpga_e1_line_attach(&a->e1, ch, ppb_a, E1_SOURCE_PRBS15, ppb_b, 1);
+			fpga_e1_line_attach(&b->e1, ch, ppb_b, E1_SOURCE_PRBS15, ppb_a, 1);
 		}
 		for (int ch = 0; ch < static_cast<int>(chans.size()); ch++) {
 			for (Rx_Board *x : { a.get(), b.get() }) {
@@ -49,6 +51,8 @@ public:
 		hk_net_set_tx(b->b, Wire::Carry, &ba);
 		arp_answers();
 		level.assign(2 * chans.size(), 0);
+		per_second.resize(2 * chans.size());
+		second_sum.assign(2 * chans.size(), 0);
 	}
 	// Both modules loaded, each channel on its ring.
 	bool loaded()
@@ -94,13 +98,15 @@ public:
 	}
 	// Runs both boards, a frame on the wire reaching its board at its own
 	// time; level holds each sink's mean slip buffer fill over the run,
-	// sampled every 0.25 ms (a's channels, then b's).
+	// sampled every 0.25 ms (a's channels, then b's), and per_second each
+	// sink's figures at every whole second of board time.
 	void run_s(double seconds)
 	{
 		const uint64_t step = 250000;
 		const uint64_t steps = static_cast<uint64_t>(seconds * 4000);
 		const int n = static_cast<int>(chans.size());
 		std::vector<double> sum(2 * n, 0);
+		std::vector<double> &second = second_sum;
 		for (uint64_t i = 0; i < steps; i++) {
 			const uint64_t end = hk_board_time_ns(a->b) + step;
 			if (grid_ns) {
@@ -122,6 +128,16 @@ public:
 			for (int ch = 0; ch < n; ch++) {
 				sum[ch] += a->e1.ch[ch].sink.len;
 				sum[n + ch] += b->e1.ch[ch].sink.len;
+			}
+			for (int j = 0; j < 2 * n; j++)
+				second[j] += (j < n ? a->e1.ch[j] : b->e1.ch[j - n]).sink.len;
+			if (end % 1000000000 == 0) {
+				for (int j = 0; j < 2 * n; j++) {
+					const e1_sink &s = (j < n ? a->e1.ch[j] : b->e1.ch[j - n]).sink;
+					per_second[j].push_back({ second[j] / 4000, s.received, e1_sink_slips(&s),
+								  static_cast<int64_t>(s.slips_drop) - static_cast<int64_t>(s.slips_repeat) });
+					second[j] = 0;
+				}
 			}
 		}
 		for (int i = 0; i < 2 * n; i++)
@@ -146,6 +162,18 @@ public:
 	}
 
 	std::vector<Pair_Channel> chans;
+	// a sink's figures at the end of a second of board time: its slip
+	// buffer's mean fill over that second, the octets the line gave it, its
+	// slips so far and its frames dropped less those repeated
+	struct Second {
+		double level;
+		uint64_t received, slips;
+		int64_t dropped;
+		// the line's phase against the sink's clock, octets
+		double phase() const { return level + static_cast<double>(dropped) * E1_LINE_FRAME_OCTETS; }
+	};
+	std::vector<std::vector<Second>> per_second;	// a's channels, then b's; [s - 1] for second s
+	std::vector<double> second_sum;
 	// frames reach their board only on this grid, as a receiver that takes
 	// them on a coarse timer does; 0: each at its own time
 	uint64_t grid_ns = 0;

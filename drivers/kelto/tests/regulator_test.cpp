@@ -419,12 +419,14 @@ TEST_F(Regulator_Hold_Test, TakesAStepInThePathsDelayOutButNotATimersTicks)
 			period(level);	// the reference and the acquisition
 		const int held = period(level);
 		int corr = held;
-		for (int i = 0; i < 4; i++)
+		// the floor of the last periods moves, the step is confirmed and
+		// then measured over the periods after it
+		for (int i = 0; i < 16; i++)
 			corr = period(level + c.first);
 		EXPECT_NEAR(corr, held, 200) << "the line followed the step";
 		if (!c.second)
 			continue;
-		for (int i = 0; i < 4; i++)
+		for (int i = 0; i < 8; i++)
 			corr = period(level + c.first + c.second);
 		EXPECT_LT(corr, held - 5000) << "the timer's ticks went unseen";
 	}

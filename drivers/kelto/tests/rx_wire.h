@@ -28,6 +28,10 @@ struct Wire {
 	uint64_t scatter_ns = 0;
 	bool scatter_centred = false;
 	std::mt19937_64 scatter_rng{ 20261216 };
+	// each frame a further 0..queue_ns late, uniform, but never before the
+	// frame ahead of it: a queue on the path, whose frames keep their order
+	uint64_t queue_ns = 0;
+	uint64_t queue_last = 0;	// when the frame last queued leaves
 	std::deque<std::pair<uint64_t, std::vector<uint8_t>>> on_the_way;
 	uint64_t data = 0, data_lost = 0, requests = 0, requests_lost = 0;
 	std::map<uint16_t, uint64_t> data_lost_to_port;	// by UDP destination port
@@ -56,7 +60,11 @@ struct Wire {
 				w->data_lost_to_port[u.dst_port]++;
 			return;
 		}
-		if (w->scatter_ns) {
+		if (w->queue_ns) {
+			const uint64_t d = std::uniform_int_distribution<uint64_t>(0, w->queue_ns)(w->scatter_rng);
+			w->queue_last = std::max(hk_board_time_ns(w->from->b) + w->delay_ns + d, w->queue_last);
+			w->on_the_way.emplace_back(w->queue_last, std::vector<uint8_t>(frame, frame + len));
+		} else if (w->scatter_ns) {
 			const uint64_t at = hk_board_time_ns(w->from->b) + w->Scattered_Delay();
 			auto pos = std::upper_bound(w->on_the_way.begin(), w->on_the_way.end(), at,
 						    [](uint64_t t, const auto &f) { return t < f.first; });

@@ -1,0 +1,235 @@
+// The path's delay against the far end's rate, on two gateways on one wire of
+// 2 ms each way (recovery_pair.h): only the far end's rate may move the line.
+// A queue's delay variation and lasting steps in the path's delay are taken
+// up by the ring: no slip, and the local equipment's slip buffer stays where it
+// was; far ends a few ppm off, or 50 ppm off from the start, are followed
+// within 2 ppm from the first minute on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "recovery_pair.h"
+#include "rx_wire.h"
+
+namespace rx_test {
+namespace {
+
+using Seconds = std::vector<Recovery_Pair::Second>;
+
+constexpr int kFaultAt = 70;	// s
+
+// second s of a sink's figures (s >= 1)
+const Recovery_Pair::Second &At(const Seconds &v, int s)
+{
+	return v[static_cast<size_t>(s - 1)];
+}
+
+// mean slip buffer level over seconds from + 1 .. to
+double Mean_Level(const Seconds &v, int from, int to)
+{
+	double sum = 0;
+	for (int s = from + 1; s <= to; s++)
+		sum += At(v, s).level;
+	return sum / (to - from);
+}
+
+// largest per-second distance of the slip buffer from base over seconds from + 1 .. to
+double Max_Move(const Seconds &v, int from, int to, double base)
+{
+	double m = 0;
+	for (int s = from + 1; s <= to; s++)
+		m = std::max(m, std::fabs(At(v, s).level - base));
+	return m;
+}
+
+// the line's mean rate over seconds from .. to, ppm off its far end's: the
+// sink reads at the far end's clock, so what the line gave it beyond what it
+// read stays in its slip buffer or was dropped
+double Rate_Off_Ppm(const Seconds &v, int from, int to)
+{
+	return (At(v, to).phase() - At(v, from).phase()) /
+	       (static_cast<double>(to - from) * E1_LINE_OCTETS_PER_SECOND) * 1e6;
+}
+
+std::string Sink_Name(const Recovery_Pair &p, size_t i, int64_t far_ppb)
+{
+	const size_t n = p.chans.size();
+	char far[32];
+	std::snprintf(far, sizeof(far), "%+g", static_cast<double>(far_ppb) / 1000);
+	return std::string("sink of ") + (i < n ? "a" : "b") + " (far end " + far + " ppm), ring " +
+	       std::to_string(p.chans[i % n].size) + ", payload " + std::to_string(p.chans[i % n].payload);
+}
+
+const std::vector<Pair_Channel> kRings4000And16000 = { { 4000, E1_RTP_PT_FULL_SD }, { 4000, E1_RTP_PT_SI },
+						      { 16000, E1_RTP_PT_FULL_SD }, { 16000, E1_RTP_PT_SI } };
+
+// From 70 s the path's delay changes for a while (fault_s) and comes back; the
+// sinks are judged from then until settle_s after the fault's end: no slip,
+// the slip buffer within max_move of its level over the 10 s before, every
+// second, and bit errors only within what was lost.
+struct Path_Row {
+	std::string name;
+	std::vector<Pair_Channel> chans;
+	uint64_t queue_ns;	// each frame waits 0..queue_ns behind the one before it
+	uint32_t seed;
+	double loss;
+	std::vector<int64_t> steps_ns;	// lasting steps of the delay, one every 30 s from the fault's start
+	int fault_s, settle_s;
+	double max_move;
+};
+
+void PrintTo(const Path_Row &row, std::ostream *os)
+{
+	*os << row.name;
+}
+
+class E1_Recovery_Path : public ::testing::TestWithParam<Path_Row> {};
+
+TEST_P(E1_Recovery_Path, TheRingTakesUpThePathsDelayAndTheLineKeepsItsPhase)
+{
+	const Path_Row &row = GetParam();
+	Recovery_Pair p(row.chans, 2000000);
+	ASSERT_TRUE(p.loaded());
+	p.run_s(kFaultAt);
+	std::vector<Recovery_Pair::Mark> at_fault;
+	for (Rx_Board *x : { p.a.get(), p.b.get() })
+		for (size_t ch = 0; ch < row.chans.size(); ch++)
+			at_fault.push_back(p.mark(*x, static_cast<int>(ch)));
+	for (Wire *w : { &p.ab, &p.ba }) {
+		w->queue_ns = row.queue_ns;
+		w->scatter_rng.seed(row.seed + (w == &p.ba ? 1000 : 0));
+		w->loss = row.loss;
+	}
+	int run = 0;
+	for (const int64_t step : row.steps_ns) {
+		p.ab.delay_ns += step;
+		p.ba.delay_ns += step;
+		p.run_s(30);
+		run += 30;
+	}
+	if (run < row.fault_s)
+		p.run_s(row.fault_s - run);
+	for (Wire *w : { &p.ab, &p.ba }) {
+		w->queue_ns = 0;
+		w->loss = 0;
+	}
+	p.run_s(row.settle_s);
+	const int end = kFaultAt + row.fault_s + row.settle_s;
+	int i = 0;
+	for (Rx_Board *x : { p.a.get(), p.b.get() })
+		for (size_t ch = 0; ch < row.chans.size(); ch++, i++) {
+			const std::string name = Sink_Name(p, i, x == p.a.get() ? -50000 : 50000) + ", " + row.name;
+			SCOPED_TRACE(name);
+			const Seconds &v = p.per_second[i];
+			const Recovery_Pair::Mark now = p.mark(*x, static_cast<int>(ch)), &was = at_fault[i];
+			const double base = Mean_Level(v, kFaultAt - 10, kFaultAt);
+			const double move = Max_Move(v, kFaultAt, end, base);
+			EXPECT_GT(now.bits - was.bits, static_cast<uint64_t>(end - kFaultAt - 5) * 2048000)
+				<< "the sink lost the line";
+			EXPECT_EQ(now.slips - was.slips, 0u) << "slips from the fault's start";
+			EXPECT_LE(now.errors - was.errors, (now.lost - was.lost) * 384 * 8)
+				<< "bit errors beyond the lost packets' octets";
+			EXPECT_LT(move, row.max_move) << "the slip buffer moved from " << base;
+			std::printf("[ figures  ] %s: %llu slips, slip buffer %.1f, moved at most %.1f\n", name.c_str(),
+				    static_cast<unsigned long long>(now.slips - was.slips), base, move);
+		}
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Delay, E1_Recovery_Path,
+	::testing::Values(
+		// a queue's delay variation, its frames in order, for a minute
+		Path_Row{ "Queue05ms", kRings4000And16000, 500000, 1, 0, {}, 60, 30, 32 },
+		Path_Row{ "Queue1ms", kRings4000And16000, 1000000, 2, 0, {}, 60, 30, 32 },
+		Path_Row{ "Queue2ms", kRings4000And16000, 2000000, 3, 0, {}, 60, 30, 32 },
+		// the widest: a queue whose floor seldom comes through leaves a little more
+		Path_Row{ "Queue3ms", kRings4000And16000, 3000000, 4, 0, {}, 60, 30, 40 },
+		Path_Row{ "Queue3msOtherSeed", kRings4000And16000, 3000000, 5, 0, {}, 60, 30, 40 },
+		Path_Row{ "Queue2msLoss2", kRings4000And16000, 2000000, 6, 0.02, {}, 60, 30, 32 },
+		// a lasting step, back after 30 s; the smallest ring holds 1 ms
+		Path_Row{ "Step1ms",
+			  { { 4000, E1_RTP_PT_FULL_SD },
+			    { 4000, E1_RTP_PT_SI },
+			    { 16000, E1_RTP_PT_FULL_SD },
+			    { 2000, E1_RTP_PT_FULL_SD },
+			    { 2000, E1_RTP_PT_SI } },
+			  0, 0, 0, { 1000000, -1000000 }, 60, 30, 32 },
+		Path_Row{ "Step2ms", kRings4000And16000, 0, 0, 0, { 2000000, -2000000 }, 60, 30, 32 },
+		Path_Row{ "Step3ms", kRings4000And16000, 0, 0, 0, { 3000000, -3000000 }, 60, 30, 32 },
+		// a step down and back within a queue's variation
+		Path_Row{ "StepDown1msInQueue1ms", kRings4000And16000, 1000000, 7, 0, { -1000000, 1000000 }, 60, 30, 32 }),
+	[](const auto &info) { return info.param.name; });
+
+// Far ends a few ppm off the nominal rate (a's equipment at +ppm, b's at
+// -ppm), and 50 ppm off, from the start, packets reaching the ring at their
+// own time: every 60 s window from the first minute on has the line within
+// 2 ppm of the far end's rate, for a quarter of an hour too (no hunting); no
+// slip after the first minute, and the slip buffer within its healthy 64-192.
+struct Offset_Row {
+	int ppm;
+	int seconds;
+	uint64_t grid_ns;	// packets reach the ring on this receive timer; 0: at their own time
+};
+
+void PrintTo(const Offset_Row &row, std::ostream *os)
+{
+	*os << "far ends +/-" << row.ppm << " ppm for " << row.seconds << " s, receive timer " << row.grid_ns << " ns";
+}
+
+class E1_Recovery_Offset : public ::testing::TestWithParam<Offset_Row> {};
+
+TEST_P(E1_Recovery_Offset, TheLineIsWithinTwoPpmOfItsFarEndFromTheFirstMinuteOn)
+{
+	const Offset_Row &row = GetParam();
+	const std::vector<Pair_Channel> chans = { { 4000, E1_RTP_PT_FULL_SD }, { 4000, E1_RTP_PT_SI } };
+	const int64_t ppb = row.ppm * 1000LL;
+	Recovery_Pair p(chans, 2000000, ppb, -ppb);
+	ASSERT_TRUE(p.loaded());
+	p.grid_ns = row.grid_ns;
+	p.run_s(row.seconds);
+	for (size_t i = 0; i < 2 * chans.size(); i++) {
+		const std::string name = Sink_Name(p, i, i < chans.size() ? -ppb : ppb);
+		SCOPED_TRACE(name);
+		const Seconds &v = p.per_second[i];
+		// the last 60 s window (of those ending from 62 s on) more than 2 ppm off, and
+		// the worst of those starting from 60 s on
+		int last_off = 0;
+		double worst = 0;
+		for (int t = 62; t <= row.seconds; t++) {
+			const double off = std::fabs(Rate_Off_Ppm(v, t - 60, t));
+			if (off > 2)
+				last_off = t;
+			if (t >= 120)
+				worst = std::max(worst, off);
+		}
+		double lo = 256, hi = 0;
+		for (int s = 61; s <= row.seconds; s++) {
+			lo = std::min(lo, At(v, s).level);
+			hi = std::max(hi, At(v, s).level);
+		}
+		EXPECT_LE(worst, 2.0) << "a 60 s window from the first minute on this far off the far end's rate";
+		EXPECT_EQ(At(v, row.seconds).slips - At(v, 60).slips, 0u) << "slips after the first minute";
+		EXPECT_GE(lo, 64.0) << "the slip buffer left its healthy range";
+		EXPECT_LE(hi, 192.0) << "the slip buffer left its healthy range";
+		std::printf("[ figures  ] %s, receive timer %llu us: 60 s windows off by at most %.2f ppm, the last more "
+			    "than 2 ppm off ending at %d s; slip buffer %.1f-%.1f after 60 s, %llu slips, %llu after 60 s\n",
+			    name.c_str(), static_cast<unsigned long long>(row.grid_ns / 1000), worst, last_off, lo, hi,
+			    static_cast<unsigned long long>(At(v, row.seconds).slips),
+			    static_cast<unsigned long long>(At(v, row.seconds).slips - At(v, 60).slips));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(FarEnds, E1_Recovery_Offset,
+			 ::testing::Values(Offset_Row{ 1, 900, 0 }, Offset_Row{ 10, 900, 0 }, Offset_Row{ 50, 240, 0 }),
+			 [](const auto &info) {
+				 return "Ppm" + std::to_string(info.param.ppm) +
+					(info.param.grid_ns ? "Timer" : "OwnTime");
+			 });
+
+} // namespace
+} // namespace rx_test
