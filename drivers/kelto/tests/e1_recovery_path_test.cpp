@@ -170,10 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
 // own time: every 60 s window from the first minute on has the line within
 // 2 ppm of the far end's rate, for a quarter of an hour too (no hunting); no
 // slip after the first minute, and the slip buffer within its healthy 64-192.
+// Every 60 s window ending from lock_s on is within 2 ppm too.
 struct Offset_Row {
 	int ppm;
 	int seconds;
 	uint64_t grid_ns;	// packets reach the ring on this receive timer; 0: at their own time
+	int lock_s;
 };
 
 void PrintTo(const Offset_Row &row, std::ostream *os)
@@ -213,6 +215,7 @@ TEST_P(E1_Recovery_Offset, TheLineIsWithinTwoPpmOfItsFarEndFromTheFirstMinuteOn)
 			hi = std::max(hi, At(v, s).level);
 		}
 		EXPECT_LE(worst, 2.0) << "a 60 s window from the first minute on this far off the far end's rate";
+		EXPECT_LE(last_off, row.lock_s) << "the last 60 s window more than 2 ppm off ended then";
 		EXPECT_EQ(At(v, row.seconds).slips - At(v, 60).slips, 0u) << "slips after the first minute";
 		EXPECT_GE(lo, 64.0) << "the slip buffer left its healthy range";
 		EXPECT_LE(hi, 192.0) << "the slip buffer left its healthy range";
@@ -225,7 +228,10 @@ TEST_P(E1_Recovery_Offset, TheLineIsWithinTwoPpmOfItsFarEndFromTheFirstMinuteOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(FarEnds, E1_Recovery_Offset,
-			 ::testing::Values(Offset_Row{ 1, 900, 0 }, Offset_Row{ 10, 900, 0 }, Offset_Row{ 50, 240, 0 }),
+			 ::testing::Values(Offset_Row{ 1, 900, 0, 60 }, Offset_Row{ 2, 900, 0, 60 },
+					   Offset_Row{ 5, 900, 0, 60 }, Offset_Row{ 10, 900, 0, 60 },
+					   // the holds still give back what the line lost while they acquired
+					   Offset_Row{ 50, 240, 0, 90 }),
 			 [](const auto &info) {
 				 return "Ppm" + std::to_string(info.param.ppm) +
 					(info.param.grid_ns ? "Timer" : "OwnTime");
