@@ -594,6 +594,7 @@ struct reg_hold_41 {
 	int err;
 	int rem;	/* in 1/HOLD41_DEN units */
 	int corr;	/* the step's correction: the loop's output and state */
+	int good;	/* the last one held once acquired: what a restart goes back to */
 	int dry;	/* passes of the period the line ran dry */
 };
 
@@ -606,10 +607,16 @@ static void reg_hold_41_pass(int ch)
 	int bits = E1_Buf_Bits_SW_HW[ch] + 8 * Rx_Held_Octets(ch);
 
 	if (E1_To_Altera[ch].Init == 0) {
-		int corr = h->corr;
+		int good = h->good;
 
+		/*
+		 * An acquisition cut short by the ring running dry, as under
+		 * loss, may have left the correction anywhere: kept, the next
+		 * start acquired from there and overshot the far end's rate.
+		 */
 		memset(h, 0, sizeof(*h));
-		h->corr = corr;
+		h->corr = good;
+		h->good = good;
 		reg_arrivals_reset(ch);
 		return;
 	}
@@ -662,6 +669,8 @@ static int reg_hold_41_period(int ch)
 	h->rem = num - step * HOLD41_DEN;
 	h->err = e;
 	h->corr = reg_bound(h->corr + step, HOLD41_CORR_LIMIT);
+	if (h->periods >= HOLD_ACQUIRE)
+		h->good = h->corr;
 	return h->corr;
 }
 
