@@ -279,6 +279,9 @@ struct reg_arrivals {
 	int since_step;	/* periods since */
 	int timer;	/* the floor moves in a coarse receive timer's ticks */
 	int noise;	/* the floor's mean distance from the level, 1/16 bits */
+	int trend;	/* the floor's move per period, bits */
+	int locked;	/* the loop has locked and narrows */
+	int prev_floor;	/* the period's before, after the steps taken out */
 };
 
 static struct reg_arrivals Reg_Arrivals[ZEM_CHANNELS_MAX];
@@ -312,7 +315,16 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 		return 0;
 	}
 	if (a->timer || (d <= STEP_LIMIT && d >= -STEP_LIMIT)) {
-		a->level += d / (1 << STEP_BASE_SHIFT);
+		/*
+		 * Until the loop has locked, the level follows the floor's
+		 * trend too: a line still off the far end's rate moves the
+		 * floor steadily, and a level lagging it read the creep as step
+		 * after step, each taken out while the line's phase moved by it
+		 * unseen. Once locked, the floor moves with the path alone, and
+		 * a trend would follow a queue's wander.
+		 */
+		a->trend = a->locked ? 0 : a->trend + (*floor - a->prev_floor - a->trend) / 4;
+		a->level += a->trend + d / (1 << STEP_BASE_SHIFT);
 		a->noise += reg_abs(d) - (a->noise >> 4);
 		a->pend_n = 0;
 		a->pend_tries = 0;
@@ -403,7 +415,7 @@ static int reg_median(const int *v, int n)
 static int reg_arrivals_take(int ch, int *mean)
 {
 	struct reg_arrivals *a = &Reg_Arrivals[ch];
-	int fill, floor;
+	int fill, floor, got;
 
 	if (!a->n)
 		return 0;
@@ -421,10 +433,13 @@ static int reg_arrivals_take(int ch, int *mean)
 			a->top_off += floor - fill - (a->top_off >> TOP_OFF_SHIFT);
 		a->have_level = 1;
 		a->level = floor;
+		a->prev_floor = floor;
 		*mean = fill;
 		return 1;
 	}
-	if (!reg_step_check(a, &floor))
+	got = reg_step_check(a, &floor);
+	a->prev_floor = floor;
+	if (!got)
 		return -1;
 	*mean = floor - (a->top_off >> TOP_OFF_SHIFT);
 	return 1;
@@ -464,6 +479,8 @@ static const struct reg_gear *reg_gear(int ch, const struct reg_gear *g, int n, 
 		(*periods)++;
 	if (*periods >= HOLD_ACQUIRE)
 		reg_arrivals_enable(ch);
+	if (*periods >= g[2].from)
+		Reg_Arrivals[ch].locked = 1;
 	if ((Reg_Arrivals[ch].timer || got <= 0) && i > 1)
 		i = 1;
 	return &g[i];
