@@ -300,7 +300,7 @@ static void reg_shift_add(struct reg_arrivals *a, int d, int *floor)
 /* 1: the floor (after any step taken out) is the hold's; 0: held out. */
 static int reg_step_check(struct reg_arrivals *a, int *floor)
 {
-	int d;
+	int d, lim;
 
 	d = *floor - a->level;
 	if (a->since_step < STEP_REPEAT)
@@ -314,7 +314,8 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 		reg_shift_add(a, a->settle_sum / STEP_SETTLE, floor);
 		return 0;
 	}
-	if (a->timer || (d <= STEP_LIMIT && d >= -STEP_LIMIT)) {
+	lim = reg_max(STEP_LIMIT, a->noise / 4);
+	if (a->timer || (d <= lim && d >= -lim)) {
 		/*
 		 * Until the loop has locked, the level follows the floor's
 		 * trend too: a line still off the far end's rate moves the

@@ -298,15 +298,24 @@ TEST(E1_Recovery_Delay_Step, AHalfMillisecondStepAndBackMoveTheLineLessThanHalfA
 	}
 }
 
-// A receiver that takes its frames on a coarse timer (0.5 ms) delays each by
-// up to one tick, up to 128 octets of fill: that jitter is not a step in the
+// A receiver that takes its frames on a coarse timer delays each by up to one
+// tick, up to 128 octets of fill at 0.5 ms: that jitter is not a step in the
 // path's delay, and the line follows both far ends without a slip after the
-// first minute.
-TEST(E1_Recovery_Coarse_Timer, ATimersJitterIsNotTakenForDelaySteps)
+// first minute. On a tick of 0.25 ms the slip buffer also keeps its place
+// within 32 octets; coarser ticks still move it (the README says so).
+struct Timer_Row {
+	uint64_t tick_ns;
+	double max_wander;	// octets; 0: not judged
+};
+
+class E1_Recovery_Coarse_Timer : public ::testing::TestWithParam<Timer_Row> {};
+
+TEST_P(E1_Recovery_Coarse_Timer, ATimersJitterIsNotTakenForDelaySteps)
 {
+	const Timer_Row &row = GetParam();
 	Recovery_Pair p(kLossChannels, 2000000);
 	ASSERT_TRUE(p.loaded());
-	p.grid_ns = 500000;
+	p.grid_ns = row.tick_ns;
 	p.run_s(60);
 	std::vector<uint64_t> slips;
 	for (Rx_Board *x : { p.a.get(), p.b.get() })
@@ -318,11 +327,25 @@ TEST(E1_Recovery_Coarse_Timer, ATimersJitterIsNotTakenForDelaySteps)
 		for (size_t ch = 0; ch < kLossChannels.size(); ch++, i++) {
 			SCOPED_TRACE(Channel_Name(*x, kLossChannels[ch]));
 			const uint64_t now = e1_sink_slips(&x->e1.ch[ch].sink);
+			double low = 256, high = 0;
+			for (size_t s = 60; s < p.per_second[i].size(); s++) {
+				low = std::min(low, p.per_second[i][s].level);
+				high = std::max(high, p.per_second[i][s].level);
+			}
 			EXPECT_EQ(now - slips[i], 0u) << "slips after the first minute";
-			std::printf("[ figures  ] %s, 0.5 ms receive timer: %llu slips after the first minute\n",
-				    Channel_Name(*x, kLossChannels[ch]).c_str(), static_cast<unsigned long long>(now - slips[i]));
+			if (row.max_wander > 0) {
+				EXPECT_LT(high - low, row.max_wander) << "the slip buffer went from " << low << " to " << high;
+			}
+			std::printf("[ figures  ] %s, %.2f ms receive timer: %llu slips after the first minute, slip "
+				    "buffer %.1f..%.1f\n",
+				    Channel_Name(*x, kLossChannels[ch]).c_str(), static_cast<double>(row.tick_ns) * 1e-6,
+				    static_cast<unsigned long long>(now - slips[i]), low, high);
 		}
 }
+
+INSTANTIATE_TEST_SUITE_P(Timers, E1_Recovery_Coarse_Timer,
+			 ::testing::Values(Timer_Row{ 250000, 32 }, Timer_Row{ 500000, 0 }, Timer_Row{ 1000000, 0 }),
+			 [](const auto &info) { return "Tick" + std::to_string(info.param.tick_ns / 1000) + "us"; });
 
 } // namespace
 } // namespace rx_test

@@ -280,7 +280,10 @@ TEST_P(Two_Boards_Phase, LossesThatRetransmissionFillsLeaveTheLineInPhase)
 			fpga_gen_write(&x->gen, 0, FPGA_GEN_RTP_TYPE, 0x8000u | static_cast<unsigned>(payload));
 	}
 	ab.delay_ns = ba.delay_ns = GetParam().delay_ns;
-	run_s(30);	// the hold acquires
+	// The hold acquires and settles: on this wire's 0.25 ms grid a line 50 ppm
+	// off still moves by tens of octets until about 90 s, which is no loss's
+	// doing.
+	run_s(90);
 	const auto clean = run_s(10);
 	ab.loss = ba.loss = 0.01;
 	run_s(5);
