@@ -165,6 +165,64 @@ INSTANTIATE_TEST_SUITE_P(
 		Path_Row{ "StepDown1msInQueue1ms", kRings4000And16000, 1000000, 7, 0, { -1000000, 1000000 }, 60, 30, 32 }),
 	[](const auto &info) { return info.param.name; });
 
+// Lasting steps beyond what a ring holds: 6 ms up and back, then 15 ms up and
+// back, 60 s apart. A 4000-octet ring (half fill 7.8 ms) holds 6 ms without a
+// bit lost. A step the ring cannot hold costs the data of its own time once (a
+// step up is played as filler, a step back overruns the ring), never the
+// line's phase: no slip, bit errors only in the 10 s after the step and none
+// in the 50 s after those, the slip buffer within 64-192.
+TEST(E1_Recovery_Big_Step, AStepTheRingCannotHoldCostsItsDataOnce)
+{
+	const std::vector<Pair_Channel> chans = { { 4000, E1_RTP_PT_FULL_SD }, { 4000, E1_RTP_PT_SI },
+						  { 2000, E1_RTP_PT_FULL_SD }, { 2000, E1_RTP_PT_SI } };
+	Recovery_Pair p(chans, 2000000);
+	ASSERT_TRUE(p.loaded());
+	p.run_s(kFaultAt);
+	int at = kFaultAt;
+	for (const int64_t step : { 6000000, -6000000, 15000000, -15000000 }) {
+		std::vector<Recovery_Pair::Mark> before, soon;
+		for (Rx_Board *x : { p.a.get(), p.b.get() })
+			for (size_t ch = 0; ch < chans.size(); ch++)
+				before.push_back(p.mark(*x, static_cast<int>(ch)));
+		p.ab.delay_ns += step;
+		p.ba.delay_ns += step;
+		p.run_s(10);
+		for (Rx_Board *x : { p.a.get(), p.b.get() })
+			for (size_t ch = 0; ch < chans.size(); ch++)
+				soon.push_back(p.mark(*x, static_cast<int>(ch)));
+		p.run_s(50);
+		int i = 0;
+		for (Rx_Board *x : { p.a.get(), p.b.get() })
+			for (size_t ch = 0; ch < chans.size(); ch++, i++) {
+				char what[32];
+				std::snprintf(what, sizeof(what), ", %+g ms", static_cast<double>(step) * 1e-6);
+				const std::string name = Sink_Name(p, i, x == p.a.get() ? -50000 : 50000) + what;
+				SCOPED_TRACE(name);
+				const Recovery_Pair::Mark now = p.mark(*x, static_cast<int>(ch));
+				const Seconds &v = p.per_second[i];
+				double lo = 256, hi = 0;
+				for (int s = at + 11; s <= at + 60; s++) {
+					lo = std::min(lo, At(v, s).level);
+					hi = std::max(hi, At(v, s).level);
+				}
+				EXPECT_EQ(now.slips - before[i].slips, 0u) << "slips from the step on";
+				if (chans[ch].size == 4000 && std::abs(step) == 6000000) {
+					EXPECT_EQ(soon[i].errors - before[i].errors, 0u) << "the ring holds the step";
+				}
+				EXPECT_EQ(now.errors - soon[i].errors, 0u) << "bit errors more than 10 s after the step";
+				EXPECT_GT(now.bits - soon[i].bits, 49ull * 2048000) << "the sink lost the line";
+				EXPECT_GE(lo, 64.0);
+				EXPECT_LE(hi, 192.0);
+				std::printf("[ figures  ] %s: %llu slips; bit errors %llu in the 10 s after, %llu in the "
+					    "50 s after those; slip buffer %.1f-%.1f\n",
+					    name.c_str(), static_cast<unsigned long long>(now.slips - before[i].slips),
+					    static_cast<unsigned long long>(soon[i].errors - before[i].errors),
+					    static_cast<unsigned long long>(now.errors - soon[i].errors), lo, hi);
+			}
+		at += 60;
+	}
+}
+
 // Far ends a few ppm off the nominal rate (a's equipment at +ppm, b's at
 // -ppm), and 50 ppm off, from the start, packets reaching the ring at their
 // own time: every 60 s window from the first minute on has the line within
