@@ -203,9 +203,23 @@ void e1_source_init(struct e1_source *s, int64_t ppb, enum e1_source_kind kind)
 	prbs15_init(&s->prbs);
 }
 
+uint64_t e1_source_octets_at(const struct e1_source *s, uint64_t t_ns)
+{
+	if (t_ns < s->base_ns)
+		return s->base_octets;
+	return s->base_octets + e1_line_octets_at(s->ppb, t_ns) - e1_line_octets_at(s->ppb, s->base_ns);
+}
+
+void e1_source_retune(struct e1_source *s, int64_t ppb, uint64_t t_ns)
+{
+	s->base_octets = e1_source_octets_at(s, t_ns);
+	s->base_ns = t_ns;
+	s->ppb = ppb;
+}
+
 uint64_t e1_source_ready(const struct e1_source *s, uint64_t t_ns)
 {
-	uint64_t total = e1_line_octets_at(s->ppb, t_ns);
+	uint64_t total = e1_source_octets_at(s, t_ns);
 
 	return total > s->produced ? total - s->produced : 0;
 }
@@ -328,6 +342,14 @@ void e1_sink_line(struct e1_sink *s, uint64_t t_ns, const uint8_t *octets, unsig
 		s->start_read = e1_line_octets_at(s->ppb, t_ns);
 		s->consumed = 0;
 	}
+}
+
+void e1_sink_retune(struct e1_sink *s, int64_t ppb, uint64_t t_ns)
+{
+	e1_sink_advance(s, t_ns);
+	/* what was due by t_ns stays due; from then on at the new rate (modulo 2^64) */
+	s->start_read += e1_line_octets_at(ppb, t_ns) - e1_line_octets_at(s->ppb, t_ns);
+	s->ppb = ppb;
 }
 
 uint64_t e1_sink_slips(const struct e1_sink *s)

@@ -56,11 +56,17 @@ struct e1_source {
 	uint8_t fixed;
 	struct prbs15 prbs;
 	uint64_t produced;	/* octets produced so far */
+	/* the clock's last retune: octets produced up to then, and when */
+	uint64_t base_octets, base_ns;
 };
 
 void e1_source_init(struct e1_source *s, int64_t ppb, enum e1_source_kind kind);
 /* Octets the source's clock has produced from time 0 up to t_ns. */
 uint64_t e1_line_octets_at(int64_t ppb, uint64_t t_ns);
+/* Octets the source's clock has produced up to t_ns, retunes included. */
+uint64_t e1_source_octets_at(const struct e1_source *s, uint64_t t_ns);
+/* From t_ns on the source's clock runs at ppb: a far end whose rate steps. */
+void e1_source_retune(struct e1_source *s, int64_t ppb, uint64_t t_ns);
 /* Octets produced by t_ns and not yet taken. */
 uint64_t e1_source_ready(const struct e1_source *s, uint64_t t_ns);
 /* Takes up to n octets (only what the clock has produced by t_ns). */
@@ -89,6 +95,8 @@ struct e1_sink {
 };
 
 void e1_sink_init(struct e1_sink *s, int64_t ppb, int check_prbs);
+/* From t_ns on the sink's clock runs at ppb. */
+void e1_sink_retune(struct e1_sink *s, int64_t ppb, uint64_t t_ns);
 /* The line delivers octets at t_ns (the sink first reads what its clock
  * took up to then). */
 void e1_sink_line(struct e1_sink *s, uint64_t t_ns, const uint8_t *octets, unsigned n);

@@ -249,7 +249,7 @@ static void channel_tick(struct fpga_e1 *m, unsigned ch, struct fpga_e1_frame *r
 	if (loop_remote(m, ch)) {
 		*rx_out = tx;
 		if (c->active)
-			c->source.produced = e1_line_octets_at(c->source.ppb, m->now_ns);
+			c->source.produced = e1_source_octets_at(&c->source, m->now_ns);
 	} else if (c->active) {
 		uint64_t ready = e1_source_ready(&c->source, m->now_ns);
 		int s = ready > RX_CENTRE ? 0 : 1;

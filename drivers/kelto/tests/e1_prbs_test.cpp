@@ -74,6 +74,39 @@ TEST(E1_Sink, ClockDifferenceShowsAsSlips)
 	EXPECT_EQ(s.slips_drop, 0u);
 }
 
+// A far end whose clock steps: the source and the sink that reads at its
+// clock both go on from where they were at the step, at the new rate. A sink
+// fed by a source of the same clock, through both steps, neither slips nor
+// moves; the source produced the old rate's octets until the step and the new
+// one's after it.
+TEST(E1_Line, A_Retuned_Clock_Goes_On_From_Where_It_Was)
+{
+	e1_source src;
+	e1_source_init(&src, 50000, E1_SOURCE_FIXED);
+	e1_sink s;
+	e1_sink_init(&s, 50000, 0);
+	std::vector<uint8_t> octets(64);
+	unsigned level_at_step = 0;
+	for (uint64_t t = 125000; t <= 30000000000ull; t += 125000) {
+		if (t == 10000000000ull) {
+			EXPECT_EQ(e1_source_octets_at(&src, t), e1_line_octets_at(50000, t));
+			e1_source_retune(&src, -50000, t);
+			e1_sink_retune(&s, -50000, t);
+			EXPECT_EQ(e1_source_octets_at(&src, t), e1_line_octets_at(50000, t)) << "the count jumped";
+			level_at_step = s.len;
+		}
+		const unsigned n = e1_source_take(&src, t, octets.data(), static_cast<unsigned>(octets.size()));
+		octets.assign(octets.size(), 0x42);
+		e1_sink_line(&s, t, octets.data(), n);
+	}
+	// 10 s at +50 ppm, then 20 s at -50 ppm
+	const uint64_t want = e1_line_octets_at(50000, 10000000000ull) +
+			      (e1_line_octets_at(-50000, 30000000000ull) - e1_line_octets_at(-50000, 10000000000ull));
+	EXPECT_EQ(e1_source_octets_at(&src, 30000000000ull), want);
+	EXPECT_EQ(s.slips_repeat + s.slips_drop, 0u);
+	EXPECT_NEAR(static_cast<double>(s.len), static_cast<double>(level_at_step), 64.0);
+}
+
 TEST(E1_Sink, StartsReadingFromItsCentreWhateverTheBurstAdded)
 {
 	// a burst that carries the buffer past its centre: the equipment starts
