@@ -177,6 +177,7 @@ static void reg_master_adjust(int ch, int g)
 #define HOLD_KI_DEN		1280
 #define HOLD_ACQUIRE		10	/* periods */
 #define HOLD_LOCKED		(8 * 32)	/* bits */
+#define HOLD_UNLOCK		(8 * 64)
 #define HOLD_ERR_MAX		300000	/* bits: keeps the products within an int */
 
 /* The loop's gains, each from its period on. */
@@ -474,6 +475,15 @@ static const struct reg_gear *reg_gear(int ch, const struct reg_gear *g, int n, 
 {
 	int i = n - 1;
 
+	/*
+	 * A locked loop whose error grows past what the path's delay
+	 * variation leaves is off the far end's rate, whose clock has moved:
+	 * it widens again, and narrows once more as it settles.
+	 */
+	if (*periods >= g[2].from && reg_abs(e) > HOLD_UNLOCK) {
+		*periods = HOLD_ACQUIRE;
+		Reg_Arrivals[ch].locked = 0;
+	}
 	while (i > 0 && *periods < g[i].from)
 		i--;
 	if (*periods < g[n - 1].from && (*periods < HOLD_ACQUIRE || reg_abs(e) <= HOLD_LOCKED))

@@ -1,0 +1,59 @@
+// A far end whose clock steps once the line has locked to it (150 s in, far
+// ends at +/-50 ppm): b's equipment moves by a few ppm and a's line follows it
+// without a slip. The locked loop is narrow; an error grown past what the
+// path's delay variation leaves widens it again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "recovery_pair.h"
+
+namespace rx_test {
+namespace {
+
+class E1_Recovery_Rate_Step : public ::testing::TestWithParam<int> {};
+
+TEST_P(E1_Recovery_Rate_Step, TheLockedLineFollowsAFarEndWhoseRateStepsWithoutASlip)
+{
+	const std::vector<Pair_Channel> chans = { { 4000, E1_RTP_PT_FULL_SD }, { 4000, E1_RTP_PT_SI },
+						  { 16000, E1_RTP_PT_FULL_SD }, { 16000, E1_RTP_PT_SI } };
+	Recovery_Pair p(chans, 2000000);
+	ASSERT_TRUE(p.loaded());
+	p.run_s(150);
+	// b's clock: b's source and a's sink, which reads at it
+	const int64_t ppb = -50000 + GetParam() * 1000LL;
+	for (size_t ch = 0; ch < chans.size(); ch++) {
+		e1_source_retune(&p.b->e1.ch[ch].source, ppb, hk_board_time_ns(p.b->b));
+		e1_sink_retune(&p.a->e1.ch[ch].sink, ppb, hk_board_time_ns(p.a->b));
+	}
+	p.run_s(240);
+	for (size_t i = 0; i < chans.size(); i++) {
+		SCOPED_TRACE("sink of a, ring " + std::to_string(chans[i].size) + ", payload " +
+			     std::to_string(chans[i].payload));
+		const auto &v = p.per_second[i];
+		double lo = 256, hi = 0;
+		for (size_t s = 150; s < v.size(); s++) {
+			lo = std::min(lo, v[s].level);
+			hi = std::max(hi, v[s].level);
+		}
+		EXPECT_EQ(v.back().slips - v[149].slips, 0u) << "slips after the step";
+		std::printf("[ figures  ] far end steps %+d ppm, sink of a, ring %d, payload %d: %llu slips in the "
+			    "240 s after; slip buffer %.1f..%.1f (%.1f at the step, %.1f at the end)\n",
+			    GetParam(), chans[i].size, chans[i].payload,
+			    static_cast<unsigned long long>(v.back().slips - v[149].slips), lo, hi, v[149].level,
+			    v.back().level);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, E1_Recovery_Rate_Step, ::testing::Values(2, 10, -10),
+			 [](const auto &info) {
+				 return std::string(info.param < 0 ? "Minus" : "Plus") +
+					std::to_string(std::abs(info.param)) + "Ppm";
+			 });
+
+} // namespace
+} // namespace rx_test
