@@ -200,11 +200,7 @@ TEST(E1_Recovery_Big_Step, AStepTheRingCannotHoldCostsItsDataOnce)
 				SCOPED_TRACE(name);
 				const Recovery_Pair::Mark now = p.mark(*x, static_cast<int>(ch));
 				const Seconds &v = p.per_second[i];
-				double lo = 256, hi = 0;
-				for (int s = at + 11; s <= at + 60; s++) {
-					lo = std::min(lo, At(v, s).level);
-					hi = std::max(hi, At(v, s).level);
-				}
+				const auto [lo, hi] = Level_Range(v, at + 10, at + 60);
 				EXPECT_EQ(now.slips - before[i].slips, 0u) << "slips from the step on";
 				if (chans[ch].size == 4000 && std::abs(step) == 6000000) {
 					EXPECT_EQ(soon[i].errors - before[i].errors, 0u) << "the ring holds the step";
@@ -267,11 +263,7 @@ TEST_P(E1_Recovery_Offset, TheLineIsWithinTwoPpmOfItsFarEndFromTheFirstMinuteOn)
 			if (t >= 120)
 				worst = std::max(worst, off);
 		}
-		double lo = 256, hi = 0;
-		for (int s = 61; s <= row.seconds; s++) {
-			lo = std::min(lo, At(v, s).level);
-			hi = std::max(hi, At(v, s).level);
-		}
+		const auto [lo, hi] = Level_Range(v, 60, row.seconds);
 		EXPECT_LE(worst, 2.0) << "a 60 s window from the first minute on this far off the far end's rate";
 		EXPECT_LE(last_off, row.lock_s) << "the last 60 s window more than 2 ppm off ended then";
 		EXPECT_EQ(At(v, row.seconds).slips - At(v, 60).slips, 0u) << "slips after the first minute";

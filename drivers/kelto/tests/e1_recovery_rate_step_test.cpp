@@ -35,11 +35,7 @@ TEST_P(E1_Recovery_Rate_Step, TheLockedLineFollowsAFarEndWhoseRateStepsWithoutAS
 		SCOPED_TRACE("sink of a, ring " + std::to_string(chans[i].size) + ", payload " +
 			     std::to_string(chans[i].payload));
 		const auto &v = p.per_second[i];
-		double lo = 256, hi = 0;
-		for (size_t s = 150; s < v.size(); s++) {
-			lo = std::min(lo, v[s].level);
-			hi = std::max(hi, v[s].level);
-		}
+		const auto [lo, hi] = Level_Range(v, 150, v.size());
 		EXPECT_EQ(v.back().slips - v[149].slips, 0u) << "slips after the step";
 		std::printf("[ figures  ] far end steps %+d ppm, sink of a, ring %d, payload %d: %llu slips in the "
 			    "240 s after; slip buffer %.1f..%.1f (%.1f at the step, %.1f at the end)\n",

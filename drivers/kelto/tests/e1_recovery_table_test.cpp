@@ -327,11 +327,7 @@ TEST_P(E1_Recovery_Coarse_Timer, ATimersJitterIsNotTakenForDelaySteps)
 		for (size_t ch = 0; ch < kLossChannels.size(); ch++, i++) {
 			SCOPED_TRACE(Channel_Name(*x, kLossChannels[ch]));
 			const uint64_t now = e1_sink_slips(&x->e1.ch[ch].sink);
-			double low = 256, high = 0;
-			for (size_t s = 60; s < p.per_second[i].size(); s++) {
-				low = std::min(low, p.per_second[i][s].level);
-				high = std::max(high, p.per_second[i][s].level);
-			}
+			const auto [low, high] = Level_Range(p.per_second[i], 60, p.per_second[i].size());
 			EXPECT_EQ(now - slips[i], 0u) << "slips after the first minute";
 			if (row.max_wander > 0) {
 				EXPECT_LT(high - low, row.max_wander) << "the slip buffer went from " << low << " to " << high;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rx_wire.h"
@@ -188,6 +189,17 @@ public:
 	Wire ab, ba;
 	std::vector<double> level;
 };
+
+// The lowest and highest of a sink's slip buffer over seconds from + 1 .. to.
+inline std::pair<double, double> Level_Range(const std::vector<Recovery_Pair::Second> &v, size_t from, size_t to)
+{
+	double lo = 256, hi = 0;
+	for (size_t s = from; s < to; s++) {
+		lo = std::min(lo, v[s].level);
+		hi = std::max(hi, v[s].level);
+	}
+	return { lo, hi };
+}
 
 inline std::string Channel_Name(Rx_Board &x, const Pair_Channel &c)
 {
