@@ -211,6 +211,16 @@ static void rx_gen_address(int ch, u32 local_ip, int vlan_id)
 	spin_unlock_irqrestore(&kelto_lock, flags);
 }
 
+/*
+ * A station's own address: neither a group address nor zero. A far end just
+ * loaded sends its first frames before it knows its own MAC (all ones); taken
+ * for its address, our stream would go to everyone and switch its generator off.
+ */
+static int rx_mac_station(const u8 *m)
+{
+	return !(m[0] & 1) && (m[0] | m[1] | m[2] | m[3] | m[4] | m[5]);
+}
+
 /* ARP: the replies of the far end (or of the gateway in its place) */
 
 static u32 rx_arp_watch(int ch)
@@ -231,7 +241,8 @@ static void rx_arp(const u8 *arp)
 	const u8 *sender_mac = arp + 8, *sender_ip = arp + 14;
 	int ch;
 
-	if (rx_be16(arp) != 1 || rx_be16(arp + 2) != ETH_P_IP || arp[4] != 6 || arp[5] != 4)
+	if (rx_be16(arp) != 1 || rx_be16(arp + 2) != ETH_P_IP || arp[4] != 6 || arp[5] != 4 ||
+	    !rx_mac_station(sender_mac))
 		return;
 	for (ch = 0; ch < E1_Channel_Max; ch++) {
 		u32 watch = rx_arp_watch(ch);
@@ -354,8 +365,11 @@ static void rx_first_packet(int ch, const u8 *mac, u16 seq)
 	ps->Valid = 1;
 	log->RX_SEQ_Prev_Valid = 1;
 
-	memcpy(Channel_Remote_MAC[ch], mac + ETH_ALEN, ETH_ALEN);
-	rx_gen_address(ch, zem_local_ip(), c->VLAN_Enable && c->TDM_VLAN_ID ? c->TDM_VLAN_ID : 0);
+	if (rx_mac_station(mac + ETH_ALEN))
+		memcpy(Channel_Remote_MAC[ch], mac + ETH_ALEN, ETH_ALEN);
+	/* a stream to nobody's address waits for the far end's */
+	if (rx_mac_station(Channel_Remote_MAC[ch]))
+		rx_gen_address(ch, zem_local_ip(), c->VLAN_Enable && c->TDM_VLAN_ID ? c->TDM_VLAN_ID : 0);
 	rx_gen_state_read_back();
 }
 
@@ -582,7 +596,13 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 		}
 	}
 
-	memcpy(Channel_Remote_MAC[ch], mac + ETH_ALEN, ETH_ALEN);
+	/* the far end's address, once its frames carry it, or after it changed */
+	if (rx_mac_station(mac + ETH_ALEN) && memcmp(Channel_Remote_MAC[ch], mac + ETH_ALEN, ETH_ALEN)) {
+		const ZEM_Config_Common_Struct_t *c = &ZEM_Config.Common;
+
+		memcpy(Channel_Remote_MAC[ch], mac + ETH_ALEN, ETH_ALEN);
+		rx_gen_address(ch, zem_local_ip(), c->VLAN_Enable && c->TDM_VLAN_ID ? c->TDM_VLAN_ID : 0);
+	}
 	if ((mac[0] & mac[1] & mac[2] & mac[3] & mac[4] & mac[5]) == 0xFF ||
 	    (mac[0] | mac[1] | mac[2] | mac[3] | mac[4] | mac[5]) == 0) {
 		spin_lock_irqsave(&kelto_lock, flags);

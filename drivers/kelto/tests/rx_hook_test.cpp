@@ -596,6 +596,53 @@ TEST_F(Rx_Test, ArpReplyOfTheGatewayTeachesTheChannelWhenForced)
 	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_VLAN) & 0xFFF, 100u);
 }
 
+// A far end just loaded sends its first frames before it knows its own MAC (all
+// ones). Taken for its address, our stream went to everyone and the far end's
+// broadcast rule switched its generator off for good.
+TEST_F(Rx_Test, OnlyAStationsAddressIsTakenForTheFarEnds)
+{
+	auto gen_on = [&] { return (fpga_gen_read(&a->gen, 0, FPGA_GEN_OPERATION) & FPGA_GEN_OP_TXEN) != 0; };
+	const Mac ones{ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }, zero{}, group{ 0x01, 0, 0x5E, 0, 0, 1 };
+	uint16_t seq = 100;
+	for (const Mac &bad : { ones, zero, group }) {
+		Tdm unset = from_b;
+		unset.src = bad;
+		EXPECT_EQ(a->deliver(unset.frame(seq)), 1);
+		EXPECT_EQ(a->deliver(unset.frame(seq + 1)), 1);
+		EXPECT_EQ(a->ps(0).Seq_Prev, seq + 1) << "the data still count";
+		seq += 100;
+		EXPECT_EQ(a->remote_mac(0)[0], 0xFF) << "nothing learned";
+		EXPECT_FALSE(gen_on()) << "no stream to nobody's address";
+		EXPECT_EQ(a->deliver(Arp_Reply(bad, kIpB, kMacA, kIpA)), 0);
+		EXPECT_EQ(a->remote_mac(0)[0], 0xFF);
+		EXPECT_FALSE(gen_on());
+		a->ps(0).Valid = 0;	// the next packet starts the stream again
+	}
+	// its own address comes with its next frames: the generator goes to it
+	EXPECT_EQ(a->deliver(from_b.frame(3)), 1);
+	EXPECT_EQ(a->deliver(from_b.frame(4)), 1);
+	EXPECT_EQ(0, std::memcmp(a->remote_mac(0), kMacB.data(), 6));
+	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_DST_MAC0), 0x00000002u);
+	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_DST_MAC1), 0x0B00u);
+	EXPECT_TRUE(gen_on());
+
+	// a far end whose frames now come from another address (a board swapped in)
+	const Mac swapped{ 0x02, 0, 0, 0, 0, 0x0C };
+	Tdm other = from_b;
+	other.src = swapped;
+	EXPECT_EQ(a->deliver(other.frame(5)), 1);
+	EXPECT_EQ(0, std::memcmp(a->remote_mac(0), swapped.data(), 6));
+	EXPECT_EQ(fpga_gen_read(&a->gen, 0, FPGA_GEN_DST_MAC1), 0x0C00u);
+
+	// a restart that sends its first frames from all ones keeps the address known
+	Tdm restarted = from_b;
+	restarted.src = ones;
+	a->ps(0).Valid = 0;
+	EXPECT_EQ(a->deliver(restarted.frame(900)), 1);
+	EXPECT_EQ(0, std::memcmp(a->remote_mac(0), swapped.data(), 6));
+	EXPECT_TRUE(gen_on());
+}
+
 TEST_F(Rx_Test, PacketToBroadcastMacSwitchesTheGeneratorOff)
 {
 	ASSERT_EQ(stream(1, 1), 1);
