@@ -26,6 +26,7 @@ extern "C" {
 }
 #include "drivers/kelto/Drv_Packet_Statistics.h"
 #include "drivers/kelto/ZEM_Config_Struct.h"
+#include "drivers/kelto/ZEM_State_Struct.h"
 #include "drivers/kelto/kelto.h"
 #include "drivers/kelto/kelto_packet.h"
 
@@ -840,6 +841,7 @@ std::vector<Channel_Figures_t> Board_Sim_t::Figures(uint64_t *board_ns)
 			*board_ns = hk_board_time_ns(B);
 		auto *channels = Module_Symbol<KELTO_E1_Channel_t>(B, "E1_Channels");
 		auto *stats = Module_Symbol<Drv_Packet_Statistics_t>(B, "Drv_Packet_Statistics");
+		const auto *state = Module_Symbol<ZEM_State_Struct_t>(B, "ZEM_State");
 		for (int ch = 0; ch < Options.Channels; ch++) {
 			Channel_Figures_t f;
 			f.Channel = ch;
@@ -847,6 +849,8 @@ std::vector<Channel_Figures_t> Board_Sim_t::Figures(uint64_t *board_ns)
 				f.Link = channels[kModuleChannels + ch].Link;
 				f.Fill = channels[kModuleChannels + ch].Buf_Data_Len;
 			}
+			if (state)
+				f.Link_State = state->Channels[ch].Link_Status;
 			const e1_sink &sink = E1.ch[ch].sink;
 			f.PRBS = PRBS[ch];
 			f.Source_PPM = static_cast<double>(E1.ch[ch].source.ppb) / 1000.0;

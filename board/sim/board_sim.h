@@ -66,6 +66,7 @@ enum Alarm_Input_t : uint8_t {
 struct Channel_Figures_t {
 	int Channel = 0;
 	int Link = 0;
+	int Link_State = 0;	// the daemon's view: data came within the last seconds
 	int Fill = 0;
 	bool PRBS = false;
 	double Source_PPM = 0, Sink_PPM = 0;

@@ -106,11 +106,11 @@ std::string Figures_Text(const std::vector<Channel_Figures_t> &figures)
 	char line[512];
 	for (const Channel_Figures_t &f : figures) {
 		std::snprintf(line, sizeof(line),
-			      "ch=%d link=%d fill=%d prbs=%s source_ppm=%g sink_ppm=%g sync=%d bits=%llu "
+			      "ch=%d link=%d link_state=%d fill=%d prbs=%s source_ppm=%g sink_ppm=%g sync=%d bits=%llu "
 			      "errors=%llu losses=%llu syncs=%llu slips=%llu line_idle=%llu out_of_seq=%d retr_req_out=%d "
 			      "retr_req_in=%d retr_resp_out=%d retr_resp_in=%d retr_err=%d level_sum=%llu level_samples=%llu "
 			      "alarms=%s\n",
-			      f.Channel, f.Link, f.Fill, f.PRBS ? "on" : "off", f.Source_PPM, f.Sink_PPM, f.Sync,
+			      f.Channel, f.Link, f.Link_State, f.Fill, f.PRBS ? "on" : "off", f.Source_PPM, f.Sink_PPM, f.Sync,
 			      static_cast<unsigned long long>(f.Bits), static_cast<unsigned long long>(f.Errors),
 			      static_cast<unsigned long long>(f.Losses), static_cast<unsigned long long>(f.Syncs),
 			      static_cast<unsigned long long>(f.Slips), static_cast<unsigned long long>(f.Line_Idle), f.Out_Of_Seq, f.Retr_Out, f.Retr_In,

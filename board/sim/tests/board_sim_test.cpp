@@ -33,6 +33,7 @@
 #include "board/sim/board_sim.h"
 #include "board/sim/control_server.h"
 #include "board/sim/device_server.h"
+#include "drivers/kelto/ZEM_State_Struct.h"
 #include "board/sim/proc_fuse.h"
 #include "board/sim/register_file.h"
 #include "board/sim/spi_link.h"
@@ -286,8 +287,13 @@ TEST_F(Board_Sim_Test, ControlCommandsSetTheLinesAndRefuseWhatTheyCannotTake)
 	EXPECT_DOUBLE_EQ(figures[1].Sink_PPM, -3);
 	EXPECT_FALSE(figures[0].PRBS);
 	EXPECT_TRUE(figures[1].PRBS);
+	// the line's link and the channel state's (data came lately), apart: a silence keeps the one
+	Board->Call([&] {
+		static_cast<ZEM_State_Struct_t *>(hk_module_sym(Board->Board(), "ZEM_State"))->Channels[1].Link_Status = 1;
+	});
 	const std::string status = Control_Command(*Board, "status");
-	EXPECT_NE(status.find("ch=1 link=0 "), std::string::npos) << status;
+	EXPECT_NE(status.find("ch=0 link=0 link_state=0 "), std::string::npos) << status;
+	EXPECT_NE(status.find("ch=1 link=0 link_state=1 "), std::string::npos) << status;
 	// The alarm inputs raised, by the names the console gives them.
 	EXPECT_NE(status.find(" alarms=LOS,AIS\nch=1 "), std::string::npos) << status;
 	EXPECT_NE(status.find(" alarms=AIS\nrx_tdm="), std::string::npos) << status;
