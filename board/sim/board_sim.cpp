@@ -761,11 +761,7 @@ bool Board_Sim_t::Source_PPM_Set(int channel, double ppm)
 		return false;
 	Call([&] {
 		// The octets already due stay due: only the rate from now on changes.
-		e1_source &s = E1.ch[channel].source;
-		const uint64_t now = hk_board_time_ns(B);
-		const uint64_t ready = e1_source_ready(&s, now);
-		s.ppb = Ppb(ppm);
-		s.produced = e1_line_octets_at(s.ppb, now) - ready;
+		e1_source_retune(&E1.ch[channel].source, Ppb(ppm), hk_board_time_ns(B));
 	});
 	return true;
 }
@@ -775,12 +771,7 @@ bool Board_Sim_t::Sink_PPM_Set(int channel, double ppm)
 	if (channel < 0 || channel >= Options.Channels)
 		return false;
 	Call([&] {
-		e1_sink &s = E1.ch[channel].sink;
-		const uint64_t now = hk_board_time_ns(B);
-		e1_sink_advance(&s, now);
-		const uint64_t read = e1_line_octets_at(s.ppb, now) - s.start_read;
-		s.ppb = Ppb(ppm);
-		s.start_read = e1_line_octets_at(s.ppb, now) - read;
+		e1_sink_retune(&E1.ch[channel].sink, Ppb(ppm), hk_board_time_ns(B));
 	});
 	return true;
 }

@@ -211,6 +211,14 @@ static void rx_gen_address(int ch, u32 local_ip, int vlan_id)
 	spin_unlock_irqrestore(&kelto_lock, flags);
 }
 
+/* The stream to the far end's address, as its packets come */
+static void rx_gen_to_far_end(int ch)
+{
+	const ZEM_Config_Common_Struct_t *c = &ZEM_Config.Common;
+
+	rx_gen_address(ch, zem_local_ip(), c->VLAN_Enable && c->TDM_VLAN_ID ? c->TDM_VLAN_ID : 0);
+}
+
 /*
  * A station's own address: neither a group address nor zero. A far end just
  * loaded sends its first frames before it knows its own MAC (all ones); taken
@@ -337,7 +345,6 @@ static void rx_first_fill(int ch)
 
 static void rx_first_packet(int ch, const u8 *mac, u16 seq)
 {
-	const ZEM_Config_Common_Struct_t *c = &ZEM_Config.Common;
 	Drv_Packet_Statistics_t *ps = &Drv_Packet_Statistics[ch];
 	Channel_t *log = &LOG_Data.Channel[ch];
 	unsigned long flags;
@@ -369,7 +376,7 @@ static void rx_first_packet(int ch, const u8 *mac, u16 seq)
 		memcpy(Channel_Remote_MAC[ch], mac + ETH_ALEN, ETH_ALEN);
 	/* a stream to nobody's address waits for the far end's */
 	if (rx_mac_station(Channel_Remote_MAC[ch]))
-		rx_gen_address(ch, zem_local_ip(), c->VLAN_Enable && c->TDM_VLAN_ID ? c->TDM_VLAN_ID : 0);
+		rx_gen_to_far_end(ch);
 	rx_gen_state_read_back();
 }
 
@@ -598,10 +605,8 @@ static int rx_data(int ch, Packet_Queue_t *q, const u8 *mac, const u8 *ip, const
 
 	/* the far end's address, once its frames carry it, or after it changed */
 	if (rx_mac_station(mac + ETH_ALEN) && memcmp(Channel_Remote_MAC[ch], mac + ETH_ALEN, ETH_ALEN)) {
-		const ZEM_Config_Common_Struct_t *c = &ZEM_Config.Common;
-
 		memcpy(Channel_Remote_MAC[ch], mac + ETH_ALEN, ETH_ALEN);
-		rx_gen_address(ch, zem_local_ip(), c->VLAN_Enable && c->TDM_VLAN_ID ? c->TDM_VLAN_ID : 0);
+		rx_gen_to_far_end(ch);
 	}
 	if ((mac[0] & mac[1] & mac[2] & mac[3] & mac[4] & mac[5]) == 0xFF ||
 	    (mac[0] | mac[1] | mac[2] | mac[3] | mac[4] | mac[5]) == 0) {
