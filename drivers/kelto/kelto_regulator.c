@@ -157,7 +157,13 @@ static void reg_master_adjust(int ch, int g)
  * FPGA) at that of the first full period after the ring started, so that
  * the line follows the far end's clock in phase, not only in rate: what the
  * ring gained while the rates differed goes back out, and the local
- * equipment's slip buffer returns to where it started.
+ * equipment's slip buffer returns to where it started. A far end far off the
+ * start rate (up to 69 ppm) moves the phase by some 60 octets before the loop
+ * has its rate, and giving all of that back kept the line more than 2 ppm off
+ * its far end for the first 80 s: when the acquisition ends on periods whose
+ * fills lie on a line, the hold keeps the phase the line has and stops the
+ * slope at once. Fills that stray from a line (a coarse receive timer, a
+ * deep queue) leave the slope unknown, and the loop gives back as before.
  *
  * A PI loop in velocity form on SI_Corr, with the fill error e in bits:
  *   SI_Corr -= KP * (e - e_prev) + KI * e
@@ -176,6 +182,7 @@ static void reg_master_adjust(int ch, int g)
  */
 #define HOLD_KI_DEN		1280
 #define HOLD_ACQUIRE		10	/* periods */
+#define HOLD_LINE_BITS		24	/* periods on a line stray less */
 #define HOLD_LOCKED		(8 * 32)	/* bits */
 #define HOLD_UNLOCK		(8 * 64)
 #define HOLD_ERR_MAX		300000	/* bits: keeps the products within an int */
@@ -204,6 +211,7 @@ struct reg_hold {
 	int periods;	/* periods held so far */
 	int ref;	/* mean fill of the reference period, bits */
 	int err;	/* last period's error, bits */
+	int err2, err3;	/* the ones before */
 	int rem;	/* integral term's remainder, in 1/HOLD_KI_DEN units */
 	int dry;	/* passes of the period the line ran dry */
 	int corr_good;	/* the correction of the last periods with data */
@@ -464,6 +472,38 @@ static int reg_arrivals_shift(int ch)
 }
 
 /*
+ * The line through the last four periods' errors (e3 the oldest): 1 when
+ * none lies further than HOLD_LINE_BITS from it, with its slope (bits a
+ * period) and its value at the last period in *slope and *now.
+ */
+static int reg_line(int e, int e1, int e2, int e3, int *slope, int *now)
+{
+	int s10 = 3 * e + e1 - e2 - 3 * e3;	/* 10 times the slope */
+	int m5 = 5 * (e + e1 + e2 + e3);	/* 20 times the mean */
+	int lim = 20 * HOLD_LINE_BITS;
+
+	*slope = s10 / 10;
+	*now = (m5 + 3 * s10) / 20;
+	return reg_abs(20 * e - m5 - 3 * s10) <= lim && reg_abs(20 * e1 - m5 - s10) <= lim &&
+	       reg_abs(20 * e2 - m5 + s10) <= lim && reg_abs(20 * e3 - m5 + 3 * s10) <= lim;
+}
+
+/*
+ * Interval units that stop a fill moving by slope bits a period. One unit
+ * moves the rate by 5.3e-9 at 56400 and by the square of 56400 over the
+ * interval elsewhere (the staffing share goes as the interval's inverse):
+ * 0.0163 bits a period at 56400.
+ */
+static int reg_rebase_units(int slope, int corr)
+{
+	int in = reg_bound(corr + DF + REG_SI_BASE, REG_SI_MAX) / 100;
+
+	if (in < (int)REG_SI_MIN / 100)
+		in = REG_SI_MIN / 100;
+	return reg_bound(slope, 1000) * in * in / 5185;
+}
+
+/*
  * The loop's gains this period. Past the acquisition the loop narrows only
  * over periods whose error lies within HOLD_LOCKED: a line still settling
  * keeps the wider loop. The narrower stages are for the floor of the
@@ -504,7 +544,7 @@ static void reg_hold_pass(int ch)
 	E1_Service_Data_t *sd = &E1_To_Altera[ch].Service_Data;
 	int bits = E1_Buf_Bits_SW_HW[ch] + 8 * Rx_Held_Octets(ch);
 	const struct reg_gear *gear;
-	int mean, e, num, step, corr, kp, ki, got;
+	int mean, e, num, step, corr, kp, ki, got, acquiring, slope, now;
 
 	if (E1_To_Altera[ch].Init == 0) {
 		memset(h, 0, sizeof(*h));
@@ -541,14 +581,26 @@ static void reg_hold_pass(int ch)
 	}
 
 	e = reg_bound(mean - h->ref, HOLD_ERR_MAX);
+	acquiring = h->periods < HOLD_ACQUIRE;
 	gear = reg_gear(ch, Hold_Gears, ARRAY_SIZE(Hold_Gears), &h->periods, e, got);
 	kp = gear->kp;
 	ki = gear->ki;
-	num = ki * e + h->rem;
-	step = num / HOLD_KI_DEN;
-	h->rem = num - step * HOLD_KI_DEN;
-	step += kp * (e - h->err);
-	h->err = e;
+	if (acquiring && h->periods >= HOLD_ACQUIRE && reg_line(e, h->err, h->err2, h->err3, &slope, &now)) {
+		/* the acquisition ends: keep the phase the line has, at the
+		 * rate the last periods' slope gives */
+		step = reg_rebase_units(slope, sd->SI_Corr);
+		h->ref += now;
+		h->err = e - now;
+		h->rem = 0;
+	} else {
+		num = ki * e + h->rem;
+		step = num / HOLD_KI_DEN;
+		h->rem = num - step * HOLD_KI_DEN;
+		step += kp * (e - h->err);
+		h->err3 = h->err2;
+		h->err2 = h->err;
+		h->err = e;
+	}
 
 	/* a fuller ring needs shorter intervals: more octets per frame */
 	corr = sd->SI_Corr - step;
