@@ -335,8 +335,17 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 	 * nominal rate. From the new stream's first packet on the ring starts
 	 * as ever, and a ring restarting while data come holds nothing over.
 	 */
+	/*
+	 * A master's ring that has nothing left to play, not even filler,
+	 * its FPGA queue run out and no data since the last look, is silent:
+	 * it waits to start again from now on, not from the end of its
+	 * measuring period, seconds of the FPGA's nominal rate later.
+	 */
+	if (tx->Init != 0 && tx->Service_Data.Master && E1_Holdover[ch] && late < 29 && queued == 0 &&
+	    tx->Buf_Data_Len < 29 && !E1_Link_Data[ch] && !tx->Remote_Service_Data.LOS)
+		E1_Dry_Restart(ch);
 	hold = tx->Init == 0 && E1_Holdover[ch] && tx->Service_Data.Master &&
-	       !Drv_Packet_Statistics[ch].Valid;
+	       (!Drv_Packet_Statistics[ch].Valid || !E1_Link_Data[ch]);
 	if (hold)
 		free = room;
 	if (free > 0) {

@@ -529,6 +529,9 @@ void E1_Channel_Link_Drop(int ch);
 /* The correction the channel held becomes its restart value, for a stream
  * that restarts (a far end back after a quiet). Call under kelto_lock. */
 void E1_Corr_Keep(int ch);
+/* A ring that ran dry plays again from its half fill, with the correction
+ * held. Call under kelto_lock. */
+void E1_Dry_Restart(int ch);
 /* The newest packet has arrived: the phase hold samples the fill. Call under kelto_lock. */
 void E1_Hold_Arrival(int ch);
 /* The payload-41 log ring: filler in, octets out; wraps inside E1_Buf. */

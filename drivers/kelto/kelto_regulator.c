@@ -639,6 +639,13 @@ void E1_Corr_Keep(int ch)
 		SI_Corr_Saved[ch] = tx->Service_Data.Master ? reg_hold_corr(ch) : tx->Service_Data.SI_Corr;
 }
 
+void E1_Dry_Restart(int ch)
+{
+	E1_Corr_Keep(ch);
+	E1_To_Altera[ch].Init = 0;
+	Reg_Dry_Run[ch] = 0;
+}
+
 /*
  * Phase hold of payload type 41 (master channels): the same PI loop on the
  * fine step, which sets the share of 28-octet frames, in place of the
@@ -664,6 +671,7 @@ static const struct reg_gear Hold41_Gears[] = {
 	{ 60, 300, 2 },		/* 0.29, 0.002 */
 };
 #define HOLD41_CORR_LIMIT	2500
+#define HOLD41_UNITS_PER_BIT	14	/* 1 / 0.072 */
 
 struct reg_hold_41 {
 	u32 sum;	/* total fill in bits over the period so far */
@@ -671,7 +679,7 @@ struct reg_hold_41 {
 	int phase;	/* 0: first, partial period; 1: reference period; 2: holding */
 	int periods;	/* periods held so far */
 	int ref;
-	int err;
+	int err, err2, err3;
 	int rem;	/* in 1/HOLD41_DEN units */
 	int corr;	/* the step's correction: the loop's output and state */
 	int good;	/* the last one held once acquired: what a restart goes back to */
@@ -712,7 +720,7 @@ static int reg_hold_41_period(int ch)
 {
 	struct reg_hold_41 *h = &Reg_Hold_41[ch];
 	const struct reg_gear *gear;
-	int mean, e, num, step, kp, ki, got;
+	int mean, e, num, step, kp, ki, got, acquiring, slope, now;
 
 	if (!h->passes)
 		return h->corr;
@@ -740,14 +748,25 @@ static int reg_hold_41_period(int ch)
 	}
 
 	e = reg_bound(mean - h->ref, HOLD_ERR_MAX);
+	acquiring = h->periods < HOLD_ACQUIRE;
 	gear = reg_gear(ch, Hold41_Gears, ARRAY_SIZE(Hold41_Gears), &h->periods, e, got);
 	kp = gear->kp;
 	ki = gear->ki;
-	/* a fuller ring needs a larger step: more 29-octet frames */
-	num = kp * (e - h->err) + ki * e + h->rem;
-	step = num / HOLD41_DEN;
-	h->rem = num - step * HOLD41_DEN;
-	h->err = e;
+	if (acquiring && h->periods >= HOLD_ACQUIRE && reg_line(e, h->err, h->err2, h->err3, &slope, &now)) {
+		/* as the other hold: the phase kept, the slope stopped */
+		step = reg_bound(slope, 1000) * HOLD41_UNITS_PER_BIT;
+		h->ref += now;
+		h->err = e - now;
+		h->rem = 0;
+	} else {
+		/* a fuller ring needs a larger step: more 29-octet frames */
+		num = kp * (e - h->err) + ki * e + h->rem;
+		step = num / HOLD41_DEN;
+		h->rem = num - step * HOLD41_DEN;
+		h->err3 = h->err2;
+		h->err2 = h->err;
+		h->err = e;
+	}
 	h->corr = reg_bound(h->corr + step, HOLD41_CORR_LIMIT);
 	if (h->periods >= HOLD_ACQUIRE)
 		h->good = h->corr;
@@ -1048,11 +1067,8 @@ void E1_Regulator_Run(int ch)
 		 */
 		Reg_Dry_Run[ch] = r->Dry ? Reg_Dry_Run[ch] + r->Dry : 0;
 		if (Reg_Dry_Run[ch] > REG_DRY_PASSES && tx->Init != 0 &&
-		    !tx->Remote_Service_Data.LOS) {
-			E1_Corr_Keep(ch);
-			tx->Init = 0;
-			Reg_Dry_Run[ch] = 0;
-		}
+		    !tx->Remote_Service_Data.LOS)
+			E1_Dry_Restart(ch);
 		r->Dry = 0;
 		tx->Service_Data_Buf_Data_Len_Max = tx->Buf_Data_Len_Max;
 		tx->Buf_Data_Len_Max = 0;

@@ -3,6 +3,7 @@
 // wire of 2 ms each way, in virtual time (recovery_pair.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -128,12 +129,11 @@ namespace {
 // Holdover: both directions cut again and again, from 3 s to a minute, the
 // daemons reading the statistics every 3 s (their link-loss rule) and
 // refreshing ARP. While nothing comes each line keeps the rate it recovered,
-// so the local equipment's slip buffer stays where the far end's clock left
-// it: no slip in the first cut, a minute long; and the ring restarts after
-// each return with the held correction: at most one slip after each of the
-// ten returns. (Each cut moves the slip buffer by what the held rate is off;
-// the later cuts start where the earlier ones left it, so only the first is
-// judged for slips within.)
+// from the moment its ring has nothing left to play, so the local
+// equipment's slip buffer stays where the far end's clock left it: within 16
+// octets of its level over the 5 s before, every second of every cut, and no
+// slip in any; and the ring restarts after each return with the held
+// correction: at most one slip after each of the ten returns.
 TEST(E1_Recovery_Holdover, TheLineKeepsTheFarEndsRateThroughEachCut)
 {
 	Recovery_Pair p(kOutageChannels, 2000000);
@@ -149,12 +149,11 @@ TEST(E1_Recovery_Holdover, TheLineKeepsTheFarEndsRateThroughEachCut)
 				v.push_back(e1_sink_slips(&x->e1.ch[ch].sink));
 		return v;
 	};
-	bool first = true;
 	for (const int cut : { 60, 20, 45, 5, 10, 30, 3, 15, 8, 60 }) {
+		const int from = static_cast<int>(p.per_second[0].size());
 		const std::vector<uint64_t> at_cut = slips();
 		p.ab.data_cut = p.ba.data_cut = true;
 		p.run_s(cut);
-		const std::vector<double> in_cut = p.level;
 		p.ab.data_cut = p.ba.data_cut = false;
 		const std::vector<uint64_t> at_return = slips();
 		p.run_s(20);
@@ -163,18 +162,22 @@ TEST(E1_Recovery_Holdover, TheLineKeepsTheFarEndsRateThroughEachCut)
 		for (Rx_Board *x : { p.a.get(), p.b.get() })
 			for (int ch = 0; ch < n; ch++, i++) {
 				SCOPED_TRACE(Channel_Name(*x, kOutageChannels[ch]) + ", cut " + std::to_string(cut) + " s");
-				if (first) {
-					EXPECT_EQ(at_return[i] - at_cut[i], 0u) << "slips in the cut";
-				}
+				const std::vector<Recovery_Pair::Second> &v = p.per_second[i];
+				double base = 0, move = 0;
+				for (int s = from - 5; s < from; s++)
+					base += v[static_cast<size_t>(s)].level / 5;
+				for (int s = from; s < from + cut; s++)
+					move = std::max(move, std::fabs(v[static_cast<size_t>(s)].level - base));
+				EXPECT_EQ(at_return[i] - at_cut[i], 0u) << "slips in the cut";
+				EXPECT_LT(move, 16.0) << "the slip buffer moved in the cut from " << base;
 				EXPECT_LE(after[i] - at_return[i], 1u) << "slips after the return";
 				EXPECT_EQ(x->e1.ch[ch].sink.checker.sync, 1);
 				std::printf("[ figures  ] %s, both ways cut %d s: %llu slips in the cut, %llu in the 20 s after; "
-					    "slip buffer %.1f in the cut, %.1f after\n",
+					    "slip buffer %.1f before, moved at most %.1f in the cut, %.1f after\n",
 					    Channel_Name(*x, kOutageChannels[ch]).c_str(), cut,
 					    static_cast<unsigned long long>(at_return[i] - at_cut[i]),
-					    static_cast<unsigned long long>(after[i] - at_return[i]), in_cut[i], p.level[i]);
+					    static_cast<unsigned long long>(after[i] - at_return[i]), base, move, p.level[i]);
 			}
-		first = false;
 	}
 	EXPECT_TRUE(p.statistics_ok) << "a statistics read failed";
 }

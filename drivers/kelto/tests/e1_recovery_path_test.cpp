@@ -224,14 +224,12 @@ TEST(E1_Recovery_Big_Step, AStepTheRingCannotHoldCostsItsDataOnce)
 // own time: every 60 s window from the first minute on has the line within
 // 2 ppm of the far end's rate, for a quarter of an hour too (no hunting); no
 // slip after the first minute, and the slip buffer within its healthy 64-192.
-// Every 60 s window ending from lock_s on (payload 41: lock_41_s) is within
-// 2 ppm too.
+// Every 60 s window ending from lock_s on is within 2 ppm too.
 struct Offset_Row {
 	int ppm;
 	int seconds;
 	uint64_t grid_ns;	// packets reach the ring on this receive timer; 0: at their own time
 	int lock_s;
-	int lock_41_s;
 	uint64_t queue_ns = 0;	// from the start each frame waits 0..queue_ns behind the one before
 };
 
@@ -271,8 +269,7 @@ TEST_P(E1_Recovery_Offset, TheLineIsWithinTwoPpmOfItsFarEndFromTheFirstMinuteOn)
 		}
 		const auto [lo, hi] = Level_Range(v, 60, row.seconds);
 		EXPECT_LE(worst, 2.0) << "a 60 s window from the first minute on this far off the far end's rate";
-		const int lock_s = chans[i % chans.size()].payload == E1_RTP_PT_SI ? row.lock_41_s : row.lock_s;
-		EXPECT_LE(last_off, lock_s) << "the last 60 s window more than 2 ppm off ended then";
+		EXPECT_LE(last_off, row.lock_s) << "the last 60 s window more than 2 ppm off ended then";
 		EXPECT_EQ(At(v, row.seconds).slips - At(v, 60).slips, 0u) << "slips after the first minute";
 		EXPECT_GE(lo, 64.0) << "the slip buffer left its healthy range";
 		EXPECT_LE(hi, 192.0) << "the slip buffer left its healthy range";
@@ -285,10 +282,9 @@ TEST_P(E1_Recovery_Offset, TheLineIsWithinTwoPpmOfItsFarEndFromTheFirstMinuteOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(FarEnds, E1_Recovery_Offset,
-			 ::testing::Values(Offset_Row{ 1, 900, 0, 60, 60 }, Offset_Row{ 2, 900, 0, 60, 60 },
-					   Offset_Row{ 5, 900, 0, 60, 60 }, Offset_Row{ 10, 900, 0, 60, 60 },
-					   // payload 41's hold still gives back what the line lost while it acquired
-					   Offset_Row{ 50, 240, 0, 60, 90 }, Offset_Row{ 50, 240, 0, 60, 90, 500000 }),
+			 ::testing::Values(Offset_Row{ 1, 900, 0, 60 }, Offset_Row{ 2, 900, 0, 60 },
+					   Offset_Row{ 5, 900, 0, 60 }, Offset_Row{ 10, 900, 0, 60 },
+					   Offset_Row{ 50, 240, 0, 60 }, Offset_Row{ 50, 240, 0, 60, 500000 }),
 			 [](const auto &info) {
 				 return "Ppm" + std::to_string(info.param.ppm) +
 					(info.param.grid_ns ? "Timer" : "OwnTime") + (info.param.queue_ns ? "Queue" : "");
