@@ -327,15 +327,6 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 	if (late > 0)
 		free = min(room, E1_LATE_QUEUE_MIN - queued);
 	/*
-	 * Holdover: while the stream is lost and the ring waits to start
-	 * again, the line plays idle frames at the rate it recovered, not the
-	 * FPGA's nominal one, so that the local equipment's slip buffer stays
-	 * where the far end's clock left it. The FPGA's queue is kept full, as
-	 * a first packet fills it: any of its own frames would go at the
-	 * nominal rate. From the new stream's first packet on the ring starts
-	 * as ever, and a ring restarting while data come holds nothing over.
-	 */
-	/*
 	 * A master's ring that has nothing left to play, not even filler,
 	 * its FPGA queue run out and no data since the last look, is silent:
 	 * it waits to start again from now on, not from the end of its
@@ -344,6 +335,15 @@ void kelto_isr_altera3_Fint_WR_Channel_DMA_NONBLOCK(int ch)
 	if (tx->Init != 0 && tx->Service_Data.Master && E1_Holdover[ch] && late < 29 && queued == 0 &&
 	    tx->Buf_Data_Len < 29 && !E1_Link_Data[ch] && !tx->Remote_Service_Data.LOS)
 		E1_Dry_Restart(ch);
+	/*
+	 * Holdover: while the stream is lost (or silent since the last look)
+	 * and the ring waits to start again, the line plays idle frames at
+	 * the rate it recovered, not the FPGA's nominal one, so that the local
+	 * equipment's slip buffer stays where the far end's clock left it. The FPGA's queue is kept full, as
+	 * a first packet fills it: any of its own frames would go at the
+	 * nominal rate. From the new stream's first packet on the ring starts
+	 * as ever, and a ring restarting while data come holds nothing over.
+	 */
 	hold = tx->Init == 0 && E1_Holdover[ch] && tx->Service_Data.Master &&
 	       (!Drv_Packet_Statistics[ch].Valid || !E1_Link_Data[ch]);
 	if (hold)
