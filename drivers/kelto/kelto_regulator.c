@@ -489,6 +489,23 @@ static int reg_line(int e, int e1, int e2, int e3, int *slope, int *now)
 }
 
 /*
+ * At the acquisition's end, on periods that lie on a line: the reference
+ * moves to where the fill is, so that the hold keeps the line's phase. 1 with
+ * the slope (bits a period) left to stop in *slope; 0 where they do not.
+ */
+static int reg_keep_phase(int e, int *ref, int *err, int err2, int err3, int *rem, int *slope)
+{
+	int now;
+
+	if (!reg_line(e, *err, err2, err3, slope, &now))
+		return 0;
+	*ref += now;
+	*err = e - now;
+	*rem = 0;
+	return 1;
+}
+
+/*
  * Interval units that stop a fill moving by slope bits a period. One unit
  * moves the rate by 5.3e-9 at 56400 and by the square of 56400 over the
  * interval elsewhere (the staffing share goes as the interval's inverse):
@@ -544,7 +561,7 @@ static void reg_hold_pass(int ch)
 	E1_Service_Data_t *sd = &E1_To_Altera[ch].Service_Data;
 	int bits = E1_Buf_Bits_SW_HW[ch] + 8 * Rx_Held_Octets(ch);
 	const struct reg_gear *gear;
-	int mean, e, num, step, corr, kp, ki, got, acquiring, slope, now;
+	int mean, e, num, step, corr, kp, ki, got, acquiring, slope;
 
 	if (E1_To_Altera[ch].Init == 0) {
 		memset(h, 0, sizeof(*h));
@@ -585,13 +602,9 @@ static void reg_hold_pass(int ch)
 	gear = reg_gear(ch, Hold_Gears, ARRAY_SIZE(Hold_Gears), &h->periods, e, got);
 	kp = gear->kp;
 	ki = gear->ki;
-	if (acquiring && h->periods >= HOLD_ACQUIRE && reg_line(e, h->err, h->err2, h->err3, &slope, &now)) {
-		/* the acquisition ends: keep the phase the line has, at the
-		 * rate the last periods' slope gives */
+	if (acquiring && h->periods >= HOLD_ACQUIRE &&
+	    reg_keep_phase(e, &h->ref, &h->err, h->err2, h->err3, &h->rem, &slope)) {
 		step = reg_rebase_units(slope, sd->SI_Corr);
-		h->ref += now;
-		h->err = e - now;
-		h->rem = 0;
 	} else {
 		num = ki * e + h->rem;
 		step = num / HOLD_KI_DEN;
@@ -720,7 +733,7 @@ static int reg_hold_41_period(int ch)
 {
 	struct reg_hold_41 *h = &Reg_Hold_41[ch];
 	const struct reg_gear *gear;
-	int mean, e, num, step, kp, ki, got, acquiring, slope, now;
+	int mean, e, num, step, kp, ki, got, acquiring, slope;
 
 	if (!h->passes)
 		return h->corr;
@@ -752,12 +765,9 @@ static int reg_hold_41_period(int ch)
 	gear = reg_gear(ch, Hold41_Gears, ARRAY_SIZE(Hold41_Gears), &h->periods, e, got);
 	kp = gear->kp;
 	ki = gear->ki;
-	if (acquiring && h->periods >= HOLD_ACQUIRE && reg_line(e, h->err, h->err2, h->err3, &slope, &now)) {
-		/* as the other hold: the phase kept, the slope stopped */
+	if (acquiring && h->periods >= HOLD_ACQUIRE &&
+	    reg_keep_phase(e, &h->ref, &h->err, h->err2, h->err3, &h->rem, &slope)) {
 		step = reg_bound(slope, 1000) * HOLD41_UNITS_PER_BIT;
-		h->ref += now;
-		h->err = e - now;
-		h->rem = 0;
 	} else {
 		/* a fuller ring needs a larger step: more 29-octet frames */
 		num = kp * (e - h->err) + ki * e + h->rem;
