@@ -246,7 +246,11 @@ static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
  * are the hold's again. A coarse delivery timer moves the floor in one-tick
  * jumps that always come the same way, and only those tell the far end's
  * rate: a second step the same way soon after the first is taken for that,
- * and the check rests while the ring runs.
+ * and the check rests while the ring runs. The timer is the receiver's own and
+ * shows while the loop still acquires; once locked, two such steps are a
+ * queue's floor wandering, and taken for ticks they left the hold following
+ * that wander on its wide loop, and the queue's end moved the line by the
+ * whole of its onset.
  *
  * Until the hold has acquired, it goes by the periods' mean fill: how far the
  * fullest arrival lies above the rest depends on how packets and the FPGA's
@@ -358,7 +362,7 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 	d = a->pend_sum / a->pend_n;
 	a->pend_n = 0;
 	a->pend_tries = 0;
-	if (a->last_step && (d > 0) == (a->last_step > 0) && a->since_step < STEP_REPEAT &&
+	if (!a->locked && a->last_step && (d > 0) == (a->last_step > 0) && a->since_step < STEP_REPEAT &&
 	    4 * reg_abs(d - a->last_step) < reg_abs(a->last_step) && 3 * a->noise / 4 < reg_abs(d)) {
 		/*
 		 * A second step the same way and of the same size soon after

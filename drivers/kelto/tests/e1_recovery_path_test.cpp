@@ -150,6 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
 		// the widest: a queue whose floor seldom comes through leaves a little more
 		Path_Row{ "Queue3ms", kRings4000And16000, 3000000, 4, 0, {}, 60, 30, 40 },
 		Path_Row{ "Queue3msOtherSeed", kRings4000And16000, 3000000, 5, 0, {}, 60, 30, 40 },
+		// seeds whose floor, once locked, wanders in two like steps the same way
+		Path_Row{ "Queue3msWanderingFloor", kRings4000And16000, 3000000, 16, 0, {}, 60, 30, 40 },
+		Path_Row{ "Queue25msWanderingFloor", kRings4000And16000, 2500000, 11, 0, {}, 60, 30, 32 },
 		Path_Row{ "Queue2msLoss2", kRings4000And16000, 2000000, 6, 0.02, {}, 60, 30, 32 },
 		// a lasting step, back after 30 s; the smallest ring holds 1 ms
 		Path_Row{ "Step1ms",
