@@ -246,11 +246,12 @@ static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
  * are the hold's again. A coarse delivery timer moves the floor in one-tick
  * jumps that always come the same way, and only those tell the far end's
  * rate: a second step the same way soon after the first is taken for that,
- * and the check rests while the ring runs. The timer is the receiver's own and
- * shows while the loop still acquires; once locked, two such steps are a
- * queue's floor wandering, and taken for ticks they left the hold following
- * that wander on its wide loop, and the queue's end moved the line by the
- * whole of its onset.
+ * and the check rests while the ring runs. Once locked, two such steps are as
+ * often a queue's floor wandering: taken for ticks, they left the hold
+ * following that wander on its wide loop, and the queue's end moved the line
+ * by the whole of its onset. A locked line waits for a third, which a queue
+ * seldom gives and a far end whose rate stepped always does: its floor
+ * creeps on, step after step.
  *
  * Until the hold has acquired, it goes by the periods' mean fill: how far the
  * fullest arrival lies above the rest depends on how packets and the FPGA's
@@ -291,6 +292,7 @@ struct reg_arrivals {
 	int last_step;	/* the last step taken, bits; 0: none */
 	int since_step;	/* periods since */
 	int timer;	/* the floor moves in a coarse receive timer's ticks */
+	int like_steps;	/* locked: steps in a row like the one before */
 	int noise;	/* the floor's mean distance from the level, 1/16 bits */
 	int trend;	/* the floor's move per period, bits */
 	int locked;	/* the loop has locked and narrows */
@@ -313,7 +315,7 @@ static void reg_shift_add(struct reg_arrivals *a, int d, int *floor)
 /* 1: the floor (after any step taken out) is the hold's; 0: held out. */
 static int reg_step_check(struct reg_arrivals *a, int *floor)
 {
-	int d, lim;
+	int d, lim, like;
 
 	d = *floor - a->level;
 	if (a->since_step < STEP_REPEAT)
@@ -362,8 +364,9 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 	d = a->pend_sum / a->pend_n;
 	a->pend_n = 0;
 	a->pend_tries = 0;
-	if (!a->locked && a->last_step && (d > 0) == (a->last_step > 0) && a->since_step < STEP_REPEAT &&
-	    4 * reg_abs(d - a->last_step) < reg_abs(a->last_step) && 3 * a->noise / 4 < reg_abs(d)) {
+	like = a->last_step && (d > 0) == (a->last_step > 0) && a->since_step < STEP_REPEAT &&
+	       4 * reg_abs(d - a->last_step) < reg_abs(a->last_step);
+	if (like && 3 * a->noise / 4 < reg_abs(d) && (!a->locked || a->like_steps++)) {
 		/*
 		 * A second step the same way and of the same size soon after
 		 * the first, on a floor that lies still between them: a
@@ -376,6 +379,8 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 		a->timer = 1;
 		return 0;
 	}
+	if (!like)
+		a->like_steps = 0;
 	reg_shift_add(a, d, floor);
 	a->last_step = d;
 	a->since_step = 0;

@@ -1,7 +1,8 @@
 // A far end whose clock steps once the line has locked to it (150 s in, far
 // ends at +/-50 ppm): b's equipment moves by a few ppm and a's line follows it
-// without a slip. The locked loop is narrow; an error grown past what the
-// path's delay variation leaves widens it again.
+// without a slip; a step of 20 ppm outruns the slip buffer before the loop has
+// the new rate, and the slips stop once it has. The locked loop is narrow; an
+// error grown past what the path's delay variation leaves widens it again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +37,10 @@ TEST_P(E1_Recovery_Rate_Step, TheLockedLineFollowsAFarEndWhoseRateStepsWithoutAS
 			     std::to_string(chans[i].payload));
 		const auto &v = p.per_second[i];
 		const auto [lo, hi] = Level_Range(v, 150, v.size());
-		EXPECT_EQ(v.back().slips - v[149].slips, 0u) << "slips after the step";
+		if (std::abs(GetParam()) <= 10)
+			EXPECT_EQ(v.back().slips - v[149].slips, 0u) << "slips after the step";
+		else
+			EXPECT_EQ(v.back().slips - v[269].slips, 0u) << "slips from 120 s after the step";
 		std::printf("[ figures  ] far end steps %+d ppm, sink of a, ring %d, payload %d: %llu slips in the "
 			    "240 s after; slip buffer %.1f..%.1f (%.1f at the step, %.1f at the end)\n",
 			    GetParam(), chans[i].size, chans[i].payload,
@@ -45,7 +49,7 @@ TEST_P(E1_Recovery_Rate_Step, TheLockedLineFollowsAFarEndWhoseRateStepsWithoutAS
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, E1_Recovery_Rate_Step, ::testing::Values(2, 10, -10),
+INSTANTIATE_TEST_SUITE_P(Steps, E1_Recovery_Rate_Step, ::testing::Values(2, 10, -10, 20, -20),
 			 [](const auto &info) {
 				 return std::string(info.param < 0 ? "Minus" : "Plus") +
 					std::to_string(std::abs(info.param)) + "Ppm";
