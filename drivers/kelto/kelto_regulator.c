@@ -179,6 +179,9 @@ static void reg_master_adjust(int ch, int g)
  * natural frequencies of 0.032 and 0.016 per period (0.01 rad/s, damping 1):
  * what is left of a scattering path's delay floor, which the step check
  * cannot tell from the far end's phase, then moves the line only slowly.
+ * A floor that wanders more than a clean path's (a deep queue's, which
+ * drifts by tens of octets over tens of seconds) halves that once more; a
+ * clean path keeps the faster loop, which a far end whose rate steps needs.
  */
 #define HOLD_KI_DEN		1280
 #define HOLD_ACQUIRE		10	/* periods */
@@ -199,6 +202,9 @@ static const struct reg_gear Hold_Gears[] = {
 	{ 20, 4, 80 },		/* 0.064, 0.001 */
 	{ 40, 2, 20 },		/* 0.032, 0.00025 */
 };
+/* locked, on a wandering floor: 0.016, 0.0000625 */
+static const struct reg_gear Hold_Gear_Wander = { 0, 1, 5 };
+#define HOLD_WANDER_BITS	12	/* the floor's mean distance from its level */
 
 #define HOLD_CORR_MEAN		8	/* periods */
 #define HOLD_CORR_MIN		((int)REG_SI_MIN - REG_SI_BASE)	/* plus DF */
@@ -537,7 +543,8 @@ static int reg_rebase_units(int slope, int corr)
  * otherwise) tracks as before, and so do a timer's ticks, which are the far
  * end's rate.
  */
-static const struct reg_gear *reg_gear(int ch, const struct reg_gear *g, int n, int *periods, int e, int got)
+static const struct reg_gear *reg_gear(int ch, const struct reg_gear *g, int n, const struct reg_gear *wander,
+					int *periods, int e, int got)
 {
 	int i = n - 1;
 
@@ -560,6 +567,8 @@ static const struct reg_gear *reg_gear(int ch, const struct reg_gear *g, int n, 
 		Reg_Arrivals[ch].locked = 1;
 	if ((Reg_Arrivals[ch].timer || got <= 0) && i > 1)
 		i = 1;
+	if (i == n - 1 && Reg_Arrivals[ch].noise / 16 > HOLD_WANDER_BITS)
+		return wander;
 	return &g[i];
 }
 
@@ -608,7 +617,7 @@ static void reg_hold_pass(int ch)
 
 	e = reg_bound(mean - h->ref, HOLD_ERR_MAX);
 	acquiring = h->periods < HOLD_ACQUIRE;
-	gear = reg_gear(ch, Hold_Gears, ARRAY_SIZE(Hold_Gears), &h->periods, e, got);
+	gear = reg_gear(ch, Hold_Gears, ARRAY_SIZE(Hold_Gears), &Hold_Gear_Wander, &h->periods, e, got);
 	kp = gear->kp;
 	ki = gear->ki;
 	if (acquiring && h->periods >= HOLD_ACQUIRE &&
@@ -680,7 +689,7 @@ void E1_Dry_Restart(int ch)
  * enough that packets arriving on a coarse timer, whose delay steps by the
  * timer's tick as the far end's clock slides past it, move the line little;
  * once locked it narrows as the other hold does, to 0.021 and 0.012 per
- * period (damping about 1). The step range of +/-2500 (+/-88 ppm) covers every far end that E1 allows
+ * period (damping about 1), and on a wandering floor to 0.0085. The step range of +/-2500 (+/-88 ppm) covers every far end that E1 allows
  * with room for those steps.
  */
 #define HOLD41_DEN		1024
@@ -692,6 +701,8 @@ static const struct reg_gear Hold41_Gears[] = {
 	{ 30, 597, 6 },		/* 0.58, 0.0059 */
 	{ 60, 300, 2 },		/* 0.29, 0.002 */
 };
+/* locked, on a wandering floor: 0.15, 0.001 (0.0085 per period, damping 0.6) */
+static const struct reg_gear Hold41_Gear_Wander = { 0, 150, 1 };
 #define HOLD41_CORR_LIMIT	2500
 #define HOLD41_UNITS_PER_BIT	14	/* 1 / 0.072 */
 
@@ -771,7 +782,7 @@ static int reg_hold_41_period(int ch)
 
 	e = reg_bound(mean - h->ref, HOLD_ERR_MAX);
 	acquiring = h->periods < HOLD_ACQUIRE;
-	gear = reg_gear(ch, Hold41_Gears, ARRAY_SIZE(Hold41_Gears), &h->periods, e, got);
+	gear = reg_gear(ch, Hold41_Gears, ARRAY_SIZE(Hold41_Gears), &Hold41_Gear_Wander, &h->periods, e, got);
 	kp = gear->kp;
 	ki = gear->ki;
 	if (acquiring && h->periods >= HOLD_ACQUIRE &&

@@ -147,13 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
 		Path_Row{ "Queue05ms", kRings4000And16000, 500000, 1, 0, {}, 60, 30, 32 },
 		Path_Row{ "Queue1ms", kRings4000And16000, 1000000, 2, 0, {}, 60, 30, 32 },
 		Path_Row{ "Queue2ms", kRings4000And16000, 2000000, 3, 0, {}, 60, 30, 32 },
-		// the widest: a queue whose floor seldom comes through leaves a little more
-		Path_Row{ "Queue3ms", kRings4000And16000, 3000000, 4, 0, {}, 60, 30, 40 },
-		Path_Row{ "Queue3msOtherSeed", kRings4000And16000, 3000000, 5, 0, {}, 60, 30, 40 },
+		Path_Row{ "Queue3ms", kRings4000And16000, 3000000, 4, 0, {}, 60, 30, 32 },
+		Path_Row{ "Queue3msOtherSeed", kRings4000And16000, 3000000, 5, 0, {}, 60, 30, 32 },
 		// seeds whose floor, once locked, wanders in two like steps the same way
-		Path_Row{ "Queue3msWanderingFloor", kRings4000And16000, 3000000, 16, 0, {}, 60, 30, 40 },
+		Path_Row{ "Queue3msWanderingFloor", kRings4000And16000, 3000000, 16, 0, {}, 60, 30, 32 },
 		Path_Row{ "Queue25msWanderingFloor", kRings4000And16000, 2500000, 11, 0, {}, 60, 30, 32 },
 		Path_Row{ "Queue2msLoss2", kRings4000And16000, 2000000, 6, 0.02, {}, 60, 30, 32 },
+		// floors that drift by tens of octets for tens of seconds
+		Path_Row{ "Queue25msDriftingFloor", kRings4000And16000, 2500000, 26, 0, {}, 60, 30, 32 },
+		Path_Row{ "Queue3msLoss1DriftingFloor", kRings4000And16000, 3000000, 28, 0.01, {}, 60, 30, 32 },
 		// a lasting step, back after 30 s; the smallest ring holds 1 ms
 		Path_Row{ "Step1ms",
 			  { { 4000, E1_RTP_PT_FULL_SD },
