@@ -259,6 +259,14 @@ static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
  * seldom gives and a far end whose rate stepped always does: its floor
  * creeps on, step after step.
  *
+ * A queue's floor wanders, and the check gives a floor that strays more room
+ * before it calls a move a step; at a queue's end the floor came back by less
+ * than that room and stayed the hold's, and the line followed the onset. A
+ * locked line remembers where the floor lay before the first step it took
+ * out: once the floor lies there again for STEP_CONFIRM periods, well apart
+ * from the level, the path's delay is back, and so are the level and the
+ * steps taken out.
+ *
  * Until the hold has acquired, it goes by the periods' mean fill: how far the
  * fullest arrival lies above the rest depends on how packets and the FPGA's
  * frames beat against each other, which moves as the line's rate does, and
@@ -299,6 +307,12 @@ struct reg_arrivals {
 	int since_step;	/* periods since */
 	int timer;	/* the floor moves in a coarse receive timer's ticks */
 	int like_steps;	/* locked: steps in a row like the one before */
+	/* locked: the floor before the first step taken out, as it came (before
+	 * any shift), and the shift then; 0: none taken out since */
+	int have_base;
+	int base_floor;
+	int base_shift;
+	int back_n;	/* periods in a row the floor lay there */
 	int noise;	/* the floor's mean distance from the level, 1/16 bits */
 	int trend;	/* the floor's move per period, bits */
 	int locked;	/* the loop has locked and narrows */
@@ -318,6 +332,30 @@ static void reg_shift_add(struct reg_arrivals *a, int d, int *floor)
 	*floor -= d;
 }
 
+/* 1: the floor is back where it lay before the steps taken out since locking. */
+static int reg_step_back(struct reg_arrivals *a, int *floor, int d)
+{
+	int r;
+
+	if (!a->locked || a->timer || !a->have_base || a->shift == a->base_shift)
+		return 0;
+	r = *floor + a->shift - a->base_floor;
+	if (reg_abs(r) > STEP_LIMIT / 2 || 2 * reg_abs(r) >= reg_abs(d)) {
+		a->back_n = 0;
+		return 0;
+	}
+	if (++a->back_n < STEP_CONFIRM)
+		return 1;
+	reg_shift_add(a, a->base_shift - a->shift, floor);
+	a->level = a->base_floor - a->base_shift;
+	a->back_n = 0;
+	a->pend_n = 0;
+	a->pend_tries = 0;
+	a->last_step = 0;
+	a->have_base = 0;
+	return 1;
+}
+
 /* 1: the floor (after any step taken out) is the hold's; 0: held out. */
 static int reg_step_check(struct reg_arrivals *a, int *floor)
 {
@@ -335,6 +373,8 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 		reg_shift_add(a, a->settle_sum / STEP_SETTLE, floor);
 		return 0;
 	}
+	if (reg_step_back(a, floor, d))
+		return 0;
 	lim = reg_max(STEP_LIMIT, a->noise / 4);
 	if (a->timer || (d <= lim && d >= -lim)) {
 		/*
@@ -383,10 +423,16 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 		 */
 		a->level = *floor;
 		a->timer = 1;
+		a->have_base = 0;
 		return 0;
 	}
 	if (!like)
 		a->like_steps = 0;
+	if (a->locked && !a->have_base) {
+		a->base_floor = a->level + a->shift;
+		a->base_shift = a->shift;
+		a->have_base = 1;
+	}
 	reg_shift_add(a, d, floor);
 	a->last_step = d;
 	a->since_step = 0;
@@ -556,6 +602,7 @@ static const struct reg_gear *reg_gear(int ch, const struct reg_gear *g, int n, 
 	if (*periods >= g[2].from && reg_abs(e) > HOLD_UNLOCK) {
 		*periods = HOLD_ACQUIRE;
 		Reg_Arrivals[ch].locked = 0;
+		Reg_Arrivals[ch].have_base = 0;
 	}
 	while (i > 0 && *periods < g[i].from)
 		i--;

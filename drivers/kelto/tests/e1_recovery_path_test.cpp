@@ -156,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
 		// floors that drift by tens of octets for tens of seconds
 		Path_Row{ "Queue25msDriftingFloor", kRings4000And16000, 2500000, 26, 0, {}, 60, 30, 32 },
 		Path_Row{ "Queue3msLoss1DriftingFloor", kRings4000And16000, 3000000, 28, 0.01, {}, 60, 30, 32 },
+		// the floor comes back at the queue's end by less than its wander
+		Path_Row{ "Queue25msLoss3FloorBack", kRings4000And16000, 2500000, 33, 0.03, {}, 60, 30, 32 },
 		// a lasting step, back after 30 s; the smallest ring holds 1 ms
 		Path_Row{ "Step1ms",
 			  { { 4000, E1_RTP_PT_FULL_SD },
