@@ -255,9 +255,11 @@ static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
  * and the check rests while the ring runs. Once locked, two such steps are as
  * often a queue's floor wandering: taken for ticks, they left the hold
  * following that wander on its wide loop, and the queue's end moved the line
- * by the whole of its onset. A locked line waits for a third, which a queue
- * seldom gives and a far end whose rate stepped always does: its floor
- * creeps on, step after step.
+ * by the whole of its onset. A line that has locked waits for a third, which
+ * a queue seldom gives and a far end whose rate stepped always does: its
+ * floor creeps on, step after step. It still does once its loop has widened
+ * again, as a wandering floor can make it: only the first acquisition shows
+ * a timer's ticks.
  *
  * A queue's floor wanders, and the check gives a floor that strays more room
  * before it calls a move a step; at a queue's end the floor came back by less
@@ -316,6 +318,7 @@ struct reg_arrivals {
 	int noise;	/* the floor's mean distance from the level, 1/16 bits */
 	int trend;	/* the floor's move per period, bits */
 	int locked;	/* the loop has locked and narrows */
+	int was_locked;	/* it has, since the ring started */
 	int prev_floor;	/* the period's before, after the steps taken out */
 };
 
@@ -412,7 +415,7 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 	a->pend_tries = 0;
 	like = a->last_step && (d > 0) == (a->last_step > 0) && a->since_step < STEP_REPEAT &&
 	       4 * reg_abs(d - a->last_step) < reg_abs(a->last_step);
-	if (like && 3 * a->noise / 4 < reg_abs(d) && (!a->locked || a->like_steps++)) {
+	if (like && 3 * a->noise / 4 < reg_abs(d) && (!a->was_locked || a->like_steps++)) {
 		/*
 		 * A second step the same way and of the same size soon after
 		 * the first, on a floor that lies still between them: a
@@ -611,7 +614,7 @@ static const struct reg_gear *reg_gear(int ch, const struct reg_gear *g, int n, 
 	if (*periods >= HOLD_ACQUIRE)
 		reg_arrivals_enable(ch);
 	if (*periods >= g[2].from)
-		Reg_Arrivals[ch].locked = 1;
+		Reg_Arrivals[ch].locked = Reg_Arrivals[ch].was_locked = 1;
 	if ((Reg_Arrivals[ch].timer || got <= 0) && i > 1)
 		i = 1;
 	if (i == n - 1 && Reg_Arrivals[ch].noise / 16 > HOLD_WANDER_BITS)

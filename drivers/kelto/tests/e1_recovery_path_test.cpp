@@ -169,7 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
 		Path_Row{ "Step2ms", kRings4000And16000, 0, 0, 0, { 2000000, -2000000 }, 60, 30, 32 },
 		Path_Row{ "Step3ms", kRings4000And16000, 0, 0, 0, { 3000000, -3000000 }, 60, 30, 32 },
 		// a step down and back within a queue's variation
-		Path_Row{ "StepDown1msInQueue1ms", kRings4000And16000, 1000000, 7, 0, { -1000000, 1000000 }, 60, 30, 32 }),
+		Path_Row{ "StepDown1msInQueue1ms", kRings4000And16000, 1000000, 7, 0, { -1000000, 1000000 }, 60, 30, 32 },
+		// a step up and back within a deep queue, whose wander then widens the loop
+		Path_Row{ "Step1msInQueue3ms", kRings4000And16000, 3000000, 32, 0, { 1000000, -1000000 }, 60, 30, 32 }),
 	[](const auto &info) { return info.param.name; });
 
 // Lasting steps beyond what a ring holds: 6 ms up and back, then 15 ms up and
