@@ -308,7 +308,7 @@ struct reg_arrivals {
 	int last_step;	/* the last step taken, bits; 0: none */
 	int since_step;	/* periods since */
 	int timer;	/* the floor moves in a coarse receive timer's ticks */
-	int like_steps;	/* locked: steps in a row like the one before */
+	int like_steps;	/* once locked: steps in a row like the one before */
 	/* locked: the floor before the first step taken out, as it came (before
 	 * any shift), and the shift then; 0: none taken out since */
 	int have_base;
@@ -739,8 +739,9 @@ void E1_Dry_Restart(int ch)
  * enough that packets arriving on a coarse timer, whose delay steps by the
  * timer's tick as the far end's clock slides past it, move the line little;
  * once locked it narrows as the other hold does, to 0.021 and 0.012 per
- * period (damping about 1), and on a wandering floor to 0.0085. The step range of +/-2500 (+/-88 ppm) covers every far end that E1 allows
- * with room for those steps.
+ * period (damping about 1), and on a wandering floor to 0.0085. The step
+ * range of +/-2500 (+/-88 ppm) covers every far end that E1 allows with room
+ * for those steps.
  */
 #define HOLD41_DEN		1024
 
