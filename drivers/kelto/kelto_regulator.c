@@ -267,7 +267,12 @@ static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
  * locked line remembers where the floor lay before the first step it took
  * out: once the floor lies there again for STEP_CONFIRM periods, well apart
  * from the level, the path's delay is back, and so are the level and the
- * steps taken out.
+ * steps taken out. A queue's floor that wanders about the step check's room
+ * is seen by the hold in part and taken out in part, unevenly, and at the
+ * queue's end the floor came back by a step that, taken out, left the hold
+ * as far off as the queue had pulled it: the line then moved by up to 98
+ * octets. A step that brings the floor back to where the hold holds the line
+ * (within STEP_LIMIT/2, and nearer than the level was) is the hold's.
  *
  * Until the hold has acquired, it goes by the periods' mean fill: how far the
  * fullest arrival lies above the rest depends on how packets and the FPGA's
@@ -315,6 +320,8 @@ struct reg_arrivals {
 	int base_floor;
 	int base_shift;
 	int back_n;	/* periods in a row the floor lay there */
+	int hold_floor;	/* the floor at which the hold's error is nil */
+	int have_hold;
 	int noise;	/* the floor's mean distance from the level, 1/16 bits */
 	int trend;	/* the floor's move per period, bits */
 	int locked;	/* the loop has locked and narrows */
@@ -362,7 +369,7 @@ static int reg_step_back(struct reg_arrivals *a, int *floor, int d)
 /* 1: the floor (after any step taken out) is the hold's; 0: held out. */
 static int reg_step_check(struct reg_arrivals *a, int *floor)
 {
-	int d, lim, like;
+	int d, lim, like, r;
 
 	d = *floor - a->level;
 	if (a->since_step < STEP_REPEAT)
@@ -413,6 +420,15 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 	d = a->pend_sum / a->pend_n;
 	a->pend_n = 0;
 	a->pend_tries = 0;
+	if (a->locked && !a->timer && a->have_hold) {
+		r = a->level + d - a->hold_floor;
+		if (reg_abs(r) <= STEP_LIMIT / 2 && reg_abs(r) < reg_abs(a->level - a->hold_floor)) {
+			/* back where the hold holds the line: the hold's */
+			a->level += d;
+			a->like_steps = 0;
+			return 1;
+		}
+	}
 	like = a->last_step && (d > 0) == (a->last_step > 0) && a->since_step < STEP_REPEAT &&
 	       4 * reg_abs(d - a->last_step) < reg_abs(a->last_step);
 	if (like && 3 * a->noise / 4 < reg_abs(d) && (!a->was_locked || a->like_steps++)) {
@@ -533,6 +549,15 @@ static void reg_arrivals_enable(int ch)
 static int reg_arrivals_shift(int ch)
 {
 	return Reg_Arrivals[ch].shift;
+}
+
+/* The hold's reference as a floor, as of its last period with arrivals. */
+static void reg_arrivals_hold_at(int ch, int ref, int got)
+{
+	struct reg_arrivals *a = &Reg_Arrivals[ch];
+
+	a->hold_floor = ref + (a->top_off >> TOP_OFF_SHIFT);
+	a->have_hold = got > 0;
 }
 
 /*
@@ -667,6 +692,7 @@ static void reg_hold_pass(int ch)
 
 	e = reg_bound(mean - h->ref, HOLD_ERR_MAX);
 	acquiring = h->periods < HOLD_ACQUIRE;
+	reg_arrivals_hold_at(ch, h->ref, got);
 	gear = reg_gear(ch, Hold_Gears, ARRAY_SIZE(Hold_Gears), &Hold_Gear_Wander, &h->periods, e, got);
 	kp = gear->kp;
 	ki = gear->ki;
@@ -833,6 +859,7 @@ static int reg_hold_41_period(int ch)
 
 	e = reg_bound(mean - h->ref, HOLD_ERR_MAX);
 	acquiring = h->periods < HOLD_ACQUIRE;
+	reg_arrivals_hold_at(ch, h->ref, got);
 	gear = reg_gear(ch, Hold41_Gears, ARRAY_SIZE(Hold41_Gears), &Hold41_Gear_Wander, &h->periods, e, got);
 	kp = gear->kp;
 	ki = gear->ki;

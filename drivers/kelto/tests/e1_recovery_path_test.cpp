@@ -158,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
 		Path_Row{ "Queue3msLoss1DriftingFloor", kRings4000And16000, 3000000, 28, 0.01, {}, 60, 30, 32 },
 		// the floor comes back at the queue's end by less than its wander
 		Path_Row{ "Queue25msLoss3FloorBack", kRings4000And16000, 2500000, 33, 0.03, {}, 60, 30, 32 },
+		// the floor wanders about the step check's room: the hold sees part of the
+		// onset, and the end's step brings the floor back to where the hold holds
+		Path_Row{ "Queue25msBackToTheHold", kRings4000And16000, 2500000, 56, 0, {}, 60, 30, 32 },
+		Path_Row{ "Queue3msLoss1BackToTheHold", kRings4000And16000, 3000000, 42, 0.01, {}, 60, 30, 32 },
 		// a lasting step, back after 30 s; the smallest ring holds 1 ms
 		Path_Row{ "Step1ms",
 			  { { 4000, E1_RTP_PT_FULL_SD },
