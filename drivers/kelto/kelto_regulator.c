@@ -226,6 +226,23 @@ struct reg_hold {
 static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
 
 /*
+ * The line through the last four periods' errors (e3 the oldest): 1 when
+ * none lies further than HOLD_LINE_BITS from it, with its slope (bits a
+ * period) and its value at the last period in *slope and *now.
+ */
+static int reg_line(int e, int e1, int e2, int e3, int *slope, int *now)
+{
+	int s10 = 3 * e + e1 - e2 - 3 * e3;	/* 10 times the slope */
+	int m5 = 5 * (e + e1 + e2 + e3);	/* 20 times the mean */
+	int lim = 20 * HOLD_LINE_BITS;
+
+	*slope = s10 / 10;
+	*now = (m5 + 3 * s10) / 20;
+	return reg_abs(20 * e - m5 - 3 * s10) <= lim && reg_abs(20 * e1 - m5 - s10) <= lim &&
+	       reg_abs(20 * e2 - m5 + s10) <= lim && reg_abs(20 * e3 - m5 + 3 * s10) <= lim;
+}
+
+/*
  * The fill as each newest packet arrives: all that the far end sent until
  * then is in ring, FPGA queue or on its way behind a gap. Sampled between
  * arrivals, a lost packet would not count until its successor came, and the
@@ -274,6 +291,16 @@ static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
  * octets. A step that brings the floor back to where the hold holds the line
  * (within STEP_LIMIT/2, and nearer than the level was) is the hold's.
  *
+ * A far end whose clock steps by tens of ppm moves the floor by tens of bits
+ * a period, steadily: the level lagged it, and the check took the creep for
+ * step after step, each held out of the hold for eleven periods, until a
+ * third like one; a step of 20 ppm ran the local equipment's slip buffer over
+ * six times meanwhile. On a quiet path (each period's arrivals as close
+ * together as a clean path's, which no queue leaves) the last periods'
+ * fullest that lie on a line leaving the level at more than RATE_SLOPE are
+ * the far end's new rate: the hold takes the line's slope out of the rate at
+ * once and widens, and narrows again only on an error that lies still.
+ *
  * Until the hold has acquired, it goes by the periods' mean fill: how far the
  * fullest arrival lies above the rest depends on how packets and the FPGA's
  * frames beat against each other, which moves as the line's rate does, and
@@ -289,6 +316,9 @@ static struct reg_hold Reg_Hold[ZEM_CHANNELS_MAX];
 #define STEP_REPEAT		40	/* periods: about a minute */
 #define STEP_BASE_SHIFT		2	/* the level follows each period by 1/4 */
 #define TOP_OFF_SHIFT		2	/* the floor's distance follows each period by 1/4 */
+#define RATE_SLOPE		(STEP_LIMIT / 8)	/* bits a period: 7 ppm at 1.5 s */
+#define RATE_STILL		8	/* bits over two periods */
+#define RATE_QUIET		(8 * 29)	/* bits: an FPGA frame, twice what a clean path leaves */
 
 struct reg_arrivals {
 	/* the period's arrivals, bits after the shift */
@@ -327,6 +357,10 @@ struct reg_arrivals {
 	int locked;	/* the loop has locked and narrows */
 	int was_locked;	/* it has, since the ring started */
 	int prev_floor;	/* the period's before, after the steps taken out */
+	int rate_slope;	/* bits a period the far end's new rate moves the floor by; 0: none */
+	int rate_settle;	/* since: the loop narrows only on a still error */
+	int quiet;	/* periods in a row without a scattering path's spread, up to FLOOR_PERIODS + 1 */
+	int rate_wait;	/* periods until the fullest show the rate taken */
 };
 
 static struct reg_arrivals Reg_Arrivals[ZEM_CHANNELS_MAX];
@@ -366,6 +400,40 @@ static int reg_step_back(struct reg_arrivals *a, int *floor, int d)
 	return 1;
 }
 
+/*
+ * 1: the far end's clock has moved, and the hold is to take the new rate at
+ * once (rate_slope). The fullest themselves, not their median, which lags
+ * them by two periods. Until they all show the rate taken, no second move.
+ */
+static int reg_rate_move(struct reg_arrivals *a, int floor)
+{
+	int t[4], i, slope, now;
+
+	if (a->rate_wait) {
+		a->rate_wait--;
+		return 0;
+	}
+	if (!a->was_locked || a->tops_n < 4 || a->quiet <= FLOOR_PERIODS || a->timer)
+		return 0;
+	for (i = 0; i < 4; i++)
+		t[i] = a->tops[(a->tops_pos + FLOOR_PERIODS - 1 - i) % FLOOR_PERIODS];
+	if (!reg_line(t[0], t[1], t[2], t[3], &slope, &now) || reg_abs(slope) < RATE_SLOPE ||
+	    reg_abs(t[0] - a->level) < 2 * RATE_SLOPE || (slope > 0) != (t[0] > a->level))
+		return 0;
+	a->rate_slope = slope;
+	a->level = floor;
+	a->trend = slope;
+	a->pend_n = 0;
+	a->pend_tries = 0;
+	a->last_step = 0;
+	a->like_steps = 0;
+	a->have_base = 0;
+	a->locked = 0;
+	a->rate_settle = 1;
+	a->rate_wait = FLOOR_PERIODS;
+	return 1;
+}
+
 /* 1: the floor (after any step taken out) is the hold's; 0: held out. */
 static int reg_step_check(struct reg_arrivals *a, int *floor)
 {
@@ -385,8 +453,10 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 	}
 	if (reg_step_back(a, floor, d))
 		return 0;
+	if (reg_rate_move(a, *floor))
+		return 1;
 	lim = reg_max(STEP_LIMIT, a->noise / 4);
-	if (a->timer || (d <= lim && d >= -lim)) {
+	if (a->timer || a->rate_settle || (d <= lim && d >= -lim)) {
 		/*
 		 * Until the loop has locked, the level follows the floor's
 		 * trend too: a line still off the far end's rate moves the
@@ -397,7 +467,8 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 		 */
 		a->trend = a->locked ? 0 : a->trend + (*floor - a->prev_floor - a->trend) / 4;
 		a->level += a->trend + d / (1 << STEP_BASE_SHIFT);
-		a->noise += reg_abs(d) - (a->noise >> 4);
+		if (!a->rate_settle)
+			a->noise += reg_abs(d) - (a->noise >> 4);
 		a->pend_n = 0;
 		a->pend_tries = 0;
 		return 1;
@@ -505,17 +576,29 @@ static int reg_median(const int *v, int n)
 static int reg_arrivals_take(int ch, int *mean)
 {
 	struct reg_arrivals *a = &Reg_Arrivals[ch];
-	int fill, floor, got;
+	int fill, floor, got, spread, creep;
 
 	if (!a->n)
 		return 0;
 	fill = a->first + a->sum / a->n;
+	/* the period's creep: the mean lags the fullest by half of it */
+	creep = a->tops_n ? a->max - a->tops[(a->tops_pos + FLOOR_PERIODS - 1) % FLOOR_PERIODS] : 0;
+	creep = reg_abs(creep);
+	spread = a->max - fill;
 	a->tops[a->tops_pos] = a->max;
 	a->tops_pos = (a->tops_pos + 1) % FLOOR_PERIODS;
 	if (a->tops_n < FLOOR_PERIODS)
 		a->tops_n++;
 	a->n = 0;
 	floor = reg_median(a->tops, a->tops_n);
+	/*
+	 * Quiet: the fullest lies above the mean by what a clean path leaves,
+	 * over the periods of every top the floor is taken from and one more.
+	 */
+	if (spread <= RATE_QUIET + creep)
+		a->quiet += a->quiet <= FLOOR_PERIODS;
+	else
+		a->quiet = 0;
 	if (!a->enabled) {
 		if (!a->have_level)
 			a->top_off = (floor - fill) << TOP_OFF_SHIFT;
@@ -551,6 +634,16 @@ static int reg_arrivals_shift(int ch)
 	return Reg_Arrivals[ch].shift;
 }
 
+/* 1, once, with the floor's pace in *slope: the far end's clock has moved. */
+static int reg_arrivals_rate(int ch, int *slope)
+{
+	struct reg_arrivals *a = &Reg_Arrivals[ch];
+
+	*slope = a->rate_slope;
+	a->rate_slope = 0;
+	return *slope != 0;
+}
+
 /* The hold's reference as a floor, as of its last period with arrivals. */
 static void reg_arrivals_hold_at(int ch, int ref, int got)
 {
@@ -558,23 +651,6 @@ static void reg_arrivals_hold_at(int ch, int ref, int got)
 
 	a->hold_floor = ref + (a->top_off >> TOP_OFF_SHIFT);
 	a->have_hold = got > 0;
-}
-
-/*
- * The line through the last four periods' errors (e3 the oldest): 1 when
- * none lies further than HOLD_LINE_BITS from it, with its slope (bits a
- * period) and its value at the last period in *slope and *now.
- */
-static int reg_line(int e, int e1, int e2, int e3, int *slope, int *now)
-{
-	int s10 = 3 * e + e1 - e2 - 3 * e3;	/* 10 times the slope */
-	int m5 = 5 * (e + e1 + e2 + e3);	/* 20 times the mean */
-	int lim = 20 * HOLD_LINE_BITS;
-
-	*slope = s10 / 10;
-	*now = (m5 + 3 * s10) / 20;
-	return reg_abs(20 * e - m5 - 3 * s10) <= lim && reg_abs(20 * e1 - m5 - s10) <= lim &&
-	       reg_abs(20 * e2 - m5 + s10) <= lim && reg_abs(20 * e3 - m5 + 3 * s10) <= lim;
 }
 
 /*
@@ -612,14 +688,20 @@ static int reg_rebase_units(int slope, int corr)
 /*
  * The loop's gains this period. Past the acquisition the loop narrows only
  * over periods whose error lies within HOLD_LOCKED: a line still settling
- * keeps the wider loop. The narrower stages are for the floor of the
- * arrivals' delay: a period without arrivals counted (the ring fed
- * otherwise) tracks as before, and so do a timer's ticks, which are the far
- * end's rate.
+ * keeps the wider loop. After a move of the far end's rate the error must
+ * also lie still (within RATE_STILL of two periods before): one crossing
+ * HOLD_LOCKED on its way counted up to the narrow loop with the rate still
+ * off, and the noise measure, taking the creep for a queue's wander, chose
+ * the wandering floor's stage, which let it creep on by tens of octets; the
+ * measure rests until the loop is narrow again. The narrower stages are for
+ * the floor of the arrivals' delay: a period without arrivals counted (the
+ * ring fed otherwise) tracks as before, and so do a timer's ticks, which are
+ * the far end's rate.
  */
 static const struct reg_gear *reg_gear(int ch, const struct reg_gear *g, int n, const struct reg_gear *wander,
-					int *periods, int e, int got)
+					int *periods, int e, int got, int still)
 {
+	struct reg_arrivals *a = &Reg_Arrivals[ch];
 	int i = n - 1;
 
 	/*
@@ -629,20 +711,23 @@ static const struct reg_gear *reg_gear(int ch, const struct reg_gear *g, int n, 
 	 */
 	if (*periods >= g[2].from && reg_abs(e) > HOLD_UNLOCK) {
 		*periods = HOLD_ACQUIRE;
-		Reg_Arrivals[ch].locked = 0;
-		Reg_Arrivals[ch].have_base = 0;
+		a->locked = 0;
+		a->have_base = 0;
 	}
 	while (i > 0 && *periods < g[i].from)
 		i--;
-	if (*periods < g[n - 1].from && (*periods < HOLD_ACQUIRE || reg_abs(e) <= HOLD_LOCKED))
+	if (*periods < g[n - 1].from && (*periods < HOLD_ACQUIRE || reg_abs(e) <= HOLD_LOCKED) &&
+	    (!a->rate_settle || still))
 		(*periods)++;
 	if (*periods >= HOLD_ACQUIRE)
 		reg_arrivals_enable(ch);
 	if (*periods >= g[2].from)
-		Reg_Arrivals[ch].locked = Reg_Arrivals[ch].was_locked = 1;
-	if ((Reg_Arrivals[ch].timer || got <= 0) && i > 1)
+		a->locked = a->was_locked = 1;
+	if (*periods >= g[n - 1].from)
+		a->rate_settle = 0;
+	if ((a->timer || got <= 0) && i > 1)
 		i = 1;
-	if (i == n - 1 && Reg_Arrivals[ch].noise / 16 > HOLD_WANDER_BITS)
+	if (i == n - 1 && a->noise / 16 > HOLD_WANDER_BITS)
 		return wander;
 	return &g[i];
 }
@@ -654,7 +739,7 @@ static void reg_hold_pass(int ch)
 	E1_Service_Data_t *sd = &E1_To_Altera[ch].Service_Data;
 	int bits = E1_Buf_Bits_SW_HW[ch] + 8 * Rx_Held_Octets(ch);
 	const struct reg_gear *gear;
-	int mean, e, num, step, corr, kp, ki, got, acquiring, slope;
+	int mean, e, num, step, corr, kp, ki, got, acquiring, slope, rate;
 
 	if (E1_To_Altera[ch].Init == 0) {
 		memset(h, 0, sizeof(*h));
@@ -693,11 +778,20 @@ static void reg_hold_pass(int ch)
 	e = reg_bound(mean - h->ref, HOLD_ERR_MAX);
 	acquiring = h->periods < HOLD_ACQUIRE;
 	reg_arrivals_hold_at(ch, h->ref, got);
-	gear = reg_gear(ch, Hold_Gears, ARRAY_SIZE(Hold_Gears), &Hold_Gear_Wander, &h->periods, e, got);
+	rate = got > 0 && reg_arrivals_rate(ch, &slope);
+	if (rate)
+		h->periods = HOLD_ACQUIRE;
+	gear = reg_gear(ch, Hold_Gears, ARRAY_SIZE(Hold_Gears), &Hold_Gear_Wander, &h->periods, e, got,
+			reg_abs(e - h->err2) <= RATE_STILL);
 	kp = gear->kp;
 	ki = gear->ki;
-	if (acquiring && h->periods >= HOLD_ACQUIRE &&
-	    reg_keep_phase(e, &h->ref, &h->err, h->err2, h->err3, &h->rem, &slope)) {
+	if (rate) {
+		/* stop the creep now; the wider loop brings the phase back */
+		step = reg_rebase_units(slope, sd->SI_Corr);
+		h->err = h->err2 = h->err3 = e;
+		h->rem = 0;
+	} else if (acquiring && h->periods >= HOLD_ACQUIRE &&
+		   reg_keep_phase(e, &h->ref, &h->err, h->err2, h->err3, &h->rem, &slope)) {
 		step = reg_rebase_units(slope, sd->SI_Corr);
 	} else {
 		num = ki * e + h->rem;
@@ -830,7 +924,7 @@ static int reg_hold_41_period(int ch)
 {
 	struct reg_hold_41 *h = &Reg_Hold_41[ch];
 	const struct reg_gear *gear;
-	int mean, e, num, step, kp, ki, got, acquiring, slope;
+	int mean, e, num, step, kp, ki, got, acquiring, slope, rate;
 
 	if (!h->passes)
 		return h->corr;
@@ -860,11 +954,19 @@ static int reg_hold_41_period(int ch)
 	e = reg_bound(mean - h->ref, HOLD_ERR_MAX);
 	acquiring = h->periods < HOLD_ACQUIRE;
 	reg_arrivals_hold_at(ch, h->ref, got);
-	gear = reg_gear(ch, Hold41_Gears, ARRAY_SIZE(Hold41_Gears), &Hold41_Gear_Wander, &h->periods, e, got);
+	rate = got > 0 && reg_arrivals_rate(ch, &slope);
+	if (rate)
+		h->periods = HOLD_ACQUIRE;
+	gear = reg_gear(ch, Hold41_Gears, ARRAY_SIZE(Hold41_Gears), &Hold41_Gear_Wander, &h->periods, e, got,
+			reg_abs(e - h->err2) <= RATE_STILL);
 	kp = gear->kp;
 	ki = gear->ki;
-	if (acquiring && h->periods >= HOLD_ACQUIRE &&
-	    reg_keep_phase(e, &h->ref, &h->err, h->err2, h->err3, &h->rem, &slope)) {
+	if (rate) {
+		step = reg_bound(slope, 1000) * HOLD41_UNITS_PER_BIT;
+		h->err = h->err2 = h->err3 = e;
+		h->rem = 0;
+	} else if (acquiring && h->periods >= HOLD_ACQUIRE &&
+		   reg_keep_phase(e, &h->ref, &h->err, h->err2, h->err3, &h->rem, &slope)) {
 		step = reg_bound(slope, 1000) * HOLD41_UNITS_PER_BIT;
 	} else {
 		/* a fuller ring needs a larger step: more 29-octet frames */

@@ -1,8 +1,8 @@
 // A far end whose clock steps once the line has locked to it (150 s in, far
-// ends at +/-50 ppm): b's equipment moves by a few ppm and a's line follows it
-// without a slip; a step of 20 ppm outruns the slip buffer before the loop has
-// the new rate, and the slips stop once it has. The locked loop is narrow; an
-// error grown past what the path's delay variation leaves widens it again.
+// ends at +/-50 ppm): b's equipment moves by 2 to 30 ppm and a's line follows
+// it without a slip, its slip buffer within 64 octets of where it rested. The
+// locked loop is narrow; the floor's steady creep is the new rate, taken at
+// once, not a run of steps in the path's delay.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,10 +37,8 @@ TEST_P(E1_Recovery_Rate_Step, TheLockedLineFollowsAFarEndWhoseRateStepsWithoutAS
 			     std::to_string(chans[i].payload));
 		const auto &v = p.per_second[i];
 		const auto [lo, hi] = Level_Range(v, 150, v.size());
-		if (std::abs(GetParam()) <= 10)
-			EXPECT_EQ(v.back().slips - v[149].slips, 0u) << "slips after the step";
-		else
-			EXPECT_EQ(v.back().slips - v[269].slips, 0u) << "slips from 120 s after the step";
+		EXPECT_EQ(v.back().slips - v[149].slips, 0u) << "slips after the step";
+		EXPECT_LT(std::max(hi - v[149].level, v[149].level - lo), 64.0) << "the slip buffer's move";
 		std::printf("[ figures  ] far end steps %+d ppm, sink of a, ring %d, payload %d: %llu slips in the "
 			    "240 s after; slip buffer %.1f..%.1f (%.1f at the step, %.1f at the end)\n",
 			    GetParam(), chans[i].size, chans[i].payload,
@@ -49,7 +47,7 @@ TEST_P(E1_Recovery_Rate_Step, TheLockedLineFollowsAFarEndWhoseRateStepsWithoutAS
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, E1_Recovery_Rate_Step, ::testing::Values(2, 10, -10, 20, -20),
+INSTANTIATE_TEST_SUITE_P(Steps, E1_Recovery_Rate_Step, ::testing::Values(2, 10, -10, 15, -15, 20, -20, 30, -30),
 			 [](const auto &info) {
 				 return std::string(info.param < 0 ? "Minus" : "Plus") +
 					std::to_string(std::abs(info.param)) + "Ppm";
