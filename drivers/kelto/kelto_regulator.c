@@ -299,7 +299,11 @@ static int reg_line(int e, int e1, int e2, int e3, int *slope, int *now)
  * together as a clean path's, which no queue leaves) the last periods'
  * fullest that lie on a line leaving the level at more than RATE_SLOPE are
  * the far end's new rate: the hold takes the line's slope out of the rate at
- * once and widens, and narrows again only on an error that lies still.
+ * once and widens, and narrows again only on an error that lies still. On a
+ * queue the creep still comes as like step after like step, and the check
+ * took them out for as long as the queue lasted: a fourth in a row, however
+ * the floor wanders between them, is the rate, at their pace (a queue's
+ * floor can give three).
  *
  * Until the hold has acquired, it goes by the periods' mean fill: how far the
  * fullest arrival lies above the rest depends on how packets and the FPGA's
@@ -318,6 +322,7 @@ static int reg_line(int e, int e1, int e2, int e3, int *slope, int *now)
 #define TOP_OFF_SHIFT		2	/* the floor's distance follows each period by 1/4 */
 #define RATE_SLOPE		(STEP_LIMIT / 8)	/* bits a period: 7 ppm at 1.5 s */
 #define RATE_STILL		8	/* bits over two periods */
+#define RATE_CREEP_STEPS	3	/* like steps in a row after the first */
 #define RATE_QUIET		(8 * 29)	/* bits: an FPGA frame, twice what a clean path leaves */
 
 struct reg_arrivals {
@@ -361,6 +366,8 @@ struct reg_arrivals {
 	int rate_settle;	/* since: the loop narrows only on a still error */
 	int quiet;	/* periods in a row without a scattering path's spread, up to FLOOR_PERIODS + 1 */
 	int rate_wait;	/* periods until the fullest show the rate taken */
+	int creep_steps;	/* since locked: steps in a row like the one before, on any floor */
+	int creep_from;	/* the shift before the last step taken */
 };
 
 static struct reg_arrivals Reg_Arrivals[ZEM_CHANNELS_MAX];
@@ -400,6 +407,23 @@ static int reg_step_back(struct reg_arrivals *a, int *floor, int d)
 	return 1;
 }
 
+/* The far end's clock moves the floor by slope bits a period: the hold is to take it. */
+static void reg_rate_take(struct reg_arrivals *a, int slope, int floor)
+{
+	a->rate_slope = slope ? slope : 1;
+	a->level = floor;
+	a->trend = slope;
+	a->pend_n = 0;
+	a->pend_tries = 0;
+	a->last_step = 0;
+	a->like_steps = 0;
+	a->creep_steps = 0;
+	a->have_base = 0;
+	a->locked = 0;
+	a->rate_settle = 1;
+	a->rate_wait = FLOOR_PERIODS;
+}
+
 /*
  * 1: the far end's clock has moved, and the hold is to take the new rate at
  * once (rate_slope). The fullest themselves, not their median, which lags
@@ -420,17 +444,7 @@ static int reg_rate_move(struct reg_arrivals *a, int floor)
 	if (!reg_line(t[0], t[1], t[2], t[3], &slope, &now) || reg_abs(slope) < RATE_SLOPE ||
 	    reg_abs(t[0] - a->level) < 2 * RATE_SLOPE || (slope > 0) != (t[0] > a->level))
 		return 0;
-	a->rate_slope = slope;
-	a->level = floor;
-	a->trend = slope;
-	a->pend_n = 0;
-	a->pend_tries = 0;
-	a->last_step = 0;
-	a->like_steps = 0;
-	a->have_base = 0;
-	a->locked = 0;
-	a->rate_settle = 1;
-	a->rate_wait = FLOOR_PERIODS;
+	reg_rate_take(a, slope, floor);
 	return 1;
 }
 
@@ -517,12 +531,23 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 		return 0;
 	}
 	if (!like)
-		a->like_steps = 0;
+		a->like_steps = a->creep_steps = 0;
+	if (like && a->was_locked && !a->timer && ++a->creep_steps >= RATE_CREEP_STEPS) {
+		/*
+		 * Like step after like step on a floor that wanders (a queue's):
+		 * the far end's rate, which no quiet period showed. What was
+		 * taken out stays so; the rate is their pace.
+		 */
+		r = a->shift - a->creep_from - a->last_step + d;	/* the floor's move since the last */
+		reg_rate_take(a, r / reg_max(a->since_step, 1), *floor);
+		return 1;
+	}
 	if (a->locked && !a->have_base) {
 		a->base_floor = a->level + a->shift;
 		a->base_shift = a->shift;
 		a->have_base = 1;
 	}
+	a->creep_from = a->shift;
 	reg_shift_add(a, d, floor);
 	a->last_step = d;
 	a->since_step = 0;
