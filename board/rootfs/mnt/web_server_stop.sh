@@ -1,7 +1,7 @@
 #!/bin/sh
 # Ends the web program started by web_server_start.sh, by its pid (only while that pid is still
 # zem.cgi), and waits until it is gone so that a new start finds the port free.
-pidfile=/zem/web_server.pid
+pidfile=${WEB_SERVER_PIDFILE:-/zem/web_server.pid}
 [ -f "$pidfile" ] || exit 0
 pid=$(cat "$pidfile")
 if [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = zem.cgi ]; then
@@ -12,4 +12,5 @@ if [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = zem.cgi ]; then
 		i=$((i + 1))
 	done
 fi
-rm -f "$pidfile"
+# a start while this one waited kept its own pid here: that server runs on
+[ "$(cat "$pidfile" 2>/dev/null)" != "$pid" ] || rm -f "$pidfile"
