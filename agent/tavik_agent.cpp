@@ -1,5 +1,6 @@
 #include "agent/tavik_agent.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "agent/tavik_monitor.h"
+#include "common/file_read.h"
 #include "common/process_detach.h"
 #include "common/request_server.h"
 #include "common/socket_cmd.h"
@@ -105,6 +107,57 @@ int Listen_Open(const std::string &path)
 	return fd;
 }
 
+// A queued request in the queue's file: its length (int32) and its bytes, in one write so that
+// a kill leaves at most a cut last one, which was never acked.
+bool Queue_File_Append(const std::string &path, const char *request, std::size_t length)
+{
+	if (path.empty())
+		return false;
+	std::string record(sizeof(int32_t), '\0');
+	const auto size = static_cast<int32_t>(length);
+	std::memcpy(record.data(), &size, sizeof(size));
+	record.append(request, length);
+	const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+	if (fd < 0)
+		return false;
+	const bool ok = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+	::close(fd);
+	return ok;
+}
+
+// The requests a killed agent queued and acked, ahead of any of this one's.
+void Queue_File_Take_Back(Tavik_Context_t &context)
+{
+	File_Buffer_t file;
+	if (!File_Read_Whole(context.Startup_Queue_File.c_str(), "rb", file))
+		return;
+	const std::size_t end = file.Length - 1; // without the reader's terminator
+	std::vector<std::unique_ptr<Tavik_Queued_Request_t>> taken;
+	std::size_t at = 0;
+	int32_t length = 0;
+	while (end - at >= sizeof(length)) {
+		std::memcpy(&length, file.Data.get() + at, sizeof(length));
+		const char *bytes = file.Data.get() + at + sizeof(length);
+		if (length < static_cast<int32_t>(sizeof(int32_t)) ||
+		    length >= static_cast<int32_t>(Tavik_Rx_Buffer_Size) ||
+		    end - at - sizeof(length) < static_cast<std::size_t>(length))
+			break;
+		auto request = std::make_unique<Tavik_Queued_Request_t>();
+		request->Data.assign(bytes, bytes + length);
+		request->Data.push_back('\0');
+		request->Length = length;
+		std::memcpy(&request->Code, bytes, sizeof(request->Code));
+		taken.push_back(std::move(request));
+		at += sizeof(length) + static_cast<std::size_t>(length);
+	}
+	// A cut last record was never acked; cut off, it does not hide the ones appended after it.
+	if (at != end && ::truncate(context.Startup_Queue_File.c_str(), static_cast<off_t>(at)) != 0)
+		::unlink(context.Startup_Queue_File.c_str());
+	std::lock_guard lock(context.Queue_Lock);
+	context.Startup_Queue.insert(context.Startup_Queue.begin(), std::make_move_iterator(taken.begin()),
+				     std::make_move_iterator(taken.end()));
+}
+
 // One whole request; true when it was code 3.
 bool Serve_Request(Tavik_Context_t &context, int connection, const std::string &received)
 {
@@ -124,7 +177,11 @@ bool Serve_Request(Tavik_Context_t &context, int connection, const std::string &
 	bool queued = false;
 	{
 		std::lock_guard lock(context.Queue_Lock);
-		if (context.Startup_Delay != 0) {
+		// Acked in the period means kept: a request the queue's file cannot take is carried
+		// out now instead.
+		if (context.Startup_Delay != 0 &&
+		    (!Handled(code) || code == ZEM_SOCKET_CMD_ENUM_zem_ack || code == ZEM_SOCKET_CMD_ENUM_zem_exit ||
+		     Queue_File_Append(context.Startup_Queue_File, buffer, got))) {
 			auto request = std::make_unique<Tavik_Queued_Request_t>();
 			request->Data.assign(buffer, buffer + got + 1);
 			request->Length = static_cast<int>(got);
@@ -230,6 +287,11 @@ bool Unix_Socket_Server_Thread(Tavik_Context_t &context)
 	}
 	if (context.Rx_Buffer.size() < Tavik_Rx_Buffer_Size)
 		context.Rx_Buffer.assign(Tavik_Rx_Buffer_Size, '\0');
+	{
+		std::lock_guard lock(context.Queue_Lock);
+		context.Startup_Queue_File = path + ".queue";
+	}
+	Queue_File_Take_Back(context);
 	// Every connection is read at once: a client that sends nothing, or only part of its
 	// request, is dropped at its deadline and never holds the messages of another program.
 	const Request_Limits_t limits{.Deadline = std::chrono::milliseconds(context.Setup.Receive_Timeout_Ms)};
@@ -254,17 +316,22 @@ void Tavik_Startup_End(Tavik_Context_t &context)
 void Tavik_Startup_Queue_Replay(Tavik_Context_t &context)
 {
 	std::vector<std::unique_ptr<Tavik_Queued_Request_t>> queue;
+	std::string file;
 	{
 		std::lock_guard lock(context.Queue_Lock);
 		if (context.Startup_Delay != 0)
 			return;
 		queue.swap(context.Startup_Queue);
+		file = context.Startup_Queue_File;
 	}
 	// Codes 1 and 3 were done at arrival, any other code has nothing to do.
 	for (const auto &request : queue) {
 		Carry_Out(context, request->Code, request->Data.data() + request->Text_Offset);
 		context.Pause();
 	}
+	// Only once all is written: a kill in the replay writes some twice, and loses none.
+	if (!queue.empty() && !file.empty())
+		::unlink(file.c_str());
 }
 
 bool Tavik_Daemon_Run(int channels) { return Tavik_Daemon_Run(channels, Tavik_Setup_t{}); }

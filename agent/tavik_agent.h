@@ -48,6 +48,9 @@ struct Tavik_Context_t {
 	std::vector<char> Rx_Buffer;
 	std::mutex Queue_Lock;
 	std::vector<std::unique_ptr<Tavik_Queued_Request_t>> Startup_Queue;
+	// Where the start-up queue is kept until its replay, so that a request acked in the period
+	// outlives the agent; set by the server from the agent socket's path, "" before.
+	std::string Startup_Queue_File;
 	int Channels = 32;
 	Syslog_Output_t &Output;
 	Tavik_Setup_t Setup;
@@ -63,11 +66,13 @@ private:
 	bool Stop_Flag = false;
 };
 
-// Serves the agent socket until code 3; true then, false when the socket was unusable.
+// Serves the agent socket until code 3; true then, false when the socket was unusable. First it
+// takes back the start-up queue a killed agent left (the socket's path with ".queue").
 bool Unix_Socket_Server_Thread(Tavik_Context_t &context);
 // Ends the start-up period: from now on the server carries requests out at once.
 void Tavik_Startup_End(Tavik_Context_t &context);
-// Carries out the queued requests in arrival order, a pause after each, and empties the queue.
+// Carries out the queued requests in arrival order, a pause after each, and empties the queue
+// and its file.
 void Tavik_Startup_Queue_Replay(Tavik_Context_t &context);
 
 // Starts the monitor and the server (1 MiB stacks), waits for the server to end, then stops and

@@ -87,6 +87,7 @@ protected:
 		ASSERT_TRUE(Listen_Wait(Dir.Path("zel")));
 	}
 	std::string Request(const std::string &bytes) { return Exchange(Dir.Path("zel"), bytes); }
+	void Serve_Until_Killed_At_The_Ack(const std::string &request, bool period_over);
 	std::vector<std::string> Texts(const char *name) { return Texts_Of(Temp_Dir_t::Read(Dir.Path(name))); }
 
 	Temp_Dir_t Dir;
@@ -214,6 +215,44 @@ bool Kill_At_First_Send()
 	       ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// A child agent in the test's files whose process dies at its first ack, sent the request,
+// which must get no reply. A skip where the filter cannot be had (qemu-user).
+void Tavik_Agent::Serve_Until_Killed_At_The_Ack(const std::string &request, bool period_over)
+{
+	std::filesystem::remove(Dir.Path("zel")); // the last child's, left by its kill
+	int ready[2];
+	ASSERT_EQ(::pipe(ready), 0);
+	const pid_t child = ::fork();
+	if (child == 0) {
+		::close(ready[0]);
+		Syslog_Output_t output(Setup.Output);
+		Tavik_Context_t context(output, Setup, 4);
+		if (period_over)
+			Tavik_Startup_End(context);
+		const char verdict = Kill_At_First_Send() ? 'y' : 'n';
+		(void)!::write(ready[1], &verdict, 1);
+		::close(ready[1]);
+		if (verdict == 'y')
+			Unix_Socket_Server_Thread(context);
+		std::_Exit(0);
+	}
+	::close(ready[1]);
+	char verdict = 0;
+	(void)!::read(ready[0], &verdict, 1);
+	::close(ready[0]);
+	int status = 0;
+	if (verdict != 'y') {
+		::waitpid(child, &status, 0);
+		GTEST_SKIP() << "no seccomp filter here (qemu-user?)";
+	}
+	ASSERT_TRUE(Listen_Wait(Dir.Path("zel")));
+	EXPECT_EQ(Request(request), "") << "killed at its ack, before the ack left";
+	::kill(child, SIGKILL); // a filter that did not take must not leave the child serving
+	ASSERT_EQ(::waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFSIGNALED(status));
+	EXPECT_EQ(WTERMSIG(status), SIGSYS);
+}
+
 // An agent killed at the very moment it acks has already written what it acks.
 TEST_F(Tavik_Agent, WhatItAcksIsWrittenBeforeTheAck)
 {
@@ -230,40 +269,57 @@ TEST_F(Tavik_Agent, WhatItAcksIsWrittenBeforeTheAck)
 		SCOPED_TRACE(c.Text);
 		std::filesystem::remove(Dir.Path("zem_messages"));
 		std::filesystem::remove(Dir.Path("mnt_messages"));
-		std::filesystem::remove(Dir.Path("zel")); // the last child's, left by its kill
-		int ready[2];
-		ASSERT_EQ(::pipe(ready), 0);
-		const pid_t child = ::fork();
-		if (child == 0) {
-			::close(ready[0]);
-			Syslog_Output_t output(Setup.Output);
-			Tavik_Context_t context(output, Setup, 4);
-			Tavik_Startup_End(context);
-			const char verdict = Kill_At_First_Send() ? 'y' : 'n';
-			(void)!::write(ready[1], &verdict, 1);
-			::close(ready[1]);
-			if (verdict == 'y')
-				Unix_Socket_Server_Thread(context);
-			std::_Exit(0);
-		}
-		::close(ready[1]);
-		char verdict = 0;
-		(void)!::read(ready[0], &verdict, 1);
-		::close(ready[0]);
-		int status = 0;
-		if (verdict != 'y') {
-			::waitpid(child, &status, 0);
-			GTEST_SKIP() << "no seccomp filter here (qemu-user?)";
-		}
-		ASSERT_TRUE(Listen_Wait(Dir.Path("zel")));
-		EXPECT_EQ(Request(c.Request), "") << "killed at its ack, before the ack left";
-		::kill(child, SIGKILL); // a filter that did not take must not leave the child serving
-		ASSERT_EQ(::waitpid(child, &status, 0), child);
-		ASSERT_TRUE(WIFSIGNALED(status));
-		EXPECT_EQ(WTERMSIG(status), SIGSYS);
+		ASSERT_NO_FATAL_FAILURE(Serve_Until_Killed_At_The_Ack(c.Request, true));
+		if (IsSkipped())
+			return;
 		EXPECT_EQ(Texts("zem_messages"), std::vector<std::string>{c.Text});
 		EXPECT_EQ(Texts("mnt_messages"), std::vector<std::string>{c.Text});
 	}
+}
+
+// In the start-up period a request is acked before it is carried out: it is kept in the queue's
+// file first, and the next agent carries it out at its replay, once. A record the kill cut,
+// never acked, is dropped without hiding the ones that come after it.
+TEST_F(Tavik_Agent, WhatItAcksInTheStartPeriodOutlivesAKill)
+{
+	ASSERT_NO_FATAL_FAILURE(Serve_Until_Killed_At_The_Ack(Code(48, "first, acked"), false));
+	if (IsSkipped())
+		return;
+	EXPECT_FALSE(std::filesystem::exists(Dir.Path("zem_messages"))) << "carried out in the period";
+	// A second killed agent adds its own behind the first's.
+	ASSERT_NO_FATAL_FAILURE(Serve_Until_Killed_At_The_Ack(Code(50), false));
+	std::string cut = Temp_Dir_t::Read(Dir.Path("zel.queue"));
+	ASSERT_GT(cut.size(), 8u);
+	const std::string whole = cut;
+	cut += std::string("\x40\0\0\0", 4) + Code(48, "cut"); // 64 bytes told, fewer written
+	Dir.Write("zel.queue", cut);
+
+	ASSERT_NO_FATAL_FAILURE(Server_Start());
+	EXPECT_EQ(Temp_Dir_t::Read(Dir.Path("zel.queue")), whole) << "the cut record is cut off";
+	EXPECT_EQ(Request(Code(48, "this agent's")), Ack);
+	Tavik_Startup_End(*Context);
+	Tavik_Startup_Queue_Replay(*Context);
+	EXPECT_EQ(Texts("zem_messages"), (std::vector<std::string>{"first, acked", "System Stopped", "this agent's"}));
+	EXPECT_FALSE(std::filesystem::exists(Dir.Path("zel.queue")));
+
+	// Replayed is done with: the next agent carries nothing out again.
+	EXPECT_EQ(Request(Code(3)), Ack);
+	EXPECT_TRUE(Server.get());
+	ASSERT_NO_FATAL_FAILURE(Server_Start());
+	Tavik_Startup_End(*Context);
+	Tavik_Startup_Queue_Replay(*Context);
+	EXPECT_EQ(Texts("zem_messages").size(), 4u) << "the three and the last agent's \"SysLog Stopped\"";
+}
+
+// Where the queue's file cannot be written, a request of the period is carried out before its
+// ack rather than acked and kept in memory only.
+TEST_F(Tavik_Agent, InThePeriodARequestTheQueuesFileCannotTakeIsWrittenAtOnce)
+{
+	std::filesystem::create_directory(Dir.Path("zel.queue"));
+	ASSERT_NO_FATAL_FAILURE(Server_Start());
+	EXPECT_EQ(Request(Code(48, "not kept, so written")), Ack);
+	EXPECT_EQ(Texts("zem_messages"), std::vector<std::string>{"not kept, so written"});
+	EXPECT_TRUE(Context->Startup_Queue.empty());
 }
 
 // A client that connects and sends nothing, or sends its request a byte at a time, holds the
