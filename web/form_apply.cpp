@@ -558,6 +558,32 @@ bool Switch_Send(ZEM_Web_Page_Context_t &context)
 	return ok;
 }
 
+std::size_t Form_Bytes(const ZEM_Form_t &form)
+{
+	std::size_t bytes = 0;
+	for (const ZEM_Form_Item_t &item : form)
+		bytes += item.Name.size() + item.Value.size();
+	return bytes;
+}
+
+// Every save is laid afresh at each later save and apply: without a bound, saves kept coming
+// with auto-apply off would grow the web program and slow every page without end.
+bool Edits_Room(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &form)
+{
+	if (context.Changes_Apply_Auto)
+		return true;
+	std::size_t bytes = Form_Bytes(form);
+	for (const ZEM_Web_Config_Edit_t &edit : context.Config_Edits)
+		bytes += Form_Bytes(edit.Form);
+	for (const ZEM_Form_t &edit : context.Switch_Edits)
+		bytes += Form_Bytes(edit);
+	if (context.Config_Edits.size() + context.Switch_Edits.size() < ZEM_Web_Edits_Max &&
+	    bytes <= ZEM_Web_Edits_Bytes_Max)
+		return true;
+	context.Apply_Refusal = ZEM_Web_Edits_Full;
+	return false;
+}
+
 void Not_Applied_Mark(ZEM_Web_Page_Context_t &context)
 {
 	context.Changes_Not_Applied = !context.Config_Edits.empty() || !context.Switch_Edits.empty();
@@ -579,6 +605,8 @@ bool Changes_Apply(ZEM_Web_Page_Context_t &context)
 
 bool Config_Edit_Save(ZEM_Web_Page_Context_t &context, ZEM_Web_Config_Edit_t edit)
 {
+	if (!Edits_Room(context, edit.Form))
+		return false;
 	context.Config_Edits.push_back(std::move(edit));
 	const bool ok = context.Changes_Apply_Auto ? Changes_Apply(context) : Config_Read_With_Edits(context);
 	// A save that did not take is no edit waiting (an apply that took has none left).
@@ -590,6 +618,8 @@ bool Config_Edit_Save(ZEM_Web_Page_Context_t &context, ZEM_Web_Config_Edit_t edi
 
 bool Switch_Edit_Save(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &form)
 {
+	if (!Edits_Room(context, form))
+		return false;
 	context.Switch_Edits.push_back(form);
 	const bool ok = context.Changes_Apply_Auto ? Switch_Send(context) : Switch_Read_With_Edits(context);
 	if (!ok)

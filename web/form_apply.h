@@ -2,6 +2,7 @@
 // A decoded form applied to the web program's working copies, and the working copies handed to
 // the daemon.
 
+#include <cstddef>
 #include <string>
 
 #include "web/form_parse.h"
@@ -46,9 +47,17 @@ bool Form_Switch_Apply(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &items,
 // True only when every step succeeded.
 bool Changes_Apply(ZEM_Web_Page_Context_t &context);
 
+// What the saves waiting with auto-apply off may hold, configuration and switch forms together:
+// each costs the bytes of its names and values. A save past either is refused, with the reason
+// in the context's Apply_Refusal, until an apply or a full refresh empties them.
+constexpr std::size_t ZEM_Web_Edits_Max = 100;
+constexpr std::size_t ZEM_Web_Edits_Bytes_Max = 1000000;
+constexpr const char *ZEM_Web_Edits_Full = "too many changes wait: Apply Changes first";
+
 // A saved form becomes an edit laid on the daemon's record read now: handed over at once with
 // auto-apply on (with the other waiting edits), kept waiting with it off. False, and the edit
-// dropped, when the record could not be read or (auto-apply on) the daemon did not take it.
+// dropped, when the record could not be read, (auto-apply on) the daemon did not take it, or
+// (auto-apply off) the waiting edits have no room for it.
 bool Config_Edit_Save(ZEM_Web_Page_Context_t &context, ZEM_Web_Config_Edit_t edit);
 // The same for a switch form: with auto-apply on only the switch part goes.
 bool Switch_Edit_Save(ZEM_Web_Page_Context_t &context, const ZEM_Form_t &form);

@@ -128,7 +128,8 @@ public:
 	bool Changes_Not_Applied = false;
 	std::vector<ZEM_Web_Config_Edit_t> Config_Edits;
 	std::vector<ZEM_Form_t> Switch_Edits;
-	// Why the daemon refused this request's apply (its reason after the nack); empty otherwise.
+	// Why this request's apply was refused (the daemon's reason after its nack) or its save not kept;
+	// empty otherwise.
 	std::string Apply_Refusal;
 	// A daemon exchange of this request timed out: the rest fail at once, the reply says so.
 	bool Daemon_Busy = false;

@@ -585,6 +585,7 @@ void Web_Page_Daemon_Busy(std::ostream &out)
 int Web_Request_Process(ZEM_Web_Page_Context_t &c)
 {
 	c.Daemon_Busy = false;
+	c.Apply_Refusal.clear();
 	Request_Run(c);
 	if (c.Daemon_Busy)
 		Web_Page_Daemon_Busy(c.Output);

@@ -447,6 +447,32 @@ TEST_F(Changes_Apply_Test, Lays_The_Edits_On_The_Daemons_Records_Read_At_The_App
 	EXPECT_EQ(files, 1);
 }
 
+// The saves kept with auto-apply off are bounded in number and in bytes: one past either is
+// refused with its reason, asks the daemon nothing and keeps nothing; a drop makes room again.
+TEST_F(Changes_Apply_Test, The_Waiting_Saves_Are_Bounded)
+{
+	Context->Changes_Apply_Auto = false;
+	const Daemon_Records_t daemon_records;
+	Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
+	for (std::size_t i = 0; i < ZEM_Web_Edits_Max; i++) {
+		daemon.Script(Record_Reply(daemon_records.Config));
+		ASSERT_TRUE(Config_Edit_Save(*Context, {Form("Channel1_Remote_Port=" + std::to_string(20000 + i)), false}));
+	}
+	EXPECT_FALSE(Config_Edit_Save(*Context, {Form("Channel1_Description=one too many"), false}));
+	EXPECT_EQ(Context->Apply_Refusal, ZEM_Web_Edits_Full);
+	EXPECT_FALSE(Switch_Edit_Save(*Context, Form("Ethernet_Port1_VID=5")));
+	EXPECT_EQ(Context->Config_Edits.size(), ZEM_Web_Edits_Max);
+	EXPECT_TRUE(Context->Switch_Edits.empty());
+	EXPECT_EQ(daemon.Codes().size(), ZEM_Web_Edits_Max);
+
+	Changes_Drop(*Context);
+	const std::string big(ZEM_Web_Edits_Bytes_Max / 2, 'x');
+	daemon.Script(Record_Reply(daemon_records.Config));
+	EXPECT_TRUE(Config_Edit_Save(*Context, {Form("Channel1_Description=" + big), false}));
+	EXPECT_FALSE(Config_Edit_Save(*Context, {Form("Channel2_Description=" + big), false}));
+	EXPECT_EQ(Context->Config_Edits.size(), 1u);
+}
+
 // A save that could not read the daemon's record keeps no edit: a later apply cannot send it.
 TEST_F(Changes_Apply_Test, Without_A_Daemon_Nothing_Is_Kept_Written_Or_Sent)
 {
