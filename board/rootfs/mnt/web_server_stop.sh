@@ -1,7 +1,9 @@
 #!/bin/sh
 # Ends the web program started by web_server_start.sh, by its pid (only while that pid is still
 # zem.cgi), and waits until it is gone so that a new start finds the port free.
+# A start asked before it is let write its pid first.
 pidfile=${WEB_SERVER_PIDFILE:-/zem/web_server.pid}
+"$(dirname "$0")/web_server_turn.sh" web_server_start.sh $$
 [ -f "$pidfile" ] || exit 0
 pid=$(cat "$pidfile")
 if [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = zem.cgi ]; then
