@@ -324,6 +324,8 @@ static int reg_line(int e, int e1, int e2, int e3, int *slope, int *now)
 #define RATE_STILL		8	/* bits over two periods */
 #define RATE_CREEP_STEPS	3	/* like steps in a row after the first */
 #define RATE_QUIET		(8 * 29)	/* bits: an FPGA frame, twice what a clean path leaves */
+#define QUIET_SPELL		(2 * FLOOR_PERIODS)	/* periods: a queue, not a step's one or two */
+#define QUIET_BACK		256	/* bits: the line's own move meanwhile; a step past it is the path's */
 
 struct reg_arrivals {
 	/* the period's arrivals, bits after the shift */
@@ -368,6 +370,11 @@ struct reg_arrivals {
 	int rate_wait;	/* periods until the fullest show the rate taken */
 	int creep_steps;	/* since locked: steps in a row like the one before, on any floor */
 	int creep_from;	/* the shift before the last step taken */
+	/* locked, on a quiet path: the floor as it came and the shift then */
+	int have_quiet;
+	int quiet_raw;
+	int quiet_shift;
+	int spell;	/* periods not quiet since the path last was */
 };
 
 static struct reg_arrivals Reg_Arrivals[ZEM_CHANNELS_MAX];
@@ -595,6 +602,58 @@ static int reg_median(const int *v, int n)
 }
 
 /*
+ * 1: the path is quiet again after a spell of a queue, its floor (as it came)
+ * back near where it lay before, and the steps taken out since are given back.
+ * On a quiet path the floor is the line's phase less the path's least delay,
+ * exact to a few bits: back at the same least delay, it differs from before
+ * only by what the line moved. The steps taken out in a deep queue were
+ * measured on a floor wandering by hundreds of bits, and their sum, kept,
+ * left the hold that far off the line's phase: the loop widened and moved
+ * the line by up to 70 octets after the queue had ended. Given back, the
+ * hold sees only what the line moved, and brings that back. A lasting step
+ * hidden in the queue leaves the floor further off than QUIET_BACK and stays
+ * taken out; a smaller one (under 0.125 ms) is taken for the line's move and
+ * moves the line by as much. At twice QUIET_BACK, steps of 0.25-0.3 ms in a
+ * queue moved the line by up to 47 octets.
+ * The check starts once three periods are quiet, when the median of the last
+ * tops is a quiet one: waiting for all five, the hold followed the queue's end
+ * meanwhile and widened. It goes on until all five are, so that the queue's
+ * end, taken out as a step, is given back too.
+ */
+static int reg_quiet_back(struct reg_arrivals *a, int *floor)
+{
+	int back = 0;
+
+	if (a->quiet <= FLOOR_PERIODS / 2) {
+		a->spell += a->spell < QUIET_SPELL;
+		return 0;
+	}
+	if (a->spell >= QUIET_SPELL && a->have_quiet && !a->timer && a->shift != a->quiet_shift &&
+	    reg_abs(*floor + a->shift - a->quiet_raw) <= QUIET_BACK) {
+		reg_shift_add(a, a->quiet_shift - a->shift, floor);
+		a->level = *floor;
+		a->settle = 0;
+		a->pend_n = 0;
+		a->pend_tries = 0;
+		a->last_step = 0;
+		a->like_steps = 0;
+		a->creep_steps = 0;
+		a->have_base = 0;
+		a->back_n = 0;
+		back = 1;
+	}
+	if (a->quiet <= FLOOR_PERIODS)
+		return back;
+	a->spell = 0;
+	if (a->locked && !a->settle && !a->pend_n) {
+		a->quiet_raw = *floor + a->shift;
+		a->quiet_shift = a->shift;
+		a->have_quiet = 1;
+	}
+	return back;
+}
+
+/*
  * The fill the period's arrivals give into *mean: 1; 0 without any; -1 when
  * the floor is held out as a step in the path's delay being confirmed.
  */
@@ -635,7 +694,7 @@ static int reg_arrivals_take(int ch, int *mean)
 		*mean = fill;
 		return 1;
 	}
-	got = reg_step_check(a, &floor);
+	got = reg_quiet_back(a, &floor) || reg_step_check(a, &floor);
 	a->prev_floor = floor;
 	if (!got)
 		return -1;

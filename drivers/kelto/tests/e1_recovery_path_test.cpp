@@ -175,7 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
 		// a step down and back within a queue's variation
 		Path_Row{ "StepDown1msInQueue1ms", kRings4000And16000, 1000000, 7, 0, { -1000000, 1000000 }, 60, 30, 32 },
 		// a step up and back within a deep queue, whose wander then widens the loop
-		Path_Row{ "Step1msInQueue3ms", kRings4000And16000, 3000000, 32, 0, { 1000000, -1000000 }, 60, 30, 32 }),
+		Path_Row{ "Step1msInQueue3ms", kRings4000And16000, 3000000, 32, 0, { 1000000, -1000000 }, 60, 30, 32 },
+		// steps taken out on a deep queue's wandering floor that do not sum to
+		// nought: the path's quiet end gives the sum back to the line's phase
+		Path_Row{ "Queue3msStepsDoNotSum", kRings4000And16000, 3000000, 44, 0, {}, 60, 30, 32 },
+		Path_Row{ "Step1msInQueue3msStepsDoNotSum", kRings4000And16000, 3000000, 47, 0, { 1000000, -1000000 }, 60,
+			  30, 32 }),
 	[](const auto &info) { return info.param.name; });
 
 // Lasting steps beyond what a ring holds: 6 ms up and back, then 15 ms up and
