@@ -414,18 +414,24 @@ static int reg_step_back(struct reg_arrivals *a, int *floor, int d)
 	return 1;
 }
 
-/* The far end's clock moves the floor by slope bits a period: the hold is to take it. */
-static void reg_rate_take(struct reg_arrivals *a, int slope, int floor)
+/* The steps seen so far say nothing of the floor from now on. */
+static void reg_steps_forget(struct reg_arrivals *a)
 {
-	a->rate_slope = slope ? slope : 1;
-	a->level = floor;
-	a->trend = slope;
 	a->pend_n = 0;
 	a->pend_tries = 0;
 	a->last_step = 0;
 	a->like_steps = 0;
 	a->creep_steps = 0;
 	a->have_base = 0;
+}
+
+/* The far end's clock moves the floor by slope bits a period: the hold is to take it. */
+static void reg_rate_take(struct reg_arrivals *a, int slope, int floor)
+{
+	a->rate_slope = slope ? slope : 1;
+	a->level = floor;
+	a->trend = slope;
+	reg_steps_forget(a);
 	a->locked = 0;
 	a->rate_settle = 1;
 	a->rate_wait = FLOOR_PERIODS;
@@ -633,12 +639,7 @@ static int reg_quiet_back(struct reg_arrivals *a, int *floor)
 		reg_shift_add(a, a->quiet_shift - a->shift, floor);
 		a->level = *floor;
 		a->settle = 0;
-		a->pend_n = 0;
-		a->pend_tries = 0;
-		a->last_step = 0;
-		a->like_steps = 0;
-		a->creep_steps = 0;
-		a->have_base = 0;
+		reg_steps_forget(a);
 		a->back_n = 0;
 		back = 1;
 	}
