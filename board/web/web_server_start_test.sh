@@ -43,8 +43,7 @@ within eval '[ -s "$WEB_SERVER_PIDFILE" ] && [ "$(cat "$WEB_SERVER_PIDFILE")" !=
 	fail "the start asked after the stop kept no new pid"
 new=$(cat "$WEB_SERVER_PIDFILE" 2>/dev/null)
 within running "$new" || fail "no server runs after the start: '$new'"
-sleep 1
-[ "$(servers)" = "$new" ] || fail "servers running: '$(servers | tr '\n' ' ')', not the new one alone"
+within eval '[ "$(servers)" = "$new" ]' || fail "servers running: '$(servers | tr '\n' ' ')', not the new one alone"
 
 # start, then stop at once, from no server: none is left
 ask web_server_stop.sh
@@ -52,7 +51,8 @@ within eval '! running "$new"' || fail "the stop did not end the new server"
 within eval '[ ! -e "$WEB_SERVER_PIDFILE" ]' || fail "the stop left its pid"
 ask web_server_start.sh
 ask web_server_stop.sh
-within eval '[ ! -e "$WEB_SERVER_PIDFILE" ]' || fail "the stop asked after the start left a pid"
+within eval '! pgrep -f "$mnt/web_server_" >/dev/null' || fail "the start and the stop did not end"
+[ ! -e "$WEB_SERVER_PIDFILE" ] || fail "the stop asked after the start left a pid"
 sleep 1
 [ -z "$(servers)" ] || fail "a server runs after a start and the stop asked after it: $(servers | tr '\n' ' ')"
 [ $failures = 0 ] || exit 1
