@@ -320,7 +320,7 @@ static int reg_line(int e, int e1, int e2, int e3, int *slope, int *now)
 #define STEP_REPEAT		40	/* periods: about a minute */
 #define STEP_BASE_SHIFT		2	/* the level follows each period by 1/4 */
 #define TOP_OFF_SHIFT		2	/* the floor's distance follows each period by 1/4 */
-#define RATE_SLOPE		(STEP_LIMIT / 8)	/* bits a period: 7 ppm at 1.5 s */
+#define RATE_SLOPE		(STEP_LIMIT / 20)	/* bits a period: 2.8 ppm at 1.5 s */
 #define RATE_STILL		8	/* bits over two periods */
 #define RATE_CREEP_STEPS	3	/* like steps in a row after the first */
 #define RATE_QUIET		(8 * 29)	/* bits: an FPGA frame, twice what a clean path leaves */
@@ -441,6 +441,9 @@ static void reg_rate_take(struct reg_arrivals *a, int slope, int floor)
  * 1: the far end's clock has moved, and the hold is to take the new rate at
  * once (rate_slope). The fullest themselves, not their median, which lags
  * them by two periods. Until they all show the rate taken, no second move.
+ * A rate leaves the level gradually; the oldest of the line lying far from
+ * it is a step in the path's delay, which payload 41's fill shows over a few
+ * periods, on a line: taken for a rate, the hold followed a 3 ms step.
  */
 static int reg_rate_move(struct reg_arrivals *a, int floor)
 {
@@ -455,7 +458,8 @@ static int reg_rate_move(struct reg_arrivals *a, int floor)
 	for (i = 0; i < 4; i++)
 		t[i] = a->tops[(a->tops_pos + FLOOR_PERIODS - 1 - i) % FLOOR_PERIODS];
 	if (!reg_line(t[0], t[1], t[2], t[3], &slope, &now) || reg_abs(slope) < RATE_SLOPE ||
-	    reg_abs(t[0] - a->level) < 2 * RATE_SLOPE || (slope > 0) != (t[0] > a->level))
+	    reg_abs(t[0] - a->level) < 2 * RATE_SLOPE || (slope > 0) != (t[0] > a->level) ||
+	    reg_abs(t[3] - a->level) > 4 * reg_abs(slope) + STEP_LIMIT / 2)
 		return 0;
 	reg_rate_take(a, slope, floor);
 	return 1;
@@ -646,7 +650,13 @@ static int reg_quiet_back(struct reg_arrivals *a, int *floor)
 	if (a->quiet <= FLOOR_PERIODS)
 		return back;
 	a->spell = 0;
-	if (a->locked && !a->settle && !a->pend_n) {
+	/*
+	 * Not a floor that has just left the level: a step the check has yet
+	 * to see, kept as the quiet floor, gave that step back three periods
+	 * after taking it out.
+	 */
+	if (a->locked && !a->settle && !a->pend_n &&
+	    reg_abs(*floor - a->level) <= reg_max(STEP_LIMIT, a->noise / 4)) {
 		a->quiet_raw = *floor + a->shift;
 		a->quiet_shift = a->shift;
 		a->have_quiet = 1;

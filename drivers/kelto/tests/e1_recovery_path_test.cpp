@@ -172,6 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
 			  0, 0, 0, { 1000000, -1000000 }, 60, 30, 32 },
 		Path_Row{ "Step2ms", kRings4000And16000, 0, 0, 0, { 2000000, -2000000 }, 60, 30, 32 },
 		Path_Row{ "Step3ms", kRings4000And16000, 0, 0, 0, { 3000000, -3000000 }, 60, 30, 32 },
+		// down first: the ring fills by the step; payload 41's floor takes a few
+		// periods to show all of it, which is neither a rate nor the path's quiet floor
+		Path_Row{ "StepDown2ms", kRings4000And16000, 0, 0, 0, { -2000000, 2000000 }, 60, 30, 32 },
+		Path_Row{ "StepDown3ms", kRings4000And16000, 0, 0, 0, { -3000000, 3000000 }, 60, 30, 32 },
 		// a step down and back within a queue's variation
 		Path_Row{ "StepDown1msInQueue1ms", kRings4000And16000, 1000000, 7, 0, { -1000000, 1000000 }, 60, 30, 32 },
 		// a step up and back within a deep queue, whose wander then widens the loop

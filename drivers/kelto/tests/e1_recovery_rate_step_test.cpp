@@ -52,7 +52,7 @@ TEST_P(E1_Recovery_Rate_Step, TheLockedLineFollowsAFarEndWhoseRateStepsWithoutAS
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, E1_Recovery_Rate_Step, ::testing::Values(2, 10, -10, 15, -15, 20, -20, 30, -30),
+INSTANTIATE_TEST_SUITE_P(Steps, E1_Recovery_Rate_Step, ::testing::Values(2, 3, 5, -5, 10, -10, 15, -15, 20, -20, 30, -30),
 			 [](const auto &info) {
 				 return std::string(info.param < 0 ? "Minus" : "Plus") +
 					std::to_string(std::abs(info.param)) + "Ppm";
