@@ -479,7 +479,16 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 		a->settle_sum += d;
 		if (--a->settle)
 			return 0;
+		d = a->last_step + a->settle_sum / STEP_SETTLE;
 		reg_shift_add(a, a->settle_sum / STEP_SETTLE, floor);
+		/*
+		 * A step the periods after it mostly took back was a queue's
+		 * wander, and nothing a next one could be like: compared to
+		 * it, two such swings of a deep queue were taken for a timer's
+		 * ticks, and the wide loop followed the queue by 97 octets.
+		 */
+		if ((d > 0) != (a->last_step > 0) || 2 * reg_abs(d) < reg_abs(a->last_step))
+			a->last_step = 0;
 		return 0;
 	}
 	if (reg_step_back(a, floor, d))

@@ -162,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
 		// onset, and the end's step brings the floor back to where the hold holds
 		Path_Row{ "Queue25msBackToTheHold", kRings4000And16000, 2500000, 56, 0, {}, 60, 30, 32 },
 		Path_Row{ "Queue3msLoss1BackToTheHold", kRings4000And16000, 3000000, 42, 0.01, {}, 60, 30, 32 },
+		// a floor that swings by hundreds of bits and back: a step the periods
+		// after it take back is no tick of a coarse timer
+		Path_Row{ "Queue3msSwingsAreNoTicks", kRings4000And16000, 3000000, 117, 0, {}, 60, 30, 32 },
 		// a lasting step, back after 30 s; the smallest ring holds 1 ms
 		Path_Row{ "Step1ms",
 			  { { 4000, E1_RTP_PT_FULL_SD },
