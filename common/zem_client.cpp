@@ -1,6 +1,8 @@
 #include "common/zem_client.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -316,6 +318,32 @@ bool ZEM_Client_Settings_From_Socket(const ZEM_Config_Record_t &record)
 	return ZEM_Client_Two_Phase_Send(ZEM_Client_Setup_Get().Daemon_Path,
 					 ZEM_SOCKET_CMD_ENUM_zem_settings_from_socket, &record,
 					 sizeof(record));
+}
+
+ZEM_Client_Config_Turn_t::ZEM_Client_Config_Turn_t(const std::string &daemon_path)
+{
+	const std::string path = daemon_path + ".lock";
+	// A door without write access to the folder locks the file another made.
+	Fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+	if (Fd < 0)
+		Fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+	if (Fd < 0)
+		return;
+	for (int tries = 0; tries < 1000; tries++) {
+		if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
+			return;
+		if (errno != EWOULDBLOCK && errno != EINTR)
+			break;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	::close(Fd);
+	Fd = -1;
+}
+
+ZEM_Client_Config_Turn_t::~ZEM_Client_Config_Turn_t()
+{
+	if (Fd >= 0)
+		::close(Fd);
 }
 
 bool ZEM_Client_Time_From_Socket(const char (&text)[ZEM_Client_Time_Text_Size])

@@ -77,6 +77,22 @@ bool ZEM_Client_Cmd_Int(const std::string &path, int32_t code, int32_t value);
 bool ZEM_Client_Two_Phase_Send(const std::string &path, int32_t code, const void *payload,
 			       std::size_t length);
 bool ZEM_Client_Settings_From_Socket(const ZEM_Config_Record_t &record);
+
+// One door at a time reads the daemon's whole configuration record, lays its change on it and
+// writes it back: a door that read before another wrote and wrote after it undid that change.
+// The turn is a lock on the daemon socket's path with ".lock"; a door that cannot open the file,
+// or waits 10 s for a door stuck in its turn, goes on without it.
+class ZEM_Client_Config_Turn_t {
+public:
+	explicit ZEM_Client_Config_Turn_t(const std::string &daemon_path);
+	~ZEM_Client_Config_Turn_t();
+	ZEM_Client_Config_Turn_t(const ZEM_Client_Config_Turn_t &) = delete;
+	ZEM_Client_Config_Turn_t &operator=(const ZEM_Client_Config_Turn_t &) = delete;
+	bool Held() const { return Fd >= 0; }
+
+private:
+	int Fd = -1;
+};
 // Code 67: the 20-byte date and time text, terminated inside it.
 bool ZEM_Client_Time_From_Socket(const char (&text)[ZEM_Client_Time_Text_Size]);
 

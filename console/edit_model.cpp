@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "common/socket_cmd.h"
 #include "common/zem_client.h"
@@ -44,6 +45,9 @@ void AT91_IRQ_Test_Processor_Cli_t::Changes_Apply()
 		ZEM_Config_Channels_Disable_From(*Config_Edit, channels);
 		ZEM_Config_Channels_Disable_From(*Config_Running, channels);
 	}
+	std::optional<ZEM_Client_Config_Turn_t> turn;
+	if (config_copies)
+		turn.emplace(ZEM_Client_Setup_Get().Daemon_Path);
 	const bool config_read = config_copies && Config_Edits_Onto_Daemon(*this, *Config_Edit, *Config_Running, channels);
 	if (config_copies)
 		ZEM_Config_Apply(*this, *Config_Edit, *Config_Running, 0, 1, 0);
@@ -87,6 +91,7 @@ void AT91_IRQ_Test_Processor_Cli_t::Changes_Apply()
 		ZEM_Config_Channels_Disable_From(*Config_Running, channels);
 		if (config_read)
 			ZEM_Client_Settings_From_Socket(*Config_Edit);
+		turn.reset();
 		std::string reason;
 		const ZEM_Client_Save_Answer_t answer =
 			config_read ? ZEM_Client_Settings_Apply_Answer(&reason) : ZEM_Client_Save_No_Answer;

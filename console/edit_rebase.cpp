@@ -161,6 +161,7 @@ bool Config_Edits_Onto_Daemon(AT91_IRQ_Test_Processor_t &processor, ZEM_Config_R
 bool Config_Edits_Send(AT91_IRQ_Test_Processor_t &processor, ZEM_Config_Record_t &edit, ZEM_Config_Record_t &base,
 		       int channels, ZEM_Config_Record_t *applied)
 {
+	const ZEM_Client_Config_Turn_t turn(ZEM_Client_Setup_Get().Daemon_Path);
 	auto read_against = std::make_unique<ZEM_Config_Record_t>(base);
 	if (!Config_Edits_Onto_Daemon(processor, edit, base, channels)) {
 		std::fprintf(processor.Log_Out, "<Warning: Settings Apply - Failed (main program is not running?)>\n");

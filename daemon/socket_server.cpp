@@ -1,5 +1,6 @@
 #include "daemon/socket_server.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -614,6 +615,11 @@ bool ZEM_Socket_Server_t::Open()
 	}
 	// Every client program connects, whatever user it runs as.
 	::chmod(Setup.Path.c_str(), 0666);
+	// and takes its turn at the whole configuration record on this file, read-only; never
+	// removed, or a door would lock a file the next no longer finds
+	const int turn = ::open((Setup.Path + ".lock").c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+	if (turn >= 0)
+		::close(turn);
 	if (::listen(Fd, Backlog) != 0) {
 		std::printf("Brisa ZEM: listen(%s) - Failed (%s)\n", Setup.Path.c_str(),
 			    std::strerror(errno));

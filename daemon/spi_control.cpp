@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 
 #include <fcntl.h>
@@ -309,6 +310,9 @@ bool SPI_Control_Request_Process(AT91_IRQ_Test_Processor_t &program, int device,
 			return false;
 		if (kind.Write && kind.Window == Window_t::Config && !DSCP_Write_Valid(request, offset, length))
 			return false;
+		std::optional<ZEM_Client_Config_Turn_t> turn;
+		if (kind.Send_Config)
+			turn.emplace(ZEM_Client_Setup_Get().Daemon_Path);
 		if (!Refresh(kind.Refresh_Code, config, state, statistic))
 			return false;
 		const std::span<uint8_t> record = Window_Record(kind.Window, program, config, state, statistic);

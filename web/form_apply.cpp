@@ -17,6 +17,7 @@
 #include "common/fixed_text.h"
 #include "common/socket_cmd.h"
 #include "common/text_checks.h"
+#include "common/zem_client.h"
 #include "switch/switch_apply.h"
 #include "switch/switch_config.h"
 #include "switch/switch_enums.h"
@@ -593,8 +594,12 @@ void Not_Applied_Mark(ZEM_Web_Page_Context_t &context)
 
 bool Changes_Apply(ZEM_Web_Page_Context_t &context)
 {
-	const bool config =
-		Config_Read_With_Edits(context) && Web_Socket_Config_Send(context) && Web_Socket_Apply(context);
+	bool config = false;
+	{
+		const ZEM_Client_Config_Turn_t turn(context.Paths.Daemon_Socket);
+		config = Config_Read_With_Edits(context) && Web_Socket_Config_Send(context);
+	}
+	config = config && Web_Socket_Apply(context);
 	if (config)
 		context.Config_Edits.clear();
 	// The switch follows whatever became of the configuration.

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -427,6 +428,28 @@ TEST_F(Socket_Server, ApplyTakesTheCurrentRecordOnlyWhenTheApplySucceeded)
 	Sync();
 	EXPECT_EQ(ZEM_Config_Applied.Config.Common.DSCP, 12);
 	EXPECT_EQ(std::memcmp(&ZEM_Config_Applied, &ZEM_Config_Current, sizeof(ZEM_Config_Current)), 0);
+}
+
+// Two doors that each read the whole record, lay their own change on it and write it back, at
+// once: each waits for the other's turn, so neither write undoes the other's change.
+TEST_F(Socket_Server, TwoDoorsWritingTheRecordAtOnceKeepBothChanges)
+{
+	auto door = [this](int channel) {
+		const ZEM_Client_Config_Turn_t turn(Path);
+		EXPECT_TRUE(turn.Held());
+		auto record = std::make_unique<ZEM_Config_Record_t>();
+		ASSERT_TRUE(ZEM_Client_Settings_Get(record.get()));
+		// the other door asks for the record while this one holds its copy
+		std::this_thread::sleep_for(100ms);
+		record->Config.Channels[channel].E1_Buf_Size = 12000 + channel;
+		EXPECT_TRUE(ZEM_Client_Settings_From_Socket(*record));
+	};
+	std::thread first(door, 1), second(door, 2);
+	first.join();
+	second.join();
+	Sync();
+	EXPECT_EQ(ZEM_Config_Current.Config.Channels[1].E1_Buf_Size, 12001);
+	EXPECT_EQ(ZEM_Config_Current.Config.Channels[2].E1_Buf_Size, 12002);
 }
 
 // Code 15: the record replaces the current one with its texts terminated inside their fields

@@ -440,10 +440,11 @@ TEST_F(Changes_Apply_Test, Lays_The_Edits_On_The_Daemons_Records_Read_At_The_App
 	struct stat st {};
 	ASSERT_EQ(::stat(Context->Paths.Switch_Text.c_str(), &st), 0);
 	EXPECT_EQ(st.st_mode & 0777, 0644u);
-	// Nothing but the file is left in the folder: the temporary was renamed.
+	// Nothing but the file (and the doors' lock beside the daemon's socket) is left in the
+	// folder: the temporary was renamed.
 	int files = 0;
 	for (const auto &entry : std::filesystem::directory_iterator(Dir.Root))
-		files += entry.is_regular_file() ? 1 : 0;
+		files += entry.is_regular_file() && entry.path().extension() != ".lock" ? 1 : 0;
 	EXPECT_EQ(files, 1);
 }
 
