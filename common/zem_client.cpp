@@ -320,9 +320,14 @@ bool ZEM_Client_Settings_From_Socket(const ZEM_Config_Record_t &record)
 					 sizeof(record));
 }
 
+std::string ZEM_Client_Config_Turn_Path(const std::string &daemon_path)
+{
+	return daemon_path + ".lock";
+}
+
 ZEM_Client_Config_Turn_t::ZEM_Client_Config_Turn_t(const std::string &daemon_path)
 {
-	const std::string path = daemon_path + ".lock";
+	const std::string path = ZEM_Client_Config_Turn_Path(daemon_path);
 	// A door without write access to the folder locks the file another made.
 	Fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
 	if (Fd < 0)

@@ -80,8 +80,9 @@ bool ZEM_Client_Settings_From_Socket(const ZEM_Config_Record_t &record);
 
 // One door at a time reads the daemon's whole configuration record, lays its change on it and
 // writes it back: a door that read before another wrote and wrote after it undid that change.
-// The turn is a lock on the daemon socket's path with ".lock"; a door that cannot open the file,
-// or waits 10 s for a door stuck in its turn, goes on without it.
+// The turn is a lock on the file ZEM_Client_Config_Turn_Path names beside the daemon's socket;
+// a door that cannot open the file, or waits 10 s for a door stuck in its turn, goes on without.
+std::string ZEM_Client_Config_Turn_Path(const std::string &daemon_path);
 class ZEM_Client_Config_Turn_t {
 public:
 	explicit ZEM_Client_Config_Turn_t(const std::string &daemon_path);
@@ -93,6 +94,7 @@ public:
 private:
 	int Fd = -1;
 };
+
 // Code 67: the 20-byte date and time text, terminated inside it.
 bool ZEM_Client_Time_From_Socket(const char (&text)[ZEM_Client_Time_Text_Size]);
 

@@ -617,7 +617,8 @@ bool ZEM_Socket_Server_t::Open()
 	::chmod(Setup.Path.c_str(), 0666);
 	// and takes its turn at the whole configuration record on this file, read-only; never
 	// removed, or a door would lock a file the next no longer finds
-	const int turn = ::open((Setup.Path + ".lock").c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+	const int turn =
+		::open(ZEM_Client_Config_Turn_Path(Setup.Path).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
 	if (turn >= 0)
 		::close(turn);
 	if (::listen(Fd, Backlog) != 0) {

@@ -390,6 +390,12 @@ static void reg_shift_add(struct reg_arrivals *a, int d, int *floor)
 	*floor -= d;
 }
 
+/* How far the floor may lie from the level before it is a step: more on a wandering floor. */
+static int reg_step_room(const struct reg_arrivals *a)
+{
+	return reg_max(STEP_LIMIT, a->noise / 4);
+}
+
 /* 1: the floor is back where it lay before the steps taken out since locking. */
 static int reg_step_back(struct reg_arrivals *a, int *floor, int d)
 {
@@ -479,8 +485,9 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 		a->settle_sum += d;
 		if (--a->settle)
 			return 0;
-		d = a->last_step + a->settle_sum / STEP_SETTLE;
-		reg_shift_add(a, a->settle_sum / STEP_SETTLE, floor);
+		r = a->settle_sum / STEP_SETTLE;
+		d = a->last_step + r;
+		reg_shift_add(a, r, floor);
 		/*
 		 * A step the periods after it mostly took back was a queue's
 		 * wander, and nothing a next one could be like: compared to
@@ -495,7 +502,7 @@ static int reg_step_check(struct reg_arrivals *a, int *floor)
 		return 0;
 	if (reg_rate_move(a, *floor))
 		return 1;
-	lim = reg_max(STEP_LIMIT, a->noise / 4);
+	lim = reg_step_room(a);
 	if (a->timer || a->rate_settle || (d <= lim && d >= -lim)) {
 		/*
 		 * Until the loop has locked, the level follows the floor's
@@ -665,7 +672,7 @@ static int reg_quiet_back(struct reg_arrivals *a, int *floor)
 	 * after taking it out.
 	 */
 	if (a->locked && !a->settle && !a->pend_n &&
-	    reg_abs(*floor - a->level) <= reg_max(STEP_LIMIT, a->noise / 4)) {
+	    reg_abs(*floor - a->level) <= reg_step_room(a)) {
 		a->quiet_raw = *floor + a->shift;
 		a->quiet_shift = a->shift;
 		a->have_quiet = 1;
