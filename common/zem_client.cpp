@@ -325,30 +325,50 @@ std::string ZEM_Client_Config_Turn_Path(const std::string &daemon_path)
 	return daemon_path + ".lock";
 }
 
-ZEM_Client_Config_Turn_t::ZEM_Client_Config_Turn_t(const std::string &daemon_path)
+namespace {
+
+// flock belongs to the open file: a second open by a thread already in its turn would wait on
+// itself for the whole 10 s.
+thread_local int Turn_Depth = 0;
+thread_local bool Turn_Taken = false;
+
+// The locked descriptor; -1 when the file could not be opened or the wait ran out.
+int Turn_Lock(const std::string &daemon_path)
 {
 	const std::string path = ZEM_Client_Config_Turn_Path(daemon_path);
 	// A door without write access to the folder locks the file another made.
-	Fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-	if (Fd < 0)
-		Fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-	if (Fd < 0)
-		return;
+	int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+	if (fd < 0)
+		fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+	if (fd < 0)
+		return -1;
 	for (int tries = 0; tries < 1000; tries++) {
-		if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
-			return;
+		if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+			return fd;
 		if (errno != EWOULDBLOCK && errno != EINTR)
 			break;
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
-	::close(Fd);
-	Fd = -1;
+	::close(fd);
+	return -1;
+}
+
+} // namespace
+
+ZEM_Client_Config_Turn_t::ZEM_Client_Config_Turn_t(const std::string &daemon_path)
+{
+	if (Turn_Depth++ == 0) {
+		Fd = Turn_Lock(daemon_path);
+		Turn_Taken = Fd >= 0;
+	}
+	Taken = Turn_Taken;
 }
 
 ZEM_Client_Config_Turn_t::~ZEM_Client_Config_Turn_t()
 {
 	if (Fd >= 0)
 		::close(Fd);
+	Turn_Depth--;
 }
 
 bool ZEM_Client_Time_From_Socket(const char (&text)[ZEM_Client_Time_Text_Size])

@@ -82,6 +82,7 @@ bool ZEM_Client_Settings_From_Socket(const ZEM_Config_Record_t &record);
 // writes it back: a door that read before another wrote and wrote after it undid that change.
 // The turn is a lock on the file ZEM_Client_Config_Turn_Path names beside the daemon's socket;
 // a door that cannot open the file, or waits 10 s for a door stuck in its turn, goes on without.
+// A turn taken inside another of the same thread is part of it: the outermost one lets go.
 std::string ZEM_Client_Config_Turn_Path(const std::string &daemon_path);
 class ZEM_Client_Config_Turn_t {
 public:
@@ -89,10 +90,11 @@ public:
 	~ZEM_Client_Config_Turn_t();
 	ZEM_Client_Config_Turn_t(const ZEM_Client_Config_Turn_t &) = delete;
 	ZEM_Client_Config_Turn_t &operator=(const ZEM_Client_Config_Turn_t &) = delete;
-	bool Held() const { return Fd >= 0; }
+	bool Held() const { return Taken; }
 
 private:
 	int Fd = -1;
+	bool Taken = false;
 };
 
 // Code 67: the 20-byte date and time text, terminated inside it.

@@ -60,18 +60,21 @@ void AT91_IRQ_Test_Processor_Cli_t::Changes_Apply()
 	} else if (switch_copies && Switch_Loaded) {
 		// The session's own switch changes go onto the daemon's switch record read now.
 		auto daemon_switch = std::make_unique<SW_Config_Struct_t>();
-		const bool switch_read = ZEM_Client_Switch_Config_Get() &&
-					 Switch_Config_Text_Parse(Paths.Switch_Exchange.c_str(), *daemon_switch);
-		if (switch_read) {
-			Switch_Edits_Rebase(*Switch_Edit, *Switch_Running, *daemon_switch);
-			if (std::memcmp(daemon_switch.get(), Switch_Running, sizeof(SW_Config_Struct_t)) != 0)
-				std::fprintf(Out, "Switch: changed elsewhere since read (kept)\n");
-		}
 		bool sent = false;
-		if (switch_read) {
-			ZEM_Client_Switch_Config_Remove_Tmp_File();
-			sent = Switch_Config_Text_Save(*Switch_Edit, Paths.Switch_Exchange.c_str()) &&
-			       ZEM_Client_Switch_Config_Set();
+		{
+			// Another door's code 60 between the save and code 58 would put the daemon's old
+			// record in the file, and this change would be lost while it said it went.
+			const ZEM_Client_Config_Turn_t turn(ZEM_Client_Setup_Get().Daemon_Path);
+			const bool switch_read = ZEM_Client_Switch_Config_Get() &&
+						 Switch_Config_Text_Parse(Paths.Switch_Exchange.c_str(), *daemon_switch);
+			if (switch_read) {
+				Switch_Edits_Rebase(*Switch_Edit, *Switch_Running, *daemon_switch);
+				if (std::memcmp(daemon_switch.get(), Switch_Running, sizeof(SW_Config_Struct_t)) != 0)
+					std::fprintf(Out, "Switch: changed elsewhere since read (kept)\n");
+				ZEM_Client_Switch_Config_Remove_Tmp_File();
+				sent = Switch_Config_Text_Save(*Switch_Edit, Paths.Switch_Exchange.c_str()) &&
+				       ZEM_Client_Switch_Config_Set();
+			}
 		}
 		std::fflush(Out);
 		if (sent) {
@@ -145,6 +148,8 @@ bool AT91_IRQ_Test_Processor_Cli_t::Switch_Config_Fetch()
 	// The console reads nothing from the switch itself and prints what it is given.
 	Switch_Control->Read_From_Switch = 0;
 	Switch_Control->Print_Output = 1;
+	// Code 60 between another door's save of the file and its code 58 would undo that change.
+	const ZEM_Client_Config_Turn_t turn(ZEM_Client_Setup_Get().Daemon_Path);
 	const bool fetched = ZEM_Client_Switch_Config_Get() &&
 			     Switch_Config_Text_Load(*Switch_Control, Paths.Switch_Exchange.c_str(),
 						     *Switch_Control->Running_Config);

@@ -190,6 +190,8 @@ std::string AT91_IRQ_Test_Processor_Cli_t::VID_List_To_Range_Text(const std::vec
 
 bool AT91_IRQ_Test_Processor_Cli_t::Switch_Config_Reload()
 {
+	// Code 60 between another door's save of the file and its code 58 would undo that change.
+	const ZEM_Client_Config_Turn_t turn(ZEM_Client_Setup_Get().Daemon_Path);
 	SW_Config_Struct_t *scratch = Switch_Control->Switch_Scratch_Config_Get();
 	const int32_t code = ZEM_SOCKET_CMD_ENUM_zem_switch_config_get;
 	int32_t reply = 0;

@@ -539,6 +539,8 @@ bool Config_Read_With_Edits(ZEM_Web_Page_Context_t &context)
 // it acknowledged is taken.
 bool Switch_Read_With_Edits(ZEM_Web_Page_Context_t &context)
 {
+	// Code 60 between another door's save of the file and its code 58 would undo that change.
+	const ZEM_Client_Config_Turn_t turn(context.Paths.Daemon_Socket);
 	if (!Web_Socket_Command(context, context.Paths.Daemon_Socket, ZEM_SOCKET_CMD_ENUM_zem_switch_config_get) ||
 	    !Switch_Config_Exchange_Load(context.Switch, context.Paths.Switch_Text.c_str()))
 		return false;
@@ -549,6 +551,9 @@ bool Switch_Read_With_Edits(ZEM_Web_Page_Context_t &context)
 
 bool Switch_Send(ZEM_Web_Page_Context_t &context)
 {
+	// Another door's code 60 between the save and code 58 would put the daemon's old record in
+	// the file, and this change would be lost while it said it went.
+	const ZEM_Client_Config_Turn_t turn(context.Paths.Daemon_Socket);
 	// Without a new file the daemon would apply a stale one.
 	const bool ok = Switch_Read_With_Edits(context) &&
 			Switch_Config_Text_Save(*context.Switch.Switch_Running_Config_Get(),

@@ -7,6 +7,7 @@
 #include "common/config_note.h"
 #include "common/file_read.h"
 #include "common/messages_filter.h"
+#include "common/zem_client.h"
 #include "switch/switch_text.h"
 #include "web/form_apply.h"
 #include "web/html_escape.h"
@@ -64,6 +65,8 @@ void Config_Auto(Context_t &c)
 // the next save would send back to the daemon).
 bool Switch_Exchange_Read(Context_t &c)
 {
+	// Code 60 between another door's save of the file and its code 58 would undo that change.
+	const ZEM_Client_Config_Turn_t turn(c.Paths.Daemon_Socket);
 	if (!Web_Socket_Command(c, c.Paths.Daemon_Socket, Daemon_Switch_Config_Write))
 		return false;
 	return Switch_Config_Exchange_Load(c.Switch, c.Paths.Switch_Text.c_str());

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -203,19 +204,14 @@ public:
 			std::abort();
 		Dir = name;
 	}
+	// Whatever is in it goes, the doors' lock beside a daemon socket too.
 	~Fake_Daemon_Dir_t()
 	{
-		for (const std::string &file : Files)
-			::unlink(file.c_str());
-		::rmdir(Dir.c_str());
+		std::error_code ec;
+		std::filesystem::remove_all(Dir, ec);
 	}
-	std::string Path(const std::string &name)
-	{
-		Files.push_back(Dir + "/" + name);
-		return Files.back();
-	}
+	std::string Path(const std::string &name) const { return Dir + "/" + name; }
 
 private:
 	std::string Dir;
-	std::vector<std::string> Files;
 };

@@ -13,6 +13,7 @@
 
 #include "common/socket_cmd.h"
 #include "common/testing/fake_daemon.h"
+#include "common/testing/turn_held.h"
 #include "common/unix_address.h"
 
 namespace {
@@ -524,6 +525,22 @@ TEST_F(ZEM_Client, SettingsApplyWarnsWhenTheDaemonIsAwayAndStillTakesTheRecord)
 	EXPECT_FALSE(ZEM_Client_Settings_Apply(record, applied, 4, [](auto &) { return false; }));
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 	EXPECT_EQ(daemon.Requests()[0][0], Ints({8}));
+}
+
+// A turn taken inside another of the same thread neither waits for it nor lets it go: another
+// thread waits until the outermost one ends.
+TEST_F(ZEM_Client, ConfigTurnNestsWithinAThread)
+{
+	const auto other_thread = [this] {
+		const ZEM_Client_Config_Turn_t turn(Daemon_Path);
+		return turn.Held();
+	};
+	EXPECT_TRUE(Turn_Held_Run(Daemon_Path, other_thread, [] { return true; }, [this] {
+		const ZEM_Client_Config_Turn_t inner(Daemon_Path);
+		EXPECT_TRUE(inner.Held());
+		const ZEM_Client_Config_Turn_t innermost(Daemon_Path);
+		EXPECT_TRUE(innermost.Held());
+	}));
 }
 
 TEST(File_Exists, TellsWhetherThePathCanBeExamined)

@@ -5,6 +5,7 @@
 #include "console/tests/console_fixture.h"
 
 #include "common/fixed_text.h"
+#include "common/testing/turn_held.h"
 #include "console/edit_rebase.h"
 #include "switch/switch_text.h"
 
@@ -252,6 +253,69 @@ TEST_F(Edit_Model, Edit_Bracket_Restores_Both_Copies)
 	EXPECT_FALSE(Program->Changes_Pending());
 	EXPECT_FALSE(Program->Config_Backup);
 	EXPECT_FALSE(Program->Switch_Backup);
+}
+
+// Each read and write of the daemon's records waits while another door holds the turn: a code
+// 60 between a door's save of the switch file and its code 58 would put the daemon's old record
+// back in it.
+TEST_F(Edit_Model, Waits_For_Another_Doors_Turn)
+{
+	const auto applied = [this] {
+		const std::size_t from = Out.Text().size();
+		Program->Changes_Apply();
+		return Out.Text().find("Failed", from) == std::string::npos;
+	};
+	const struct {
+		const char *Name;
+		std::function<void(Fake_Daemon_t &)> Script;
+		std::function<bool()> Door;
+		std::vector<int32_t> Codes;
+	} cases[] = {
+		{"switch fetch", [this](Fake_Daemon_t &d) { Daemon_Switch(Fetched_Switch(), d); },
+		 [this] { return Program->Switch_Config_Fetch(); }, {60}},
+		{"switch reload", [this](Fake_Daemon_t &d) { Daemon_Switch(Fetched_Switch(), d); },
+		 [this] { return Program->Switch_Config_Reload(); }, {60}},
+		{"menu send",
+		 [this](Fake_Daemon_t &d) {
+			 d.Script(Record_Reply(*Program->Config_Running));
+			 Script_Apply(d, false);
+		 },
+		 [this] {
+			 Program->Config_Edit->Config.Channels[0].Local_Port = 30006;
+			 return Config_Edits_Send(*Program, *Program->Config_Edit, *Program->Config_Running, 4, nullptr);
+		 },
+		 {5, 15}},
+		{"apply",
+		 [this](Fake_Daemon_t &d) {
+			 d.Script(Record_Reply(*Program->Config_Running));
+			 Daemon_Switch(Fetched_Switch(), d);
+			 Script_Apply(d, true);
+			 Program->Config_Edit->Config.Channels[0].Local_Port = 30007;
+			 Program->Switch_Edit->Port[1].VID = 77;
+		 },
+		 applied, {5, 60, 61, 58, 15, 8}},
+		// last: the session keeps no configuration copies from here on
+		{"apply of the switch alone",
+		 [this](Fake_Daemon_t &d) {
+			 Daemon_Switch(Fetched_Switch(), d);
+			 Script_Apply(d, true);
+			 Program->Switch_Edit->Port[1].VID = 78;
+			 Program->Config_Edit.reset();
+			 Program->Config_Running.reset();
+		 },
+		 applied, {60, 61, 58}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.Name);
+		{
+			Fake_Daemon_t fetch(Dir.Path("zem"));
+			Switch_Fetch(true, &fetch);
+		}
+		Fake_Daemon_t daemon(Dir.Path("zem"));
+		c.Script(daemon);
+		EXPECT_TRUE(Turn_Held_Run(Dir.Path("zem"), c.Door, [&] { return daemon.Connections() == 0; }));
+		EXPECT_EQ(Codes(daemon), c.Codes);
+	}
 }
 
 TEST(Switch_Port_List, The_CPU_Port_Brings_The_FPGA_Port)

@@ -17,10 +17,12 @@
 #include "common/testing/client_retry_scope.h"
 #include "common/testing/fake_daemon.h"
 #include "common/testing/temp_dir.h"
+#include "common/testing/turn_held.h"
 #include "switch/switch_apply.h"
 #include "switch/switch_enums.h"
 #include "switch/switch_text.h"
 #include "web/form_apply.h"
+#include "web/page_assembly.h"
 #include "web/page_context.h"
 
 namespace {
@@ -446,6 +448,46 @@ TEST_F(Changes_Apply_Test, Lays_The_Edits_On_The_Daemons_Records_Read_At_The_App
 	for (const auto &entry : std::filesystem::directory_iterator(Dir.Root))
 		files += entry.is_regular_file() && entry.path().extension() != ".lock" ? 1 : 0;
 	EXPECT_EQ(files, 1);
+}
+
+// Each exchange of the switch file waits while another door holds the turn: a code 60 between
+// a door's save of the file and its code 58 would put the daemon's old record back in it.
+TEST_F(Changes_Apply_Test, Waits_For_Another_Doors_Turn)
+{
+	const Daemon_Records_t daemon_records;
+	using Context_t = ZEM_Web_Page_Context_t;
+	const struct {
+		const char *Name;
+		bool Automatic;
+		std::function<bool(Context_t &)> Door;
+		std::vector<Fake_Daemon_Script_t> Scripts;
+		std::vector<int32_t> Codes;
+	} cases[] = {
+		{"switch page read", true,
+		 [](Context_t &c) {
+			 c.Switch.Switch_Running_Config_Get()->COS_DSCP[46] = 0;
+			 return Web_Page_Table(c, Web_Table_Page_t::CONFIG_SWITCH, "admin") &&
+				c.Switch.Switch_Running_Config_Get()->COS_DSCP[46] == 3;
+		 },
+		 {Ack}, {60}},
+		{"switch save kept", false, [](Context_t &c) { return Switch_Edit_Save(c, Form("Ethernet_Port1_VID=5")); },
+		 {Ack}, {60}},
+		{"switch save sent", true, [](Context_t &c) { return Switch_Edit_Save(c, Form("Ethernet_Port1_VID=6")); },
+		 {Ack, Ack}, {60, 58}},
+		{"changes applied", true, [](Context_t &c) { return Changes_Apply(c); },
+		 {Record_Reply(daemon_records.Config), Config_Taken, Ack, Ack, Ack}, {5, 15, 8, 60, 58}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.Name);
+		Context->Changes_Apply_Auto = c.Automatic;
+		ASSERT_TRUE(Switch_Config_Text_Save(daemon_records.Switch, Context->Paths.Switch_Text.c_str()));
+		Fake_Daemon_t daemon(Context->Paths.Daemon_Socket);
+		for (const Fake_Daemon_Script_t &script : c.Scripts)
+			daemon.Script(script);
+		EXPECT_TRUE(Turn_Held_Run(Context->Paths.Daemon_Socket, [&] { return c.Door(*Context); },
+					  [&] { return daemon.Connections() == 0; }));
+		EXPECT_EQ(daemon.Codes(), c.Codes);
+	}
 }
 
 // The saves kept with auto-apply off are bounded in number and in bytes: one past either is
