@@ -326,6 +326,9 @@ static int reg_line(int e, int e1, int e2, int e3, int *slope, int *now)
 #define RATE_QUIET		(8 * 29)	/* bits: an FPGA frame, twice what a clean path leaves */
 #define QUIET_SPELL		(2 * FLOOR_PERIODS)	/* periods: a queue, not a step's one or two */
 #define QUIET_BACK		256	/* bits: the line's own move meanwhile; a step past it is the path's */
+#define RATE_LINE_N		7	/* periods: reg_rate_line's fit is for seven */
+#define RATE_LINE_BITS		20	/* or half the slope: a queue's floor strays further from a line */
+#define RATE_LINE_SLOPE		(5 * RATE_SLOPE)	/* 14 ppm: a queue's floor lay on lines of up to 26 */
 
 struct reg_arrivals {
 	/* the period's arrivals, bits after the shift */
@@ -375,6 +378,11 @@ struct reg_arrivals {
 	int quiet_raw;
 	int quiet_shift;
 	int spell;	/* periods not quiet since the path last was */
+	/* the last periods' floors as they came, and the shift then, oldest at raws_pos */
+	int raws[RATE_LINE_N];
+	int raw_shifts[RATE_LINE_N];
+	int raws_n;
+	int raws_pos;
 };
 
 static struct reg_arrivals Reg_Arrivals[ZEM_CHANNELS_MAX];
@@ -441,6 +449,7 @@ static void reg_rate_take(struct reg_arrivals *a, int slope, int floor)
 	a->locked = 0;
 	a->rate_settle = 1;
 	a->rate_wait = FLOOR_PERIODS;
+	a->raws_n = 0;
 }
 
 /*
@@ -468,6 +477,48 @@ static int reg_rate_move(struct reg_arrivals *a, int floor)
 	    reg_abs(t[3] - a->level) > 4 * reg_abs(slope) + STEP_LIMIT / 2)
 		return 0;
 	reg_rate_take(a, slope, floor);
+	return 1;
+}
+
+/*
+ * 1: on a path that is not quiet, the far end's clock has moved. A queue's
+ * floor, the median of the periods' fullest, wanders but seldom on a line
+ * for RATE_LINE_N periods; a far end's rate moves it on one. Meanwhile the
+ * step check took the creep out as steps, each a move of the line's phase
+ * the hold did not see: they are given back, and the hold brings the phase
+ * back as it takes the rate. Waiting for a fourth like step instead, the
+ * line ran a 20 ppm step off for a minute and the equipment slipped.
+ */
+static int reg_rate_line(struct reg_arrivals *a, int *floor)
+{
+	int y[RATE_LINE_N], i, x, s = 0, m = 0, lim, o;
+
+	if (!a->was_locked || a->timer || a->rate_settle || a->quiet > FLOOR_PERIODS || a->raws_n < RATE_LINE_N)
+		return 0;
+	for (i = 0; i < RATE_LINE_N; i++) {
+		y[i] = a->raws[(a->raws_pos + i) % RATE_LINE_N] - a->raws[a->raws_pos];
+		s += (i - 3) * y[i];
+		m += y[i];
+	}
+	/*
+	 * Least squares over x = i - 3: slope s / 28 a period, 196 times the
+	 * residuals. A steep line strays more: the floor moves in uneven steps.
+	 */
+	if (reg_abs(s / 28) < RATE_LINE_SLOPE)
+		return 0;
+	/* a line that comes to the level from afar is a queue's floor settling after its onset */
+	o = a->raws[a->raws_pos] - a->raw_shifts[a->raws_pos] - a->level;
+	if ((o > 0) != (s > 0) && reg_abs(o) > reg_step_room(a))
+		return 0;
+	lim = 196 * reg_max(RATE_LINE_BITS, reg_abs(s / 28) / 2);
+	for (i = 0; i < RATE_LINE_N; i++) {
+		x = i - 3;
+		if (reg_abs(196 * y[i] - 28 * m - 7 * s * x) > lim)
+			return 0;
+	}
+	reg_shift_add(a, a->raw_shifts[a->raws_pos] - a->shift, floor);
+	a->settle = 0;
+	reg_rate_take(a, s / 28, *floor);
 	return 1;
 }
 
@@ -721,7 +772,13 @@ static int reg_arrivals_take(int ch, int *mean)
 		*mean = fill;
 		return 1;
 	}
-	got = reg_quiet_back(a, &floor) || reg_step_check(a, &floor);
+	a->raws[a->raws_pos] = floor + a->shift;
+	a->raw_shifts[a->raws_pos] = a->shift;
+	a->raws_pos = (a->raws_pos + 1) % RATE_LINE_N;
+	a->raws_n += a->raws_n < RATE_LINE_N;
+	/* payload 41's fill, read coarser, lies on lines as steep in a 3 ms queue */
+	got = (E1_PACKET_PAYLOAD(ch) != E1_RTP_PT_SI && reg_rate_line(a, &floor)) || reg_quiet_back(a, &floor) ||
+	      reg_step_check(a, &floor);
 	a->prev_floor = floor;
 	if (!got)
 		return -1;

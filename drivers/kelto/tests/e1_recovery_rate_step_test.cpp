@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,42 +60,66 @@ INSTANTIATE_TEST_SUITE_P(Steps, E1_Recovery_Rate_Step, ::testing::Values(2, 3, 5
 					std::to_string(std::abs(info.param)) + "Ppm";
 			 });
 
-// The same step while a queue holds each packet up to 1 ms behind the one before
-// (from 100 s on): no period is quiet, and the floor's creep comes as like step
-// after like step in the path's delay. Taken out without end, they left the
-// line at the old rate, slipping for as long as the queue lasted; the slips
-// now end within two minutes of the step.
-class E1_Recovery_Rate_Step_In_Queue : public ::testing::TestWithParam<int> {};
+// The same step while a queue holds each packet up to 0.5-1 ms behind the one
+// before (from 100 s on): no period is quiet, so the fullest never show the
+// rate as they do on a clean path. The floor's creep came as like step after
+// like step in the path's delay, each taken out while the line stayed at the
+// old rate, and a step of 15-30 ppm slipped up to ten times before the fourth
+// told the rate. The floor on a line over seven periods is the rate: a
+// payload-36 line no longer slips at all. Payload 41's fill, read in coarser
+// steps, wanders on lines as steep in a deep queue and still waits for the
+// fourth step: its slips end within two minutes of the step.
+struct Queued_Step {
+	int ppm;
+	uint64_t queue_ns;
+	unsigned seed;
+};
 
-TEST_P(E1_Recovery_Rate_Step_In_Queue, TheSlipsEndOnceTheCreepIsTakenForTheRate)
+void PrintTo(const Queued_Step &q, std::ostream *os)
 {
+	*os << q.ppm << " ppm in a queue of " << q.queue_ns << " ns, seed " << q.seed;
+}
+
+class E1_Recovery_Rate_Step_In_Queue : public ::testing::TestWithParam<Queued_Step> {};
+
+TEST_P(E1_Recovery_Rate_Step_In_Queue, TheCreepIsTakenForTheRate)
+{
+	const Queued_Step &q = GetParam();
 	const std::vector<Pair_Channel> chans = { { 4000, E1_RTP_PT_FULL_SD }, { 4000, E1_RTP_PT_SI } };
 	Recovery_Pair p(chans, 2000000);
 	ASSERT_TRUE(p.loaded());
 	p.run_s(100);
 	for (Wire *w : { &p.ab, &p.ba }) {
-		w->queue_ns = 1000000;
-		w->scatter_rng.seed(w == &p.ba ? 1001 : 1);
+		w->queue_ns = q.queue_ns;
+		w->scatter_rng.seed(q.seed + (w == &p.ba ? 1000 : 0));
 	}
 	p.run_s(50);
-	Step_Far_End(p, GetParam());
+	Step_Far_End(p, q.ppm);
 	p.run_s(240);
 	for (size_t i = 0; i < chans.size(); i++) {
 		SCOPED_TRACE("sink of a, payload " + std::to_string(chans[i].payload));
 		const auto &v = p.per_second[i];
+		if (chans[i].payload == E1_RTP_PT_FULL_SD) {
+			EXPECT_EQ(v.back().slips - v[149].slips, 0u) << "slips after the step";
+		}
 		EXPECT_EQ(v.back().slips - v[269].slips, 0u) << "slips from 120 s after the step";
-		std::printf("[ figures  ] far end steps %+d ppm in a 1 ms queue, sink of a, payload %d: %llu slips in "
-			    "the 240 s after, %llu from 120 s after\n",
-			    GetParam(), chans[i].payload,
+		std::printf("[ figures  ] far end steps %+d ppm in a %.1f ms queue (seed %u), sink of a, payload %d: "
+			    "%llu slips in the 240 s after, %llu from 120 s after\n",
+			    q.ppm, static_cast<double>(q.queue_ns) / 1e6, q.seed, chans[i].payload,
 			    static_cast<unsigned long long>(v.back().slips - v[149].slips),
 			    static_cast<unsigned long long>(v.back().slips - v[269].slips));
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, E1_Recovery_Rate_Step_In_Queue, ::testing::Values(20, -20),
+INSTANTIATE_TEST_SUITE_P(Steps, E1_Recovery_Rate_Step_In_Queue,
+			 ::testing::Values(Queued_Step{ 20, 1000000, 1 }, Queued_Step{ -20, 1000000, 1 },
+					   Queued_Step{ 30, 1000000, 7 }, Queued_Step{ -15, 500000, 7 },
+					   Queued_Step{ 25, 500000, 23 }),
 			 [](const auto &info) {
-				 return std::string(info.param < 0 ? "Minus" : "Plus") +
-					std::to_string(std::abs(info.param)) + "Ppm";
+				 const Queued_Step &q = info.param;
+				 return std::string(q.ppm < 0 ? "Minus" : "Plus") + std::to_string(std::abs(q.ppm)) +
+					"PpmIn" + std::to_string(q.queue_ns / 1000) + "usQueueSeed" +
+					std::to_string(q.seed);
 			 });
 
 } // namespace
